@@ -1,0 +1,307 @@
+#include "Db.h"
+#include "Dates.h"
+#include "Money.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace zq {
+
+static QAtomicInt s_connectionCounter;
+
+ConnectionParams ConnectionParams::postgres(const QString &server, const QString &user,
+                                            const QString &password, const QString &database)
+{
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    QString host = server.trimmed();
+    // host:port, but not a socket folder path
+    const int colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.startsWith(QLatin1Char('/'))) {
+        bool ok = false;
+        const int port = host.mid(colon + 1).toInt(&ok);
+        if (ok) {
+            p.port = port;
+            host = host.left(colon);
+        }
+    }
+    p.host = host;
+    p.user = user;
+    p.password = password;
+    p.database = database;
+    return p;
+}
+
+Db::Db()
+{
+    m_name = QStringLiteral("zqdb_%1").arg(s_connectionCounter.fetchAndAddRelaxed(1));
+}
+
+Db::~Db()
+{
+    close();
+}
+
+QSqlDatabase Db::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Db::open(const ConnectionParams &params)
+{
+    close();
+    m_params = params;
+    m_dialect = Dialect(params.engine);
+    m_txDepth = 0;
+    m_rollbackOnly = false;
+    const bool sqlite = params.engine == Engine::SQLite;
+    QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
+    if (sqlite) {
+        db.setDatabaseName(params.file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        db.setHostName(params.host);
+        db.setPort(params.port);
+        db.setUserName(params.user);
+        db.setPassword(params.password);
+        db.setDatabaseName(params.database);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(1, params.connectTimeoutSecs)));
+    }
+    if (!db.open()) {
+        recordError(db.lastError());
+        m_lastErrorConnection = true;
+        return false;
+    }
+    if (sqlite) {
+        // Several programs share the file: WAL lets readers go on while one writes.
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
+                                   "PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000"}) {
+            if (!execRaw(QString::fromLatin1(pragma)))
+                return false;
+        }
+    } else {
+        execRaw(QStringLiteral("SET client_min_messages TO WARNING"));
+    }
+    m_lastError.clear();
+    return true;
+}
+
+void Db::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(m_name, false);
+            if (db.isOpen())
+                db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    m_txDepth = 0;
+    m_rollbackOnly = false;
+}
+
+bool Db::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+void Db::setError(const QString &message, bool connection)
+{
+    m_lastError = message;
+    m_lastErrorConnection = connection;
+}
+
+void Db::recordError(const QSqlError &e)
+{
+    QString msg = e.databaseText().trimmed();
+    if (msg.isEmpty())
+        msg = e.text().trimmed();
+    if (!e.driverText().isEmpty() && !msg.contains(e.driverText()))
+        msg = e.driverText() + QStringLiteral(": ") + msg;
+    m_lastError = msg;
+    m_lastErrorConnection = e.type() == QSqlError::ConnectionError;
+}
+
+QSqlQuery Db::newQuery() const
+{
+    QSqlQuery q(database());
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    q.setForwardOnly(true);
+    return q;
+}
+
+QVariant Db::sqlValue(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return dates::toDbText(v.toDateTime());
+    case QMetaType::QDate:
+        return dates::toDbText(v.toDate());
+    case QMetaType::Bool:
+        return v.toBool() ? 1 : 0;
+    default:
+        break;
+    }
+    if (v.canConvert<Money>() && v.typeId() == QMetaType::fromType<Money>().id())
+        return v.value<Money>().toDb();
+    return v;
+}
+
+bool Db::exec(const QString &sql, const QVariantList &params, QSqlQuery *out)
+{
+    QSqlQuery q = newQuery();
+    if (!q.prepare(sql)) {
+        recordError(q.lastError());
+        return false;
+    }
+    for (const QVariant &p : params)
+        q.addBindValue(sqlValue(p));
+    if (!q.exec()) {
+        recordError(q.lastError());
+        return false;
+    }
+    if (out)
+        *out = std::move(q);
+    return true;
+}
+
+std::optional<QVariant> Db::scalar(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q;
+    if (!exec(sql, params, &q))
+        return std::nullopt;
+    if (q.next())
+        return q.value(0);
+    return QVariant();
+}
+
+bool Db::execRaw(const QString &sql)
+{
+    QSqlQuery q = newQuery();
+    if (!q.exec(sql)) {
+        recordError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool Db::tableExists(const QString &table)
+{
+    if (engine() == Engine::SQLite) {
+        auto v = scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type IN ('table','view') AND lower(name) = lower(?)"), {table});
+        return v && v->toInt() > 0;
+    }
+    auto v = scalar(QStringLiteral("SELECT count(*) FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = lower(?)"), {table});
+    return v && v->toInt() > 0;
+}
+
+QStringList Db::columns(const QString &table)
+{
+    QStringList out;
+    if (!tableExists(table))
+        return out;
+    const QSqlRecord rec = database().record(engine() == Engine::SQLite ? table : table.toLower());
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+bool Db::columnExists(const QString &table, const QString &column)
+{
+    const QStringList cols = columns(table);
+    for (const QString &c : cols)
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool Db::beginTransaction()
+{
+    if (m_txDepth > 0) {
+        ++m_txDepth;
+        return true;
+    }
+    // A deferred SQLite transaction fails with "database is locked" when two
+    // programs read and then write at once; take the write lock up front.
+    const QString sql = engine() == Engine::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    if (!execRaw(sql))
+        return false;
+    m_txDepth = 1;
+    m_rollbackOnly = false;
+    return true;
+}
+
+bool Db::commitTransaction()
+{
+    if (m_txDepth <= 0)
+        return false;
+    if (m_txDepth > 1) {
+        --m_txDepth;
+        return !m_rollbackOnly;
+    }
+    if (m_rollbackOnly) {
+        rollbackTransaction();
+        setError(QStringLiteral("transaction rolled back: an inner step failed"));
+        return false;
+    }
+    if (!execRaw(QStringLiteral("COMMIT"))) {
+        const QString err = m_lastError;
+        execRaw(QStringLiteral("ROLLBACK"));
+        m_txDepth = 0;
+        setError(err);
+        return false;
+    }
+    m_txDepth = 0;
+    return true;
+}
+
+void Db::rollbackTransaction()
+{
+    if (m_txDepth <= 0)
+        return;
+    if (m_txDepth > 1) {
+        --m_txDepth;
+        m_rollbackOnly = true;
+        return;
+    }
+    const QString err = m_lastError;
+    execRaw(QStringLiteral("ROLLBACK"));
+    m_lastError = err;
+    m_txDepth = 0;
+    m_rollbackOnly = false;
+}
+
+Transaction::Transaction(Db &db) : m_db(db)
+{
+    m_active = m_db.beginTransaction();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active && !m_done)
+        m_db.rollbackTransaction();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active || m_done)
+        return false;
+    m_done = true;
+    return m_db.commitTransaction();
+}
+
+void Transaction::rollback()
+{
+    if (!m_active || m_done)
+        return;
+    m_done = true;
+    m_db.rollbackTransaction();
+}
+
+} // namespace zq

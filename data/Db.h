@@ -1,0 +1,111 @@
+#pragma once
+#include "Dialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+namespace zq {
+
+class Money;
+
+struct ConnectionParams {
+    Engine engine = Engine::SQLite;
+    QString file;        // SQLite: the database file
+    QString host;        // PostgreSQL: host name, address or socket folder
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;    // PostgreSQL database name
+    int connectTimeoutSecs = 60;
+
+    // "host[:port]" as the machine settings keep DBServer.
+    static ConnectionParams postgres(const QString &server, const QString &user,
+                                     const QString &password, const QString &database);
+};
+
+// One database connection, used only on the thread that opened it. Every query it
+// hands out reads NUMERIC exactly (QSql::HighPrecision).
+class Db {
+public:
+    Db();
+    ~Db();
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+
+    bool open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const;
+    const ConnectionParams &params() const { return m_params; }
+    Engine engine() const { return m_params.engine; }
+    const Dialect &dialect() const { return m_dialect; }
+    QSqlDatabase database() const;
+
+    // Last error of this connection (open, exec, transaction).
+    QString lastError() const { return m_lastError; }
+    // True when the last error was a lost or refused connection rather than bad SQL.
+    bool lastErrorWasConnection() const { return m_lastErrorConnection; }
+
+    QSqlQuery newQuery() const;
+    // Prepares and executes sql with positional '?' values. On failure returns
+    // false and keeps the error in lastError().
+    bool exec(const QString &sql, const QVariantList &params = {}, QSqlQuery *out = nullptr);
+    // First column of the first row; nullopt on error, a null QVariant when no row.
+    std::optional<QVariant> scalar(const QString &sql, const QVariantList &params = {});
+    // Runs sql as it stands, without preparing (DDL, script statements).
+    bool execRaw(const QString &sql);
+
+    // Catalogue look-ups, for identifiers that come from settings or users.
+    bool tableExists(const QString &table);
+    bool columnExists(const QString &table, const QString &column);
+    QStringList columns(const QString &table);
+
+    // Transactions; use zq::Transaction rather than these.
+    int transactionDepth() const { return m_txDepth; }
+    bool beginTransaction();
+    bool commitTransaction();
+    void rollbackTransaction();
+    bool rollbackOnly() const { return m_rollbackOnly; }
+    void setRollbackOnly() { m_rollbackOnly = true; }
+
+    // Converts a value for binding: dates as text, flags as 0/1, Money as exact text.
+    static QVariant sqlValue(const QVariant &v);
+    void setError(const QString &message, bool connection = false);
+
+private:
+    void recordError(const class QSqlError &e);
+
+    QString m_name;
+    ConnectionParams m_params;
+    Dialect m_dialect{Engine::SQLite};
+    QString m_lastError;
+    bool m_lastErrorConnection = false;
+    int m_txDepth = 0;
+    bool m_rollbackOnly = false;
+};
+
+// RAII write transaction: rolls back unless committed. A guard opened inside
+// another joins it; when the inner one is left without commit, the whole outer
+// transaction is rolled back at its end.
+class Transaction {
+public:
+    explicit Transaction(Db &db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool isActive() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    Db &m_db;
+    bool m_active = false;
+    bool m_done = false;
+};
+
+} // namespace zq

@@ -1,0 +1,24 @@
+#pragma once
+#include "Db.h"
+
+#include <QString>
+#include <QVariantList>
+#include <functional>
+
+namespace zq {
+
+// The database's named procedures (stock posting, clearing, report procedures) as
+// C++ functions registered by name. They run in the caller's transaction and
+// behave the same on both engines.
+class Procedures {
+public:
+    using Fn = std::function<bool(Db &db, const QVariantList &args, QString *error)>;
+
+    static void add(const QString &name, Fn fn);
+    static bool has(const QString &name);
+    static QStringList names();
+    // Unknown name → false with an error; names compare case-insensitively.
+    static bool call(Db &db, const QString &name, const QVariantList &args, QString *error = nullptr);
+};
+
+} // namespace zq

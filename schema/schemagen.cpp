@@ -1,0 +1,77 @@
+// Build step: generates the template databases of <AppPath> from the schema files.
+//   zq_schemagen <AppPath>
+// Template/Template (live) and Template/Sample (learning set) are always rebuilt;
+// the station files tmp/Temp.db and Report/sysDit.db are created only when missing,
+// since they hold the station's own branding and grid layouts.
+#include "Db.h"
+#include "SchemaFiles.h"
+#include "SchemaInstaller.h"
+#include "ScriptRunner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+using namespace zq;
+
+static bool build(const QString &target, const QStringList &scripts, bool sample, bool onlyIfMissing)
+{
+    if (onlyIfMissing && QFileInfo::exists(target))
+        return true;
+    QDir().mkpath(QFileInfo(target).absolutePath());
+    const QString tmp = target + QStringLiteral(".gen");
+    QFile::remove(tmp);
+    bool ok = true;
+    {
+        Db db;
+        ConnectionParams p;
+        p.file = tmp;
+        if (!db.open(p)) {
+            std::fprintf(stderr, "schemagen: %s: %s\n", qPrintable(tmp), qPrintable(db.lastError()));
+            return false;
+        }
+        QString err;
+        if (scripts.isEmpty()) {
+            ok = SchemaInstaller::install(db, sample, &err);
+        } else {
+            for (const QString &s : scripts) {
+                const auto r = ScriptRunner::run(db, QString::fromUtf8(schema::fileText(s)));
+                if (!r.ok) {
+                    ok = false;
+                    err = QStringLiteral("%1:%2: %3").arg(s).arg(r.failedLine).arg(r.error);
+                    break;
+                }
+            }
+        }
+        if (!ok)
+            std::fprintf(stderr, "schemagen: %s: %s\n", qPrintable(target), qPrintable(err));
+        // A template is copied as one file: leave no write-ahead log beside it.
+        db.execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        db.close();
+    }
+    QFile::remove(tmp + QStringLiteral("-wal"));
+    QFile::remove(tmp + QStringLiteral("-shm"));
+    if (!ok) {
+        QFile::remove(tmp);
+        return false;
+    }
+    QFile::remove(target);
+    return QFile::rename(tmp, target);
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zq_schemagen <AppPath>\n");
+        return 2;
+    }
+    const QString dir = QString::fromLocal8Bit(argv[1]);
+    bool ok = build(dir + QStringLiteral("/Template/Template"), {}, false, false)
+              && build(dir + QStringLiteral("/Template/Sample"), {}, true, false)
+              && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
+              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("local/sysdit.sql")}, false, true);
+    return ok ? 0 : 1;
+}
