@@ -40,7 +40,8 @@ bool IniFile::load()
             m_sections.last().entries.append(Entry{{}, {}, line});
             continue;
         }
-        m_sections.last().entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1), {}});
+        // Values lose surrounding blanks, as the platform's profile routines did.
+        m_sections.last().entries.append(Entry{line.left(eq).trimmed(), line.mid(eq + 1).trimmed(), {}});
     }
     return true;
 }
@@ -49,6 +50,9 @@ bool IniFile::save(QFileDevice::Permissions perms)
 {
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
+        return false;
+    // Restrict the temporary file before anything is written to it.
+    if (perms && !f.setPermissions(perms))
         return false;
     QByteArray out;
     for (const Section &s : std::as_const(m_sections)) {
@@ -63,8 +67,6 @@ bool IniFile::save(QFileDevice::Permissions perms)
     }
     if (f.write(out) != out.size())
         return false;
-    if (perms)
-        f.setPermissions(perms);
     return f.commit();
 }
 

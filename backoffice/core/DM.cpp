@@ -1,0 +1,5 @@
+#include "DM.h"
+
+namespace zq::core {
+TDM *DM = nullptr;
+}

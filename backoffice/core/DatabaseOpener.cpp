@@ -1,0 +1,118 @@
+#include "DatabaseOpener.h"
+#include "SchemaFiles.h"
+#include "SchemaInstaller.h"
+#include "ScriptRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace zq::core {
+
+static bool fail(QString *error, const QString &msg)
+{
+    if (error)
+        *error = msg;
+    return false;
+}
+
+QString DatabaseOpener::standaloneFile(const QString &appDir, const QString &databaseName)
+{
+    return appDir + QStringLiteral("/Data/") + databaseName;
+}
+
+static bool copyIfMissing(const QString &from, const QString &to, QString *error)
+{
+    if (QFileInfo::exists(to))
+        return true;
+    if (!QFileInfo::exists(from))
+        return fail(error, QStringLiteral("%1: not found").arg(from));
+    // Copy beside the target and rename, so a crash never leaves half a database
+    // that a later start would take for a good one.
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part))
+        return fail(error, QStringLiteral("%1: cannot copy to %2").arg(from, part));
+    QFile(part).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    if (!QFile::rename(part, to)) {
+        QFile::remove(part);
+        if (QFileInfo::exists(to))
+            return true;   // another program attached it meanwhile
+        return fail(error, QStringLiteral("%1: cannot create").arg(to));
+    }
+    return true;
+}
+
+bool DatabaseOpener::attachStandalone(const QString &appDir, QString *error)
+{
+    if (!QDir().mkpath(appDir + QStringLiteral("/Data")))
+        return fail(error, QStringLiteral("%1/Data: cannot create").arg(appDir));
+    return copyIfMissing(appDir + QStringLiteral("/Template/Template"), standaloneFile(appDir, liveName()), error)
+        && copyIfMissing(appDir + QStringLiteral("/Template/Sample"), standaloneFile(appDir, sampleName()), error);
+}
+
+bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString &databaseName)
+{
+    const QString file = standaloneFile(appDir, databaseName);
+    if (!QFileInfo::exists(file)) {
+        db.setError(QStringLiteral("%1: not found").arg(file), true);
+        return false;
+    }
+    ConnectionParams p;
+    p.engine = Engine::SQLite;
+    p.file = file;
+    return db.open(p);
+}
+
+bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
+                                 const QString &databaseName, QString *error)
+{
+    // Unquoted names fold to lower case on the server; connect by that name.
+    ConnectionParams p = ConnectionParams::postgres(server, user, password, databaseName.toLower());
+    if (!db.open(p)) {
+        const QString err = db.lastError();
+        // Only a database that is not there yet is created; any other failure
+        // (wrong password, no server) is reported as it is.
+        if (!err.contains(QLatin1String("does not exist")))
+            return fail(error, err);
+        Db admin;
+        ConnectionParams ap = p;
+        ap.database = QStringLiteral("postgres");
+        if (!admin.open(ap))
+            return fail(error, err);
+        if (!admin.execRaw(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(databaseName.toLower()))
+            && !admin.lastError().contains(QLatin1String("already exists")))
+            return fail(error, admin.lastError());
+        admin.close();
+        if (!db.open(p))
+            return fail(error, db.lastError());
+    }
+    if (SchemaInstaller::isEmpty(db)) {
+        QString err;
+        if (!SchemaInstaller::install(db, databaseName == sampleName(), &err)) {
+            // Two stations may install at once; the loser finds the schema there.
+            if (SchemaInstaller::isEmpty(db))
+                return fail(error, err);
+        }
+    }
+    return true;
+}
+
+bool DatabaseOpener::openStationFile(Db &db, const QString &path, const QString &schemaFile, const QString &table,
+                                     QString *error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ConnectionParams p;
+    p.engine = Engine::SQLite;
+    p.file = path;
+    if (!db.open(p))
+        return fail(error, db.lastError());
+    if (!db.tableExists(table)) {
+        const auto r = ScriptRunner::run(db, QString::fromUtf8(schema::fileText(schemaFile)));
+        if (!r.ok)
+            return fail(error, QStringLiteral("%1: %2").arg(path, r.error));
+    }
+    return true;
+}
+
+} // namespace zq::core

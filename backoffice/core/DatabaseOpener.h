@@ -1,0 +1,35 @@
+#pragma once
+#include "Db.h"
+
+#include <QString>
+
+namespace zq::core {
+
+// Opening the station's databases, without any window: the stand-in for
+// attaching the template database files and for the network login.
+class DatabaseOpener {
+public:
+    static QString liveName() { return QStringLiteral("VaskDB101"); }
+    static QString sampleName() { return QStringLiteral("VaskDBSample"); }
+
+    // Stand-alone edition: Data/VaskDB101 and Data/VaskDBSample are copied from
+    // Template/Template and Template/Sample when missing; an existing file is never
+    // overwritten. False with *error when a template is missing or a copy fails.
+    static bool attachStandalone(const QString &appDir, QString *error);
+    static QString standaloneFile(const QString &appDir, const QString &databaseName);
+    // Opens the stand-alone file of databaseName.
+    static bool openStandalone(Db &db, const QString &appDir, const QString &databaseName);
+
+    // Network edition: connects to databaseName on the server. A database that
+    // does not exist yet is created; an empty one receives the schema (the
+    // learning database with its learning set).
+    static bool openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
+                            const QString &databaseName, QString *error);
+
+    // A station file (tmp/Temp.db, Report/sysDit.db): opened, and created from the
+    // compiled-in schema when missing or without its table.
+    static bool openStationFile(Db &db, const QString &path, const QString &schemaFile, const QString &table,
+                                QString *error);
+};
+
+} // namespace zq::core
