@@ -19,9 +19,9 @@ ConnectionParams ConnectionParams::postgres(const QString &server, const QString
     ConnectionParams p;
     p.engine = Engine::PostgreSQL;
     QString host = server.trimmed();
-    // host:port, but not a socket folder path
+    // host:port (the host may also be a socket folder)
     const int colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !host.startsWith(QLatin1Char('/'))) {
+    if (colon > 0) {
         bool ok = false;
         const int port = host.mid(colon + 1).toInt(&ok);
         if (ok) {
