@@ -216,7 +216,7 @@ void TestMessages::showMessage_result()
     QString focused;
     onNextModal([&](QWidget *dlg) {
         confirmVisible = dlg->findChild<QPushButton *>("bsSkinSpeedButton1")->isVisible();
-        if (QWidget *f = QApplication::focusWidget())
+        if (QWidget *f = dlg->focusWidget())
             focused = f->objectName();
         if (action == "esc")
             QTest::keyClick(dlg, Qt::Key_Escape);
