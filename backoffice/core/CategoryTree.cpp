@@ -1,0 +1,358 @@
+#include "CategoryTree.h"
+
+#include "DataRoutines.h"
+#include "Db.h"
+#include "Messenger.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QSqlQuery>
+#include <QStyle>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace zq::core {
+
+namespace {
+
+const char *const kTable = "zqCategoryTable";
+const char *const kCodeColumn = "zqCategoryCodeColumn";
+const char *const kNameColumn = "zqCategoryNameColumn";
+const char *const kHierarchical = "zqCategoryHierarchical";
+const char *const kFilter = "zqCategoryFilter";
+const char *const kFilterParams = "zqCategoryFilterParams";
+
+struct ItemRef {
+    QString table;
+    QString fkColumn;
+};
+
+QHash<QString, QList<ItemRef>> &itemTables()
+{
+    static QHash<QString, QList<ItemRef>> map{
+        {QStringLiteral("b_chupintype"), {{QStringLiteral("B_ChuPin"), QStringLiteral("B_ChuPinTypeAut_ID")}}},
+        {QStringLiteral("b_taocantype"), {{QStringLiteral("B_TaoCan"), QStringLiteral("B_TaoCanTypeAut_ID")}}},
+    };
+    return map;
+}
+
+void addItems(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<CategoryTree::Node> &nodes,
+              const QIcon &icon)
+{
+    for (const CategoryTree::Node &n : nodes) {
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
+        item->setText(0, n.text);
+        item->setData(0, Qt::UserRole, n.code);
+        item->setIcon(0, icon);
+        addItems(item, tree, n.children, icon);
+    }
+}
+
+CategoryTree::Node assemble(int index, const QList<CategoryTree::Node> &flat, const QList<QList<int>> &kids)
+{
+    CategoryTree::Node n = flat.at(index);
+    for (int k : kids.at(index))
+        n.children << assemble(k, flat, kids);
+    return n;
+}
+
+bool hasIdAndKey(Db &db, const QString &table)
+{
+    return DataRoutines::columnOk(db, table, QStringLiteral("ID"))
+        && DataRoutines::columnOk(db, table, QStringLiteral("Aut_ID"));
+}
+
+} // namespace
+
+QString CategoryTree::allText()
+{
+    return QStringLiteral("全部");
+}
+
+QString CategoryTree::nodeText(const QString &code, const QString &name, bool hierarchical)
+{
+    return hierarchical ? QStringLiteral("[%1]%2").arg(code, name) : name;
+}
+
+QString CategoryTree::codeOfNodeText(const QString &text)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    if (open < 0)
+        return QString();
+    const int close = text.indexOf(QLatin1Char(']'), open + 1);
+    if (close < 0)
+        return QString();
+    return text.mid(open + 1, close - open - 1);
+}
+
+QList<CategoryTree::Node> CategoryTree::buildNodes(QList<Row> rows, bool hierarchical)
+{
+    // Our own order, so that the tree does not depend on the engine's collation.
+    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) {
+        return QString::compare(a.code, b.code, Qt::CaseSensitive) < 0;
+    });
+
+    QList<Node> flat;
+    flat.reserve(rows.size());
+    for (const Row &r : rows)
+        flat << Node{r.code, r.name, nodeText(r.code, r.name, hierarchical), {}};
+
+    QList<int> top;
+    QList<QList<int>> kids(flat.size());
+    QHash<QString, int> byCode;   // last node made for each code
+    for (int i = 0; i < flat.size(); ++i) {
+        int parent = -1;
+        if (hierarchical) {
+            const QString &code = flat.at(i).code;
+            // The nearest ancestor at a whole level: a parent code that was not
+            // seen (a gap in the levels) is skipped, never a stranger's node.
+            for (int level = code.size() / 2 - 1; level >= 1 && parent < 0; --level)
+                parent = byCode.value(code.left(level * 2), -1);
+            byCode.insert(code, i);
+        }
+        if (parent < 0)
+            top << i;
+        else
+            kids[parent] << i;
+    }
+
+    QList<Node> out;
+    out.reserve(top.size());
+    for (int t : top)
+        out << assemble(t, flat, kids);
+    return out;
+}
+
+bool CategoryTree::fill(Db &db, QTreeWidget *tree, const QString &table, const QString &codeColumn,
+                        const QString &nameColumn, bool hierarchical, const QString &filter,
+                        const QVariantList &filterParams, QString *error)
+{
+    if (!tree)
+        return false;
+    auto fail = [&](const QString &e) {
+        if (error)
+            *error = e;
+        return false;
+    };
+    if (!DataRoutines::columnOk(db, table, codeColumn) || !DataRoutines::columnOk(db, table, nameColumn))
+        return fail(QStringLiteral("unknown category table or column: %1 (%2, %3)").arg(table, codeColumn, nameColumn));
+    if (filter.contains(QLatin1Char(';')))
+        return fail(QStringLiteral("invalid category filter"));
+
+    QString sql = QStringLiteral("SELECT DISTINCT %1, %2 FROM %3").arg(codeColumn, nameColumn, table);
+    if (!filter.trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE ") + filter;
+    sql += QStringLiteral(" ORDER BY %1").arg(codeColumn);
+    QSqlQuery q;
+    if (!db.exec(sql, filterParams, &q))
+        return fail(db.lastError());
+    QList<Row> rows;
+    while (q.next())
+        rows << Row{q.value(0).toString(), q.value(1).toString()};
+
+    tree->setProperty(kTable, table);
+    tree->setProperty(kCodeColumn, codeColumn);
+    tree->setProperty(kNameColumn, nameColumn);
+    tree->setProperty(kHierarchical, hierarchical);
+    tree->setProperty(kFilter, filter);
+    tree->setProperty(kFilterParams, filterParams);
+
+    tree->clear();
+    QStyle *style = tree->style() ? tree->style() : QApplication::style();
+    auto *root = new QTreeWidgetItem(tree);
+    root->setText(0, allText());
+    root->setIcon(0, style->standardIcon(QStyle::SP_DirHomeIcon));
+    addItems(nullptr, tree, buildNodes(rows, hierarchical), style->standardIcon(QStyle::SP_DirIcon));
+    return true;
+}
+
+bool CategoryTree::refill(Db &db, QTreeWidget *tree, const QString &codeColumn, const QString &nameColumn,
+                          QString *error)
+{
+    if (!tree || tableOf(tree).isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the tree was never filled");
+        return false;
+    }
+    return fill(db, tree, tableOf(tree),
+                codeColumn.isEmpty() ? tree->property(kCodeColumn).toString() : codeColumn,
+                nameColumn.isEmpty() ? tree->property(kNameColumn).toString() : nameColumn,
+                tree->property(kHierarchical).toBool(), tree->property(kFilter).toString(),
+                tree->property(kFilterParams).toList(), error);
+}
+
+QString CategoryTree::tableOf(const QTreeWidget *tree)
+{
+    return tree ? tree->property(kTable).toString() : QString();
+}
+
+QList<qint64> CategoryTree::subtreeIds(Db &db, const QString &table, const QString &code, bool *ok)
+{
+    QList<qint64> ids;
+    if (ok)
+        *ok = false;
+    if (code.isEmpty() || !hasIdAndKey(db, table))
+        return ids;
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID, ID FROM %1 WHERE ID LIKE ? ESCAPE '\\' ORDER BY ID, Aut_ID").arg(table),
+                 {DataRoutines::escapeLike(code) + QLatin1Char('%')}, &q))
+        return ids;
+    while (q.next()) {
+        // SQLite's LIKE ignores case; a code is compared exactly.
+        if (q.value(1).toString().startsWith(code, Qt::CaseSensitive))
+            ids << q.value(0).toLongLong();
+    }
+    if (ok)
+        *ok = true;
+    return ids;
+}
+
+QString CategoryTree::codeToAutIdFilter(Db &db, const QString &nodeText, const QString &table)
+{
+    if (!nodeText.contains(QLatin1Char('[')))
+        return nodeText == allText() ? QString() : nodeText;
+    const QList<qint64> ids = subtreeIds(db, table, codeOfNodeText(nodeText));
+    QStringList terms;
+    for (qint64 id : ids)
+        terms << QStringLiteral("%1Aut_ID=%2").arg(table).arg(id);
+    return terms.join(QStringLiteral(" or "));
+}
+
+QString CategoryTree::treeNodeToAutId(Db &db, const QString &nodeText, const QString &table,
+                                      const QString &keyColumn)
+{
+    if (nodeText == allText())
+        return allText();
+    if (keyColumn.isEmpty() || !DataRoutines::columnOk(db, table, keyColumn)
+        || !DataRoutines::columnOk(db, table, QStringLiteral("Aut_ID")))
+        return QString();
+    const QString code = nodeText.contains(QLatin1Char('[')) ? codeOfNodeText(nodeText) : nodeText;
+    const auto v = db.scalar(QStringLiteral("SELECT Aut_ID FROM %1 WHERE %2 = ? ORDER BY Aut_ID LIMIT 1")
+                                 .arg(table, keyColumn),
+                             {code});
+    if (!v || !v->isValid() || v->isNull())
+        return QString();
+    return QString::number(v->toLongLong());
+}
+
+namespace {
+
+CategoryTree::DeleteResult checkDeletable(Db &db, const QString &table, const QString &code,
+                                          QList<qint64> *ownIds, QString *error)
+{
+    using R = CategoryTree::DeleteResult;
+    if (code.isEmpty() || !hasIdAndKey(db, table))
+        return R::Refused;
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID FROM %1 WHERE ID = ?").arg(table), {code}, &q)) {
+        if (error)
+            *error = db.lastError();
+        return R::Failed;
+    }
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    if (ids.isEmpty())
+        return R::NotFound;
+    if (ownIds)
+        *ownIds = ids;
+
+    const auto kids = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE ID LIKE ? ESCAPE '\\' AND ID <> ?").arg(table),
+                                {DataRoutines::escapeLike(code) + QLatin1Char('%'), code});
+    if (!kids) {
+        if (error)
+            *error = db.lastError();
+        return R::Failed;
+    }
+    if (kids->toLongLong() > 0)
+        return R::HasChildren;
+
+    for (const ItemRef &ref : itemTables().value(table.toLower())) {
+        if (!DataRoutines::columnOk(db, ref.table, ref.fkColumn))
+            continue;
+        QStringList marks;
+        QVariantList params;
+        for (qint64 id : ids) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        const auto used = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 IN (%3)")
+                                        .arg(ref.table, ref.fkColumn, marks.join(QLatin1Char(','))),
+                                    params);
+        if (!used) {
+            if (error)
+                *error = db.lastError();
+            return R::Failed;
+        }
+        if (used->toLongLong() > 0)
+            return R::HasItems;
+    }
+    return R::Deleted;
+}
+
+} // namespace
+
+CategoryTree::DeleteResult CategoryTree::deleteCategory(Db &db, const QString &table, const QString &code,
+                                                        QString *error)
+{
+    Transaction tx(db);
+    if (!tx.isActive()) {
+        if (error)
+            *error = db.lastError();
+        return DeleteResult::Failed;
+    }
+    const DeleteResult check = checkDeletable(db, table, code, nullptr, error);
+    if (check != DeleteResult::Deleted)
+        return check;
+    if (!db.exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(table), {code}) || !tx.commit()) {
+        if (error)
+            *error = db.lastError();
+        return DeleteResult::Failed;
+    }
+    return DeleteResult::Deleted;
+}
+
+bool CategoryTree::confirmDeleteById(Db &db, const QString &table, const QString &code)
+{
+    Messenger &m = Messenger::current();
+    auto explain = [&m](DeleteResult r, const QString &error) {
+        switch (r) {
+        case DeleteResult::HasChildren:
+            m.info(QStringLiteral("有下级类别不可以删除！"));
+            break;
+        case DeleteResult::HasItems:
+            m.info(QStringLiteral("有数据关联不可以删除！"));
+            break;
+        case DeleteResult::Failed:
+            m.error(QStringLiteral("删除数据出错！") + (error.isEmpty() ? QString() : QLatin1Char('\n') + error));
+            break;
+        default:
+            break;
+        }
+    };
+    QString error;
+    // Refuse before asking; the delete checks again inside its transaction.
+    const DeleteResult pre = checkDeletable(db, table, code, nullptr, &error);
+    if (pre != DeleteResult::Deleted) {
+        explain(pre, error);
+        return false;
+    }
+    if (!m.confirm(QStringLiteral("是否要删除所选择的数据，请确认！")))
+        return false;
+    const DeleteResult r = deleteCategory(db, table, code, &error);
+    explain(r, error);
+    return r == DeleteResult::Deleted;
+}
+
+void CategoryTree::registerItemTable(const QString &table, const QString &itemTable, const QString &fkColumn)
+{
+    QList<ItemRef> &refs = itemTables()[table.toLower()];
+    for (const ItemRef &r : refs)
+        if (r.table.compare(itemTable, Qt::CaseInsensitive) == 0
+            && r.fkColumn.compare(fkColumn, Qt::CaseInsensitive) == 0)
+            return;
+    refs << ItemRef{itemTable, fkColumn};
+}
+
+} // namespace zq::core

@@ -1,0 +1,84 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+class QTreeWidget;
+
+namespace zq {
+class Db;
+}
+
+namespace zq::core {
+
+// Category trees of the master-data browsers: coded tables (two characters a
+// level, "01" a top category, "0101" its child) or flat lists of names.
+class CategoryTree {
+public:
+    struct Row {
+        QString code;
+        QString name;
+    };
+    struct Node {
+        QString code;
+        QString name;
+        QString text;            // "[code]name" in a coded tree, the name in a flat one
+        QList<Node> children;
+    };
+
+    // Text of the root node that stands for every category.
+    static QString allText();
+    static QString nodeText(const QString &code, const QString &name, bool hierarchical);
+    // The code between the first "[" and the first "]" after it; empty when the
+    // text holds no bracketed code.
+    static QString codeOfNodeText(const QString &text);
+
+    // The nodes beside the root "全部", built from rows in any order. Coded: rows
+    // are taken in code order and each hangs under the nearest node whose code
+    // is a leading part of its own at a whole level (so "010101" without "0101"
+    // hangs under "01", and a code without any such node is a top-level node).
+    // Flat: one top-level node per row, in code order.
+    static QList<Node> buildNodes(QList<Row> rows, bool hierarchical);
+
+    // Fills the tree: clears it, adds "全部" and the nodes of the table's rows.
+    // Table and columns must be in the catalogue. filter is an optional
+    // condition written by the calling code (never user text) with its bound
+    // values. The tree remembers table, columns and filter for refill().
+    // Each item keeps its code in Qt::UserRole.
+    static bool fill(Db &db, QTreeWidget *tree, const QString &table, const QString &codeColumn,
+                     const QString &nameColumn, bool hierarchical, const QString &filter = QString(),
+                     const QVariantList &filterParams = {}, QString *error = nullptr);
+    // Fills again as last filled; with codeColumn/nameColumn given they replace
+    // the remembered ones.
+    static bool refill(Db &db, QTreeWidget *tree, const QString &codeColumn = QString(),
+                       const QString &nameColumn = QString(), QString *error = nullptr);
+    // The table the tree was filled from (empty when never filled).
+    static QString tableOf(const QTreeWidget *tree);
+
+    // Aut_IDs of the category of code and of its whole sub-tree.
+    static QList<qint64> subtreeIds(Db &db, const QString &table, const QString &code, bool *ok = nullptr);
+    // Filter text for a chosen node: "全部" -> empty; a text without "[" -> the
+    // text itself; a coded node -> "<table>Aut_ID=<id>" terms joined by " or ",
+    // one per row of the node's sub-tree (empty when none).
+    static QString codeToAutIdFilter(Db &db, const QString &nodeText, const QString &table);
+    // Identity for a chosen node: "全部" -> "全部"; otherwise the Aut_ID of the
+    // first row whose keyColumn equals the node's code (or whole text when it
+    // has no brackets); empty without keyColumn or without a row.
+    static QString treeNodeToAutId(Db &db, const QString &nodeText, const QString &table,
+                                   const QString &keyColumn);
+
+    // Deleting one category by its code (column ID).
+    enum class DeleteResult { Deleted, NotFound, HasChildren, HasItems, Refused, Failed };
+    static DeleteResult deleteCategory(Db &db, const QString &table, const QString &code,
+                                       QString *error = nullptr);
+    // Asks "是否要删除所选择的数据，请确认！" through the messenger and deletes on yes;
+    // a category with sub-categories or items is refused with a message.
+    static bool confirmDeleteById(Db &db, const QString &table, const QString &code);
+
+    // Item tables whose rows point at a category of table through fkColumn;
+    // deleting a category they still use is refused. The dish and set-meal
+    // categories are known; other modules add theirs.
+    static void registerItemTable(const QString &table, const QString &itemTable, const QString &fkColumn);
+};
+
+} // namespace zq::core

@@ -1,0 +1,290 @@
+#include "FrmFind.h"
+
+#include "DataRoutines.h"
+#include "Db.h"
+#include "FrmQueryField.h"
+#include "Messenger.h"
+#include "QueryPanel.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QShortcut>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QVBoxLayout>
+
+using namespace zq;
+using namespace zq::core;
+
+std::function<void(QTableView *, const QString &)> TFrmBaseFind::applyGridLayout;
+std::function<void(QTableView *, const QString &)> TFrmBaseFind::saveGridLayout;
+std::function<bool(const QString &, QWidget *)> TFrmBaseFind::gridColumnDialog;
+
+TFrmBaseFind::TFrmBaseFind(Db &db, QWidget *parent)
+    : TFrmBase(parent)
+    , m_db(db)
+    , m_model(new QSqlQueryModel(this))
+{
+    setObjectName(QStringLiteral("FrmBaseFind"));
+    resize(720, 480);
+    auto *lay = new QVBoxLayout(this);
+
+    PanelFind = new QFrame(this);
+    PanelFind->setObjectName(QStringLiteral("PanelFind"));
+    PanelFind->setMinimumHeight(40);
+    PanelFind->installEventFilter(this);
+    lay->addWidget(PanelFind);
+
+    Grid = new QTableView(this);
+    Grid->setObjectName(QStringLiteral("Grid"));
+    Grid->setModel(m_model);
+    Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Grid->installEventFilter(this);
+    connect(Grid, &QTableView::doubleClicked, this, &TFrmBaseFind::sbtEnterClick);
+    lay->addWidget(Grid, 1);
+
+    PanelBottom = new QFrame(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    auto *bl = new QHBoxLayout(PanelBottom);
+    auto button = [&](QPushButton *&b, const char *name, const QString &text) {
+        b = new QPushButton(text, PanelBottom);
+        b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
+        bl->addWidget(b);
+    };
+    button(cbtField, "cbtField", QStringLiteral("列设置"));
+    button(cbtQuery, "cbtQuery", QStringLiteral("查询设置"));
+    bl->addStretch();
+    button(sptHelp, "sptHelp", QStringLiteral("帮助(&F1)"));
+    button(sbtEnter, "sbtEnter", QStringLiteral("确定"));
+    button(sbtClose, "sbtClose", QStringLiteral("关闭"));
+    lay->addWidget(PanelBottom);
+
+    connect(cbtField, &QPushButton::clicked, this, &TFrmBaseFind::cbtFieldClick);
+    connect(cbtQuery, &QPushButton::clicked, this, &TFrmBaseFind::cbtQueryClick);
+    connect(sptHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
+    connect(sbtEnter, &QPushButton::clicked, this, &TFrmBaseFind::sbtEnterClick);
+    connect(sbtClose, &QPushButton::clicked, this, &QDialog::reject);
+    auto *f3 = new QShortcut(QKeySequence(Qt::Key_F3), this);
+    connect(f3, &QShortcut::activated, this, [this] { findNext(false); });
+}
+
+void TFrmBaseFind::FormShow()
+{
+    TFrmBase::FormShow();
+    if (m_listOpen)
+        return;
+    QSqlQuery q;
+    if (!m_db.exec(QStringLiteral("SELECT TableName, Caption, KeyField FROM RepQuery1 WHERE ID = ?"), {FindId}, &q)) {
+        Messenger::current().error(m_db.lastError());
+        return;
+    }
+    if (!q.next()) {
+        // First use of the id: a row to be completed with "查询设置"; the list stays empty.
+        if (!FindId.isEmpty())
+            m_db.exec(QStringLiteral("INSERT INTO RepQuery1 (ID, TableName) VALUES (?, ?)"), {FindId, FindId});
+        return;
+    }
+    TableName = q.value(0).toString();
+    setWindowTitle(q.value(1).toString());
+    KeyField = q.value(2).toString();
+    openList();
+}
+
+void TFrmBaseFind::openList()
+{
+    if (TableName.isEmpty() || !DataRoutines::tableOk(m_db, TableName))
+        return;
+    // The grid's model needs a scrollable query.
+    QSqlQuery q = m_db.newQuery();
+    q.setForwardOnly(false);
+    if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(TableName))) {
+        Messenger::current().error(q.lastError().text());
+        return;
+    }
+    m_model->setQuery(std::move(q));
+    while (m_model->canFetchMore())
+        m_model->fetchMore();
+    m_listOpen = true;
+    if (applyGridLayout)
+        applyGridLayout(Grid, TableName);
+    QString error;
+    if (!QueryPanel::build(m_db, PanelFind, FindId, {TableName}, &error))
+        Messenger::current().error(error);
+    wirePanel();
+    if (m_model->rowCount() > 0)
+        Grid->selectRow(0);
+    Chosen = false;
+}
+
+void TFrmBaseFind::wirePanel()
+{
+    for (QWidget *w : QueryPanel::filterControls(PanelFind)) {
+        w->installEventFilter(this);
+        auto changed = [this] { findNext(true); };
+        if (auto *d = qobject_cast<QueryDateEdit *>(w))
+            connect(d, &QDateEdit::dateChanged, this, changed);
+        else if (auto *c = qobject_cast<QComboBox *>(w))
+            connect(c, &QComboBox::currentIndexChanged, this, changed);
+        else if (auto *n = qobject_cast<QDoubleSpinBox *>(w))
+            connect(n, &QDoubleSpinBox::valueChanged, this, changed);
+        else if (auto *e = qobject_cast<QLineEdit *>(w))
+            connect(e, &QLineEdit::textChanged, this, changed);
+    }
+}
+
+int TFrmBaseFind::rowCount() const
+{
+    return m_listOpen ? m_model->rowCount() : 0;
+}
+
+QString TFrmBaseFind::matchColumn()
+{
+    if (!KeyField.isEmpty() && DataRoutines::columnOk(m_db, TableName, KeyField))
+        return KeyField;
+    if (DataRoutines::columnOk(m_db, TableName, QStringLiteral("Aut_ID")))
+        return QStringLiteral("Aut_ID");
+    const QStringList cols = m_db.columns(TableName);
+    return cols.isEmpty() ? QString() : cols.first();
+}
+
+bool TFrmBaseFind::findNext(bool includeCurrent)
+{
+    if (!m_listOpen || m_model->rowCount() == 0)
+        return false;
+    const SqlCondition cond = QueryPanel::where(m_db, PanelFind);
+    if (!cond.ok) {
+        Messenger::current().error(cond.error);
+        return false;
+    }
+    if (cond.isEmpty())
+        return false;
+    const QString key = matchColumn();
+    if (key.isEmpty())
+        return false;
+    QSqlQuery q;
+    if (!m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE%3").arg(key, TableName, cond.sql), cond.params, &q)) {
+        Messenger::current().error(m_db.lastError());
+        return false;
+    }
+    QSet<QString> matches;
+    while (q.next())
+        matches.insert(q.value(0).toString());
+    if (matches.isEmpty())
+        return false;
+
+    const int keyCol = m_model->record().indexOf(key);
+    if (keyCol < 0)
+        return false;
+    const int rows = m_model->rowCount();
+    const int current = Grid->currentIndex().isValid() ? Grid->currentIndex().row() : -1;
+    const int start = current < 0 ? 0 : (includeCurrent ? current : current + 1);
+    for (int i = 0; i < rows; ++i) {
+        const int row = (start + i) % rows;
+        if (matches.contains(m_model->record(row).value(keyCol).toString())) {
+            Grid->selectRow(row);
+            Grid->setCurrentIndex(m_model->index(row, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+QString TFrmBaseFind::chosenValue() const
+{
+    if (!m_listOpen || KeyField.isEmpty())
+        return QString();
+    const QModelIndex cur = Grid->currentIndex();
+    if (!cur.isValid())
+        return QString();
+    const QSqlRecord rec = m_model->record(cur.row());
+    const int col = rec.indexOf(KeyField);
+    return col < 0 ? QString() : rec.value(col).toString();
+}
+
+void TFrmBaseFind::sbtEnterClick()
+{
+    if (rowCount() > 0)
+        Chosen = true;
+    accept();
+}
+
+void TFrmBaseFind::cbtFieldClick()
+{
+    if (!gridColumnDialog || TableName.isEmpty())
+        return;
+    if (gridColumnDialog(TableName, this) && applyGridLayout)
+        applyGridLayout(Grid, TableName);
+}
+
+void TFrmBaseFind::cbtQueryClick()
+{
+    TFrmQueryField::run(m_db, FindId, this);
+}
+
+void TFrmBaseFind::done(int r)
+{
+    if (m_listOpen && saveGridLayout)
+        saveGridLayout(Grid, TableName);
+    TFrmBase::done(r);
+}
+
+bool TFrmBaseFind::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == PanelFind && e->type() == QEvent::MouseButtonDblClick) {
+        PanelBottom->setVisible(!PanelBottom->isVisible());
+        return true;
+    }
+    if (e->type() != QEvent::KeyPress)
+        return TFrmBase::eventFilter(o, e);
+    auto *k = static_cast<QKeyEvent *>(e);
+    const bool enter = k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter;
+    if (o == Grid) {
+        if (enter) {
+            sbtEnterClick();
+            return true;
+        }
+        if (k->key() == Qt::Key_Escape) {
+            focusNextChild();
+            focusNextChild();
+            return true;
+        }
+        return false;
+    }
+    if (auto *w = qobject_cast<QWidget *>(o); w && w->parent() == PanelFind) {
+        if (k->key() == Qt::Key_Escape) {
+            // Esc empties a filled field; on an empty one it closes the dialog.
+            if (!QueryPanel::isFilled(w))
+                return false;
+            QueryPanel::clearControl(w);
+            return true;
+        }
+        if (enter) {
+            findNext(false);
+            return true;
+        }
+    }
+    return TFrmBase::eventFilter(o, e);
+}
+
+QString TFrmBaseFind::run(Db &db, const QString &findId, QWidget *parent)
+{
+    TFrmBaseFind f(db, parent);
+    f.FindId = findId;
+    f.exec();
+    return f.Chosen ? f.chosenValue() : QString();
+}
+
+#include "moc_FrmFind.cpp"
