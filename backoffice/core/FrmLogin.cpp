@@ -1,7 +1,12 @@
 #include "FrmLogin.h"
 #include "AppPaths.h"
 #include "CanYinPublic.h"
+#include "CardReader.h"
+#include "CardRoutines.h"
+#include "Clock.h"
 #include "DM.h"
+#include "EventLog.h"
+#include "FrmBaseKeyBoard.h"
 #include "Launcher.h"
 #include "Messenger.h"
 
@@ -14,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -60,17 +66,19 @@ TFrmLogin::TFrmLogin(QWidget *parent) : QDialog(parent)
     g->addWidget(bsSkinSpeedButton1, 1, 2);
     g->addWidget(lblHint, 2, 0, 1, 3);
 
-    // The card and fingerprint ways of logging in are not active on this station.
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setEnabled(false);
     Edit1->setPlaceholderText(QStringLiteral("刷卡"));
+    Edit1->setEchoMode(QLineEdit::Password);   // a card's text is a credential
     imgFinger = new QLabel(this);
     imgFinger->setObjectName(QStringLiteral("imgFinger"));
+    imgFinger->setFixedSize(64, 80);
     imgFinger->setVisible(false);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
+    ZKFPEngX = zq::createFingerprintEngine(this);
+    ZKFPEngX->setObjectName(QStringLiteral("ZKFPEngX"));
 
     bsSkinSpeedButton2 = new QPushButton(QStringLiteral("退出"), this);
     bsSkinSpeedButton2->setObjectName(QStringLiteral("bsSkinSpeedButton2"));
@@ -97,9 +105,29 @@ TFrmLogin::TFrmLogin(QWidget *parent) : QDialog(parent)
         if (QFileInfo::exists(help))
             zq::Launcher::openDocument(help);
     });
+    connect(Timer1, &QTimer::timeout, this, &TFrmLogin::Timer1Timer);
+    connect(ZKFPEngX, &zq::FingerprintEngine::captured, this, [this] { fingerCaptured(); });
+    connect(ZKFPEngX, &zq::FingerprintEngine::imageReceived, this, [this] {
+        QPixmap pm(imgFinger->size());
+        pm.fill(Qt::white);
+        QPainter p(&pm);
+        ZKFPEngX->printImageAt(&p, 0, 0, pm.width(), pm.height());
+        p.end();
+        imgFinger->setPixmap(pm);
+    });
     lblHint->installEventFilter(this);
     bsSkinEdit1->installEventFilter(this);
     bsSkinPasswordEdit1->installEventFilter(this);
+    Edit1->installEventFilter(this);
+}
+
+const zq::Clock &TFrmLogin::theClock() const
+{
+    if (clock)
+        return *clock;
+    if (golPub)
+        return golPub->clock();
+    return zq::Clock::system();
 }
 
 void TFrmLogin::showEvent(QShowEvent *e)
@@ -108,6 +136,17 @@ void TFrmLogin::showEvent(QShowEvent *e)
     if (m_opened)
         return;
     m_opened = true;
+    opened();
+}
+
+void TFrmLogin::hideGroup()
+{
+    bsSkinGroupBox1->setVisible(false);
+    m_groupHidden = true;
+}
+
+void TFrmLogin::opened()
+{
     if (golPub)
         golPub->TranslateForm(this);
     // The hint names the first operator's number, never a password.
@@ -126,17 +165,43 @@ void TFrmLogin::showEvent(QShowEvent *e)
                 Logo->setText(q.value(1).toString());
         }
     }
+    const bool noCard = zq::hasMarker(QStringLiteral("noCard"));
+    if (!noCard && zq::cardReader().probe() == zq::card::Ok)
+        hideGroup();
+    // The poll runs in every case; the marker and the probe only decide the group.
+    Timer1->start();
+    if (!noCard && ZKFPEngX->initEngine() == 0) {
+        ZKFPEngX->setImageDirection(true);
+        imgFinger->setVisible(true);
+        if (DM)
+            m_fingerRows = LoginService::fingerprintRows(DM->DBCon);
+        if (ZKFPEngX->isRegister())
+            ZKFPEngX->cancelEnroll();
+        m_fingerOn = true;
+        hideGroup();
+    }
+    const bool cardOnly = golPub && golPub->readCarLogin;
+    if (cardOnly)
+        hideGroup();
     setWindowTitle(windowTitle() + QStringLiteral("--") + QApplication::applicationDisplayName());
-    bsSkinEdit1->setFocus();
+    if (cardOnly || m_groupHidden)
+        Edit1->setFocus();
+    else
+        bsSkinEdit1->setFocus();
 }
 
 bool TFrmLogin::eventFilter(QObject *o, QEvent *e)
 {
     if (o == lblHint && e->type() == QEvent::MouseButtonDblClick) {
-        if (golPub)
+        // Caption capture is an administrator's tool: it starts only once an
+        // administrator is logged in.
+        m_captureRequested = true;
+        if (golPub && golPub->IsAdmin && !golPub->OperatorId.isEmpty())
             golPub->CaptionCapture = true;
         return true;
     }
+    if ((o == bsSkinEdit1 || o == bsSkinPasswordEdit1) && e->type() == QEvent::MouseButtonPress)
+        ShowLoginKeyboard(this, static_cast<QLineEdit *>(o));
     if (e->type() == QEvent::KeyPress) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -148,6 +213,10 @@ bool TFrmLogin::eventFilter(QObject *o, QEvent *e)
                 bsSkinSpeedButton1Click();
                 return true;
             }
+            if (o == Edit1) {
+                Edit1Enter();
+                return true;
+            }
         }
     }
     return QDialog::eventFilter(o, e);
@@ -157,7 +226,10 @@ void TFrmLogin::keyPressEvent(QKeyEvent *e)
 {
     const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier);
     if (e->key() == Qt::Key_F1 && mods == (Qt::ControlModifier | Qt::AltModifier)) {
+        if (m_groupHidden)
+            m_adminOnly = true;
         bsSkinGroupBox1->setVisible(true);
+        bsSkinEdit1->setFocus();
         return;
     }
     if (e->key() == Qt::Key_F1 && mods == Qt::ControlModifier) {
@@ -185,16 +257,23 @@ void TFrmLogin::bsSkinSpeedButton1Click()
 {
     if (!DM)
         return;
-    const LoginService::Result r =
-        LoginService::byPassword(DM->DBCon, bsSkinEdit1->text(), bsSkinPasswordEdit1->text());
+    const LoginService::Result r = LoginService::byPassword(DM->DBCon, bsSkinEdit1->text(),
+                                                            bsSkinPasswordEdit1->text(), theClock(), m_adminOnly);
     if (r.outcome == LoginService::Outcome::Ok) {
         loginSucceeded(r.op);
         return;
     }
-    if (r.outcome == LoginService::Outcome::DbError)
+    switch (r.outcome) {
+    case LoginService::Outcome::DbError:
         Messenger::current().error(r.error, QStringLiteral("错误"));
-    else
-        Messenger::current().error(QStringLiteral("用户编号或者密码输入错误，请重新输入"), QStringLiteral("错误"));
+        break;
+    case LoginService::Outcome::Locked:
+        Messenger::current().error(LoginService::waitText(r.waitSeconds), QStringLiteral("错误"));
+        break;
+    default:
+        Messenger::current().error(LoginService::failureText(), QStringLiteral("错误"));
+        break;
+    }
     bsSkinEdit1->clear();
     bsSkinPasswordEdit1->clear();
     bsSkinEdit1->setFocus();
@@ -203,20 +282,79 @@ void TFrmLogin::bsSkinSpeedButton1Click()
 void TFrmLogin::bsSkinSpeedButton2Click()
 {
     LoginOk = false;
+    Timer1->stop();
     reject();
+}
+
+void TFrmLogin::Timer1Timer()
+{
+    // A message box of the card routine runs an event loop; the next ticks must
+    // not stack further reads and boxes on top of it.
+    if (m_polling || !DM || !golPub || LoginOk)
+        return;
+    // Without a card key no operator card can be read; saying so every second
+    // would bury the window in messages.
+    if (golPub->empCardPWD.isEmpty())
+        return;
+    m_polling = true;
+    const QString text = CardRoutines::ReadCardText(golPub->empCardPWD);
+    m_polling = false;
+    if (text.isEmpty())
+        return;
+    const LoginService::Result r = LoginService::byUserId(DM->DBCon, text);
+    if (r.outcome == LoginService::Outcome::Ok)
+        loginSucceeded(r.op);
+}
+
+void TFrmLogin::Edit1Enter()
+{
+    const QString text = Edit1->text();
+    if (text.isEmpty() || !DM)
+        return;
+    const LoginService::Result r = LoginService::byReadCard(DM->DBCon, text);
+    if (r.outcome == LoginService::Outcome::Ok) {
+        loginSucceeded(r.op);
+        return;
+    }
+    Edit1->clear();
+}
+
+void TFrmLogin::fingerCaptured()
+{
+    if (!m_fingerOn || !DM || LoginOk)
+        return;
+    const auto key = zq::identifyFingerprint(*ZKFPEngX, m_fingerRows, ZKFPEngX->getTemplateAsString());
+    if (!key) {
+        Messenger::current().info(QStringLiteral("指纹不匹配，不可以登陆！"), QStringLiteral("提示"));
+        return;
+    }
+    const LoginService::Result r = LoginService::byUserId(DM->DBCon, *key);
+    if (r.outcome == LoginService::Outcome::Ok)
+        loginSucceeded(r.op);
 }
 
 void TFrmLogin::loginSucceeded(const OperatorRow &op)
 {
     LoggedIn = op;
+    const bool admin = op.RType == 1;
     if (golPub) {
         golPub->OperatorName = op.UName;
         golPub->OperatorId = QString::number(op.U_ID);
         golPub->OperatorNumber = op.UserID;
-        golPub->IsAdmin = op.RType == 1;
+        if (DM) {
+            if (!EventLog::WriteEventLog(DM->DBCon, theClock(), golPub->isLog, op.UName, 0, -1, windowTitle(),
+                                         op.UName, QStringLiteral("89001")))
+                Messenger::current().error(DM->DBCon.lastError(), QStringLiteral("错误"));
+        }
+        golPub->IsAdmin = admin;
+        if (m_captureRequested && admin)
+            golPub->CaptionCapture = true;
     }
     LoginOk = true;
     Timer1->stop();
+    m_fingerOn = false;
+    if (FrmInKeyBoard)
+        delete FrmInKeyBoard.data();
     accept();
 }
 

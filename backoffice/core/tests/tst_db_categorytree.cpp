@@ -56,10 +56,10 @@ QString shape(const QTreeWidget &tree)
     return parts.join(',');
 }
 
-QList<CategoryTree::Row> rowsOf(const QString &spec)
+QList<CategoryTree::Row> rowsOf(const QString &codes)
 {
     QList<CategoryTree::Row> rows;
-    for (const QString &code : spec.split(' ', Qt::SkipEmptyParts))
+    for (const QString &code : codes.split(' ', Qt::SkipEmptyParts))
         rows << CategoryTree::Row{code, 'n' + code};
     return rows;
 }

@@ -49,7 +49,11 @@ private slots:
         Messenger::install(&rec);
     }
     void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.errors.clear(); }
+    void init()
+    {
+        rec.errors.clear();
+        LoginThrottle::instance().clear();
+    }
 
     void byPassword_data()
     {
