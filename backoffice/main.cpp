@@ -1,12 +1,27 @@
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmAdminGate.h"
+#include "FrmBaseSysLog.h"
 #include "FrmMain.h"
+#include "FrmQueryField.h"
+#include "Modules.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
-#include <QTimer>
 
 using namespace zq::core;
+
+// The program's own wiring of the hooks that tests replace.
+static void wireHooks()
+{
+    ModuleDispatcher::eventLog = [](const ModuleLogEntry &e) {
+        if (golPub)
+            golPub->WriteEventLog(e.tag, e.kind, e.moduleName, e.argument, e.messageId);
+    };
+    ModuleDispatcher::adminGate = [](QWidget *parent) { return TFrmUser1::Confirm(parent); };
+    TFrmQueryField::isAdminProvider = [] { return golPub && golPub->IsAdmin; };
+    registerSecurityModules();
+}
 
 int main(int argc, char *argv[])
 {
@@ -18,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("餐饮管理后台"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    wireHooks();
     DM = new TDM;
     TFrmMain main;
     if (!main.FormCreate())

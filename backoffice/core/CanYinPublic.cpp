@@ -6,6 +6,10 @@
 #include "FrmBase.h"
 #include "Messages.h"
 #include "TranslateForm.h"
+#include "CardRoutines.h"
+#include "CashierShifts.h"
+#include "EventLog.h"
+#include "Modules.h"
 
 namespace zq::core {
 
@@ -15,6 +19,103 @@ TCanYinPublic::TCanYinPublic(TDM *dm, const zq::Clock *clock)
     : m_dm(dm), m_clock(clock ? clock : &zq::Clock::system())
 {
     AppPath = zq::appDir();
+}
+
+TCanYinPublic::~TCanYinPublic() = default;
+
+ModuleDispatcher &TCanYinPublic::modules()
+{
+    // One dispatcher per logged-in operator.
+    const QString who = OperatorId + QLatin1Char('/') + (IsAdmin ? QLatin1Char('1') : QLatin1Char('0'));
+    if (!m_modules || m_modulesFor != who) {
+        m_modules = std::make_unique<ModuleDispatcher>(m_dm->DBCon, OperatorId, IsAdmin, OperatorName);
+        m_modulesFor = who;
+    }
+    return *m_modules;
+}
+
+int TCanYinPublic::GetRightsMask(int tag)
+{
+    return modules().GetRightsMask(tag);
+}
+
+bool TCanYinPublic::HasRight(int needed, int mask, bool showMessage)
+{
+    return ModuleDispatcher::HasRight(needed, mask, showMessage);
+}
+
+void TCanYinPublic::OpenModule(int tag)
+{
+    modules().OpenModule(tag);
+    ModuleTag = modules().ModuleTag;
+}
+
+bool TCanYinPublic::GetReportRight(int iTag)
+{
+    return modules().GetReportRight(iTag);
+}
+
+bool TCanYinPublic::WriteEventLog(int tag, int kind, const QString &moduleName, const QString &argument,
+                                  const QString &messageId, const QString &log1)
+{
+    return EventLog::WriteEventLog(m_dm->DBCon, *m_clock, isLog, OperatorName, tag, kind, moduleName, argument,
+                                   messageId, log1);
+}
+
+bool TCanYinPublic::WriteLogRow(const QString &tableCode, const QString &billNo, const QString &kind,
+                                const QString &log, const QString &log1)
+{
+    return EventLog::WriteLogRow(m_dm->DBCon, *m_clock, OperatorName, tableCode, billNo, kind, log, log1);
+}
+
+QString TCanYinPublic::ReadCardText(const QString &keyText) const
+{
+    return CardRoutines::ReadCardText(keyText);
+}
+
+bool TCanYinPublic::WriteCardText(const QString &keyText, const QString &content) const
+{
+    return CardRoutines::WriteCardText(keyText, content);
+}
+
+bool TCanYinPublic::ChangeCardKey(const QString &oldKeyText, const QString &newKeyText, const QString &keyKind)
+{
+    return CardRoutines::ChangeCardKey(m_dm->DBCon, oldKeyText, newKeyText, keyKind);
+}
+
+QString TCanYinPublic::ScramblePassword(const QString &text, bool scramble) const
+{
+    return CardRoutines::ScramblePassword(text, scramble);
+}
+
+QString TCanYinPublic::MachineCode() const
+{
+    return CardRoutines::MachineCode();
+}
+
+bool TCanYinPublic::LoadOpenShift(QString *error)
+{
+    const std::optional<int> id = CashierShifts::LoadOpenShift(m_dm->DBCon, OperatorId, error);
+    if (!id)
+        return false;
+    ShiftId = *id;
+    return true;
+}
+
+TableStateResult TCanYinPublic::SetTableState(const QString &tableCode, int op, int state, const QString &billNo,
+                                              std::optional<int> seenState)
+{
+    return TableStates::SetTableState(m_dm->DBCon, *m_clock, tableCode, op, state, billNo, seenState);
+}
+
+BillNumberResult TCanYinPublic::NextBillNumber(const QString &ruleKey, const QString &column, int mode)
+{
+    return BillNumbers::NextBillNumber(m_dm->DBCon, *m_clock, ruleKey, column, mode, OperatorId);
+}
+
+LimitedSaleResult TCanYinPublic::CheckLimitedSale(const QString &dishCode, const zq::Money &quantity)
+{
+    return LimitedSale::CheckLimitedSale(m_dm->DBCon, dishCode, quantity);
 }
 
 bool TCanYinPublic::LoadOptions(QString *error)

@@ -1,7 +1,12 @@
 #pragma once
 #include "Options.h"
+#include "TableStates.h"
+#include "BillNumbers.h"
+#include "LimitedSale.h"
 
 #include <QString>
+#include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -12,6 +17,7 @@ class Clock;
 namespace zq::core {
 
 class TDM;
+class ModuleDispatcher;
 
 // The common object of the back office: the logged-in operator, the options and
 // the routines every window shares. One instance, golPub, lives from start-up to
@@ -19,6 +25,7 @@ class TDM;
 class TCanYinPublic : public Options {
 public:
     explicit TCanYinPublic(TDM *dm, const zq::Clock *clock = nullptr);
+    ~TCanYinPublic();
 
     // Start-up
     QString AppPath;
@@ -55,9 +62,41 @@ public:
     // Network edition: the station's date equals the server's.
     bool CheckServerDate();
 
+    // Rights and modules of the logged-in operator
+    int ModuleTag = 0;
+    ModuleDispatcher &modules();
+    int GetRightsMask(int tag);
+    static bool HasRight(int needed, int mask, bool showMessage);
+    void OpenModule(int tag);
+    bool GetReportRight(int iTag);
+
+    // Event log (written only with the option isLog)
+    bool WriteEventLog(int tag, int kind, const QString &moduleName, const QString &argument,
+                       const QString &messageId, const QString &log1 = QString());
+    bool WriteLogRow(const QString &tableCode, const QString &billNo, const QString &kind, const QString &log,
+                     const QString &log1 = QString());
+
+    // Cards and passwords
+    QString ReadCardText(const QString &keyText) const;
+    bool WriteCardText(const QString &keyText, const QString &content) const;
+    bool ChangeCardKey(const QString &oldKeyText, const QString &newKeyText, const QString &keyKind);
+    QString ScramblePassword(const QString &text, bool scramble) const;
+    QString MachineCode() const;
+
+    // Open cashier shift of the operator (0 when none); false on a database error.
+    bool LoadOpenShift(QString *error = nullptr);
+
+    // Dine-in routines
+    TableStateResult SetTableState(const QString &tableCode, int op, int state, const QString &billNo,
+                                   std::optional<int> seenState = std::nullopt);
+    BillNumberResult NextBillNumber(const QString &ruleKey, const QString &column, int mode);
+    LimitedSaleResult CheckLimitedSale(const QString &dishCode, const zq::Money &quantity);
+
 private:
     TDM *m_dm;
     const zq::Clock *m_clock;
+    std::unique_ptr<ModuleDispatcher> m_modules;
+    QString m_modulesFor;
 };
 
 extern TCanYinPublic *golPub;

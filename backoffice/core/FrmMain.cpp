@@ -341,6 +341,8 @@ bool TFrmMain::FormCreate()
 
     if (!showLogin())
         return false;
+    if (!golPub->LoadOpenShift(&error))
+        Messenger::current().error(error);
     return FinishStartup();
 }
 
