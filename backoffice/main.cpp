@@ -4,6 +4,7 @@
 #include "FrmBaseSysLog.h"
 #include "FrmMain.h"
 #include "FrmQueryField.h"
+#include "DineIn.h"
 #include "Modules.h"
 #include "SingleInstance.h"
 
@@ -21,6 +22,7 @@ static void wireHooks()
     ModuleDispatcher::adminGate = [](QWidget *parent) { return TFrmUser1::Confirm(parent); };
     TFrmQueryField::isAdminProvider = [] { return golPub && golPub->IsAdmin; };
     registerSecurityModules();
+    zq::dinein::registerDineInModules();
 }
 
 int main(int argc, char *argv[])

@@ -1,0 +1,9 @@
+#include "DineIn.h"
+
+namespace zq::dinein {
+
+void registerDineInModules()
+{
+}
+
+} // namespace zq::dinein
