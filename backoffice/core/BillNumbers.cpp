@@ -75,14 +75,23 @@ BillNumberResult BillNumbers::NextBillNumberIn(Db &db, const Clock &clock, const
     // Candidates strictly increase after the first try, so at most one try per
     // existing row can meet a number in use; the bound only guards against a
     // table that fills faster than we number.
-    auto rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searchTable));
-    if (!rows) {
-        r.error = db.lastError();
-        return r;
-    }
-    const qint64 maxTries = rows->toLongLong() + 100;
+    // Counting the table costs a full scan, so it is done only once many tries
+    // have met numbers in use.
+    qint64 maxTries = 1000;
+    bool bounded = false;
 
-    while (r.tries < maxTries) {
+    while (r.tries < maxTries || !bounded) {
+        if (r.tries >= maxTries) {
+            auto rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(searchTable));
+            if (!rows) {
+                r.error = db.lastError();
+                return r;
+            }
+            maxTries = qMax(maxTries, rows->toLongLong() + 100);
+            bounded = true;
+            if (r.tries >= maxTries)
+                break;
+        }
         Rule rule;
         qint64 counter = 0;
         {
@@ -129,13 +138,14 @@ BillNumberResult BillNumbers::NextBillNumberIn(Db &db, const Clock &clock, const
         ++r.tries;
         const QString candidate = formatNumber(rule.prefix, rule.withOperator, operatorId, rule.withYear,
                                                rule.withDate, rule.length, counter, today);
-        auto used = db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(searchTable, column),
+        // "<> ''" lets the partial unique index of the number column serve the look-up.
+        auto used = db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %2 <> '' LIMIT 1").arg(searchTable, column),
                               {candidate});
         if (!used) {
             r.error = db.lastError();
             return r;
         }
-        if (used->toInt() == 0) {
+        if (used->isNull()) {
             r.ok = true;
             r.number = candidate;
             return r;

@@ -1,0 +1,268 @@
+#include "KitchenQueue.h"
+
+#include "Clock.h"
+#include "Dates.h"
+#include "Db.h"
+#include "Options.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace zq::core {
+
+namespace {
+const QString kAllPrint = QStringLiteral("@allPrint");
+
+// Columns that older queues may lack; written only where the table has them.
+bool isOptional(const char *name)
+{
+    return qstrcmp(name, "X_ID") == 0 || qstrcmp(name, "OpenUser") == 0 || qstrcmp(name, "Operator") == 0;
+}
+} // namespace
+
+KitchenQueue::KitchenQueue(Db &db, const Clock &clock, const Options &options, const QString &operatorName)
+    : m_db(db), m_clock(clock), m_options(options), m_operator(operatorName)
+{
+}
+
+QString KitchenQueue::changeRemark(Money orderedQty, Money changedQty, const QString &changeWord)
+{
+    return QStringLiteral(" 原数量 ") + orderedQty.toPlainString() + QLatin1Char(' ') + changeWord
+        + QStringLiteral(" 数量 ") + changedQty.toPlainString();
+}
+
+KitchenQueue::Result KitchenQueue::fail(const QString &what) const
+{
+    Result r;
+    r.error = what + QStringLiteral(": ") + m_db.lastError();
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::insertRow(const QList<Column> &cols)
+{
+    if (m_queueColumns.isEmpty())
+        m_queueColumns = m_db.columns(QStringLiteral("S_PrintList"));
+    const QStringList &present = m_queueColumns;
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (const Column &c : cols) {
+        const QString name = QString::fromLatin1(c.name);
+        if (isOptional(c.name) && !present.contains(name, Qt::CaseInsensitive))
+            continue;
+        names << name;
+        marks << QStringLiteral("?");
+        values << c.value;
+    }
+    const QString sql = QStringLiteral("INSERT INTO S_PrintList (%1) VALUES (%2) RETURNING Aut_ID")
+                            .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlQuery q;
+    if (!m_db.exec(sql, values, &q) || !q.next())
+        return fail(QStringLiteral("S_PrintList"));
+    Result r;
+    r.ok = true;
+    r.queued = true;
+    r.rowId = q.value(0).toLongLong();
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money orderedQty, Money changedQty,
+                                                      const QString &changeWord)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+
+    // The line and its bill, only when the dish has a print strategy.
+    QSqlQuery lineQuery;
+    if (!m_db.exec(QStringLiteral(
+                       "SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
+                       " D.Operator, D.JGWay, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser"
+                       " FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
+                       " WHERE D.Aut_ID = ?"
+                       " AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
+                   {lineId}, &lineQuery))
+        return fail(QStringLiteral("XFDetail"));
+    if (!lineQuery.next()) {
+        Result r;
+        r.ok = tx.commit();
+        return r;
+    }
+    // Keep the row and release the statement before the next one.
+    const QSqlRecord line = lineQuery.record();
+    lineQuery.finish();
+
+    // Main kitchen department of the dish; the second and third get no change ticket.
+    QSqlQuery dep;
+    if (!m_db.exec(QStringLiteral("SELECT D.MPrint, D.SPrint FROM B_ChuPinPrint M"
+                                  " INNER JOIN B_DepartMentChuPin D ON M.MB_Aut_ID = D.Aut_ID"
+                                  " WHERE M.C_ID = ? ORDER BY M.Aut_ID LIMIT 1"),
+                   {line.value("C_ID").toString()}, &dep))
+        return fail(QStringLiteral("B_DepartMentChuPin"));
+    if (!dep.next()) {
+        Result r;
+        r.ok = tx.commit();
+        return r;
+    }
+    const QString printName = dep.value("MPrint").toString();
+    const QString sPrintName = dep.value("SPrint").toString();
+    dep.finish();
+
+    Result r = insertRow({
+        {"XFMasterAut_ID", line.value("XFMasterAut_ID")},
+        {"B_ChuPinAut_ID", line.value("B_ChuPinAut_ID")},
+        {"No", line.value("No")},
+        {"R_ID", line.value("MR_ID")},
+        {"R_Name", line.value("R_Name")},
+        {"C_ID", line.value("C_ID")},
+        {"C_Name", line.value("C_Name")},
+        {"Unit", line.value("Unit")},
+        {"Amount", changedQty.toDb()},
+        {"XDate", dates::toDb(dates::fromDb(line.value("XDate")))},
+        {"SelPrint", 0},
+        {"Printorder", 2},
+        {"X_ID", line.value("X_ID")},
+        {"OpenUser", line.value("OpenUser")},
+        {"Operator", line.value("Operator")},
+        {"JGWay", line.value("JGWay")},
+        {"Remark", changeRemark(orderedQty, changedQty, changeWord)},
+        {"fjRemark", changeWord},
+        {"PrintName", printName},
+        {"SPrintName", sPrintName},
+        {"PrintModel", QStringLiteral("StopBill")},
+    });
+    if (!r.ok)
+        return r;
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    r.printName = printName;
+    r.sPrintName = sPrintName;
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    QSqlQuery lineQuery;
+    if (!m_db.exec(QStringLiteral(
+                       "SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
+                       " D.TuiAmount, D.FeiAmount, D.Operator, D.JGWay, D.Remark1,"
+                       " M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser"
+                       " FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
+                       " WHERE D.Aut_ID = ?"),
+                   {lineId}, &lineQuery))
+        return fail(QStringLiteral("XFDetail"));
+    if (!lineQuery.next()) {
+        Result r;
+        r.ok = tx.commit();
+        return r;
+    }
+    // Keep the row and release the statement before the next one.
+    const QSqlRecord line = lineQuery.record();
+    lineQuery.finish();
+    const Money changed = Money::fromDb(line.value("TuiAmount")) + Money::fromDb(line.value("FeiAmount"));
+    Result r = insertRow({
+        {"XFMasterAut_ID", line.value("XFMasterAut_ID")},
+        {"B_ChuPinAut_ID", line.value("B_ChuPinAut_ID")},
+        {"No", line.value("No")},
+        {"R_ID", line.value("MR_ID")},
+        {"R_Name", line.value("R_Name")},
+        {"C_ID", line.value("C_ID")},
+        {"C_Name", line.value("C_Name")},
+        {"Unit", line.value("Unit")},
+        {"Amount", changed.toDb()},
+        {"XDate", dates::toDb(dates::fromDb(line.value("XDate")))},
+        {"SelPrint", 1},
+        {"PrintType", 4},
+        {"X_ID", line.value("X_ID")},
+        {"OpenUser", line.value("OpenUser")},
+        {"Operator", line.value("Operator")},
+        {"JGWay", line.value("JGWay")},
+        {"Remark", line.value("Remark1")},
+        {"PrintName", kAllPrint},
+    });
+    if (!r.ok)
+        return r;
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::QueueRemarkNotice(qint64 billId)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    QSqlQuery billQuery;
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, R_ID, MRemark FROM XFMaster WHERE Aut_ID = ?"), {billId}, &billQuery))
+        return fail(QStringLiteral("XFMaster"));
+    const bool found = billQuery.next();
+    const QSqlRecord bill = billQuery.record();
+    billQuery.finish();
+    if (!found || bill.value("MRemark").toString().isEmpty()) {
+        Result r;
+        r.ok = tx.commit();
+        return r;
+    }
+    const QString remark = bill.value("MRemark").toString();
+    Result r = insertRow({
+        {"XFMasterAut_ID", bill.value("Aut_ID")},
+        {"R_ID", bill.value("R_ID")},
+        {"fjRemark", remark},
+        {"SelPrint", 1},
+        {"Operator", m_operator},
+        {"Printorder", 2},
+        {"PrintType", 5},
+        {"Remark", remark},
+        {"PrintName", kAllPrint},
+    });
+    if (!r.ok)
+        return r;
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::QueueTableChangeNotice(qint64 billId)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    QSqlQuery billQuery;
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_Date, X_ID, OpenUser, Remark, MRemark"
+                                  " FROM XFMaster WHERE Aut_ID = ?"),
+                   {billId}, &billQuery))
+        return fail(QStringLiteral("XFMaster"));
+    if (!billQuery.next()) {
+        Result r;
+        r.ok = tx.commit();
+        return r;
+    }
+    const QSqlRecord bill = billQuery.record();
+    billQuery.finish();
+    Result r = insertRow({
+        {"XFMasterAut_ID", bill.value("Aut_ID")},
+        {"Remark1", bill.value("BNo")},
+        {"R_ID", bill.value("R_ID")},
+        {"R_Name", bill.value("R_Name")},
+        {"XDate", dates::toDb(dates::fromDb(bill.value("X_Date")))},
+        {"SelPrint", 1},
+        {"PrintType", 5},
+        {"X_ID", bill.value("X_ID")},
+        {"OpenUser", bill.value("OpenUser")},
+        {"Operator", bill.value("OpenUser")},
+        {"JGWay", bill.value("Remark")},
+        {"Remark", bill.value("MRemark")},
+        {"PrintName", kAllPrint},
+    });
+    if (!r.ok)
+        return r;
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return r;
+}
+
+} // namespace zq::core

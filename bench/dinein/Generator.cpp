@@ -1,0 +1,351 @@
+#include "Generator.h"
+
+#include "Dates.h"
+#include "Money.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlError>
+
+#include <cstdio>
+
+using zq::Money;
+
+namespace bench {
+
+namespace {
+
+constexpr int kRowsPerStatement = 1000;
+constexpr qint64 kBillsPerTransaction = 50000;
+
+QVariant money(Money m)
+{
+    return m.toDb();
+}
+
+QString dishCode(int i)
+{
+    return QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+}
+
+QString dishName(int i)
+{
+    return QStringLiteral("菜品%1").arg(i + 1);
+}
+
+QString tableCode(int t)
+{
+    return QStringLiteral("T%1").arg(t + 1, 2, 10, QLatin1Char('0'));
+}
+
+// Price of dish i: 8.00 to 96.50 in steps of 1.50.
+Money dishPrice(int i)
+{
+    return Money::fromInt(8) + Money::fromRaw(15000) * (i % 60);
+}
+
+void progress(const QString &text)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
+BatchInsert::BatchInsert(zq::Db &db, const QString &table, const QStringList &columns, int rowsPerStatement)
+    : m_db(db), m_table(table), m_columns(columns), m_rowsPerStatement(rowsPerStatement), m_full(db.newQuery())
+{
+}
+
+QString BatchInsert::statement(int rows) const
+{
+    QString one = QStringLiteral("(");
+    for (int c = 0; c < m_columns.size(); ++c)
+        one += c ? QStringLiteral(",?") : QStringLiteral("?");
+    one += QLatin1Char(')');
+    QStringList all;
+    all.reserve(rows);
+    for (int r = 0; r < rows; ++r)
+        all << one;
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(m_table, m_columns.join(QLatin1Char(',')), all.join(QLatin1Char(',')));
+}
+
+bool BatchInsert::execRows(int rows)
+{
+    QSqlQuery other = m_db.newQuery();
+    QSqlQuery *q = &other;
+    if (rows == m_rowsPerStatement) {
+        if (!m_fullPrepared) {
+            if (!m_full.prepare(statement(rows))) {
+                m_error = m_full.lastError().text();
+                return false;
+            }
+            m_fullPrepared = true;
+        }
+        q = &m_full;
+    } else if (!other.prepare(statement(rows))) {
+        m_error = other.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < m_pending.size(); ++i)
+        q->bindValue(i, zq::Db::sqlValue(m_pending.at(i)));
+    if (!q->exec()) {
+        m_error = q->lastError().text();
+        return false;
+    }
+    m_pending.clear();
+    m_pendingRows = 0;
+    return true;
+}
+
+bool BatchInsert::add(const QVariantList &row)
+{
+    m_pending += row;
+    if (++m_pendingRows == m_rowsPerStatement)
+        return execRows(m_pendingRows);
+    return true;
+}
+
+bool BatchInsert::flush()
+{
+    return m_pendingRows == 0 || execRows(m_pendingRows);
+}
+
+bool Generator::fail(const QString &what)
+{
+    m_error = what + QStringLiteral(": ") + m_db.lastError();
+    return false;
+}
+
+bool Generator::run(QString *error)
+{
+    // A larger page cache while the indexes grow; back to the default afterwards.
+    if (m_db.dialect().isSqlite())
+        m_db.execRaw(QStringLiteral("PRAGMA cache_size=-262144"));
+    const bool ok = masterData() && closedBills() && openBills();
+    if (m_db.dialect().isSqlite())
+        m_db.execRaw(QStringLiteral("PRAGMA cache_size=-2000"));
+    if (!ok && error)
+        *error = m_error;
+    return ok;
+}
+
+bool Generator::masterData()
+{
+    zq::Transaction tx(m_db);
+    auto insertOne = [this](const QString &sql, const QVariantList &values) -> qint64 {
+        QSqlQuery q;
+        if (!m_db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
+            return 0;
+        return q.value(0).toLongLong();
+    };
+
+    m_xf = insertOne(QStringLiteral("INSERT INTO B_XF (XWay, PerMoney, ZDXF, RoomMoney, FWL) VALUES (?, ?, ?, ?, ?)"),
+                     {QStringLiteral("大厅"), money(Money::fromInt(2)), money(Money()), money(Money::fromInt(30)),
+                      money(Money::fromInt(10))});
+    m_plan = insertOne(QStringLiteral("INSERT INTO disFA (disName, discount) VALUES (?, ?)"),
+                       {QStringLiteral("会员九折"), money(Money::fromRaw(9000))});
+    if (!m_xf || !m_plan)
+        return fail(QStringLiteral("B_XF/disFA"));
+
+    QVector<qint64> categories, departments;
+    for (int c = 0; c < m_sizes.categories; ++c) {
+        const QString code = QStringLiteral("%1").arg(c + 1, 2, 10, QLatin1Char('0'));
+        const qint64 id = insertOne(QStringLiteral("INSERT INTO B_ChuPinType (ID, TName) VALUES (?, ?)"),
+                                    {code, QStringLiteral("类别%1").arg(code)});
+        if (!id)
+            return fail(QStringLiteral("B_ChuPinType"));
+        categories << id;
+        if (!m_db.exec(QStringLiteral("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, ID, TName, Discount)"
+                                      " VALUES (?, ?, ?, ?, ?)"),
+                       {m_plan, id, code, QStringLiteral("类别%1").arg(code),
+                        money(c % 2 ? Money::fromRaw(8500) : Money::fromRaw(9000))}))
+            return fail(QStringLiteral("disFADetail"));
+    }
+    for (int d = 0; d < m_sizes.departments; ++d) {
+        const qint64 id = insertOne(
+            QStringLiteral("INSERT INTO B_DepartMentChuPin (DepC_ID, DepCName, MPrint, SPrint) VALUES (?, ?, ?, ?)"),
+            {QString::number(d + 1), QStringLiteral("厨房%1").arg(d + 1), QStringLiteral("Kitchen%1").arg(d + 1),
+             QStringLiteral("Kitchen%1B").arg(d + 1)});
+        if (!id)
+            return fail(QStringLiteral("B_DepartMentChuPin"));
+        departments << id;
+    }
+    for (int i = 0; i < m_sizes.dishes; ++i) {
+        const qint64 dep = departments.at(i % departments.size());
+        const qint64 id = insertOne(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, B_ChuPinTypeAut_ID,"
+                                                   " B_DepartMentChuPinAut_ID, Unit1, UPrice1) VALUES (?, ?, ?, ?, ?, ?)"),
+                                    {dishCode(i), dishName(i), categories.at(i % categories.size()), dep,
+                                     QStringLiteral("份"), money(dishPrice(i))});
+        if (!id)
+            return fail(QStringLiteral("B_ChuPin"));
+        // Every fifth dish (drinks, rice) never goes to a kitchen.
+        if (i % 5 != 0
+            && !m_db.exec(QStringLiteral("INSERT INTO B_ChuPinPrint (B_ChuPinAut_ID, C_ID, C_Name, MB_Aut_ID, MName,"
+                                         " MPrint) VALUES (?, ?, ?, ?, ?, ?)"),
+                          {id, dishCode(i), dishName(i), dep, QStringLiteral("厨房"), QStringLiteral("格式一")}))
+            return fail(QStringLiteral("B_ChuPinPrint"));
+    }
+    for (int t = 0; t < m_sizes.tables; ++t) {
+        if (!m_db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, fAut_ID, iType) VALUES (?, ?, ?, 1)"),
+                       {tableCode(t), QStringLiteral("%1号台").arg(t + 1), m_xf}))
+            return fail(QStringLiteral("B_CRoom"));
+    }
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return true;
+}
+
+bool Generator::closedBills()
+{
+    const qint64 n = m_sizes.closedBills;
+    if (n <= 0)
+        return true;
+    const QDate firstDay = m_now.date().addDays(-365);
+    const qint64 perDay = (n + 364) / 365;
+    const int counterWidth = perDay >= 10000 ? 6 : 4;
+
+    const QStringList billCols{"Aut_ID", "BNo", "X_Date", "R_ID", "R_Name", "B_XFAut_ID", "disFAAut_ID", "OpenUser",
+                               "MNum", "serverRate", "isFinish", "XFTotal", "YTotal", "Total", "GathTotal",
+                               "GathRate", "GathDate"};
+    const QStringList lineCols{"XFMasterAut_ID", "No", "B_ChuPinAut_ID", "C_ID", "C_Name", "Unit", "DYPrice",
+                               "YPrice", "SPrice", "Amount", "disCount", "YTotal", "Total", "XDate", "Operator",
+                               "isPrint", "PrintType"};
+    QElapsedTimer timer;
+    timer.start();
+    qint64 done = 0;
+    while (done < n) {
+        zq::Transaction tx(m_db);
+        if (!tx.isActive())
+            return fail(QStringLiteral("begin"));
+        BatchInsert bills(m_db, QStringLiteral("XFMaster"), billCols, kRowsPerStatement);
+        BatchInsert lines(m_db, QStringLiteral("XFDetail"), lineCols, kRowsPerStatement);
+        const qint64 end = qMin(n, done + kBillsPerTransaction);
+        for (qint64 i = done; i < end; ++i) {
+            const qint64 day = i / perDay;
+            const qint64 k = i % perDay;
+            const QDateTime opened(firstDay.addDays(day), QTime(10, 0).addSecs(int(k * 12 * 3600 / perDay)));
+            const QString bno = QStringLiteral("XF") + opened.date().toString(QStringLiteral("yyMMdd"))
+                + QStringLiteral("%1").arg(k + 1, counterWidth, 10, QLatin1Char('0'));
+            const int table = int(i % m_sizes.tables);
+            const QString openedText = zq::dates::toDbText(opened);
+            Money sum;
+            for (int j = 0; j < m_sizes.linesPerClosedBill; ++j) {
+                const int dish = int((i * 7 + j * 13) % m_sizes.dishes);
+                const Money price = dishPrice(dish);
+                const Money qty = Money::fromInt(1 + (i + j) % 3);
+                const Money lineTotal = price.mul(qty);
+                sum += lineTotal;
+                if (!lines.add({i + 1, j + 1, dish + 1, dishCode(dish), dishName(dish), QStringLiteral("份"),
+                                money(price), money(price), money(price), money(qty), money(Money::fromInt(1)),
+                                money(lineTotal), money(lineTotal), openedText, QStringLiteral("001"), 1, 3})) {
+                    m_error = QStringLiteral("XFDetail: ") + lines.error();
+                    return false;
+                }
+            }
+            const Money total = sum + sum.mul(Money::fromRaw(1000));
+            if (!bills.add({i + 1, bno, openedText, tableCode(table), QStringLiteral("%1号台").arg(table + 1), m_xf,
+                            m_plan, QStringLiteral("001"), 4, money(Money::fromInt(10)), 1, money(sum), money(total),
+                            money(total), money(total), money(Money::fromInt(100)),
+                            zq::dates::toDbText(opened.addSecs(5400))})) {
+                m_error = QStringLiteral("XFMaster: ") + bills.error();
+                return false;
+            }
+        }
+        if (!bills.flush()) {
+            m_error = QStringLiteral("XFMaster: ") + bills.error();
+            return false;
+        }
+        if (!lines.flush()) {
+            m_error = QStringLiteral("XFDetail: ") + lines.error();
+            return false;
+        }
+        if (!tx.commit())
+            return fail(QStringLiteral("commit"));
+        done = end;
+        progress(QStringLiteral("  %1 / %2 bills, %3 s").arg(done).arg(n).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
+    }
+    return true;
+}
+
+bool Generator::openBills()
+{
+    zq::Transaction tx(m_db);
+    const qint64 firstId = m_sizes.closedBills + 1;
+    const QDateTime opened = m_now.addSecs(-90 * 60);
+    const QString openedText = zq::dates::toDbText(opened);
+    BatchInsert lines(m_db, QStringLiteral("XFDetail"),
+                      {"XFMasterAut_ID", "No", "B_ChuPinAut_ID", "C_ID", "C_Name", "Unit", "DYPrice", "YPrice",
+                       "SPrice", "Amount", "SongAmount", "TuiAmount", "disCount", "AddPrice", "JPrice", "XDate",
+                       "Operator", "isPrint", "PrintType"},
+                      kRowsPerStatement);
+    for (int t = 0; t < m_sizes.tables; ++t) {
+        const qint64 id = firstId + t;
+        const QString bno = QStringLiteral("XF") + m_now.date().toString(QStringLiteral("yyMMdd"))
+            + QStringLiteral("9%1").arg(t + 1, 3, 10, QLatin1Char('0'));
+        if (!m_db.exec(QStringLiteral("INSERT INTO XFMaster (Aut_ID, BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID,"
+                                      " OpenUser, MNum, serverRate, isFinish) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 4, ?, 0)"),
+                       {id, bno, openedText, tableCode(t), QStringLiteral("%1号台").arg(t + 1), m_xf, m_plan,
+                        QStringLiteral("001"), money(Money::fromInt(10))}))
+            return fail(QStringLiteral("XFMaster"));
+        if (!m_db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 4, BNo = ? WHERE R_ID = ?"), {bno, tableCode(t)}))
+            return fail(QStringLiteral("B_CRoom"));
+        for (int j = 0; j < m_sizes.openLinesPerBill; ++j) {
+            const int dish = (t * 17 + j * 11) % m_sizes.dishes;
+            const Money price = dishPrice(dish);
+            if (!lines.add({id, j + 1, dish + 1, dishCode(dish), dishName(dish), QStringLiteral("份"), money(price),
+                            money(price), money(price), money(Money::fromInt(3)), money(Money()), money(Money()),
+                            money(Money::fromInt(1)), money(j % 4 == 0 ? Money::fromInt(2) : Money()),
+                            money(j % 5 == 0 ? Money::fromInt(3) : Money()), openedText, QStringLiteral("001"), 1,
+                            3})) {
+                m_error = QStringLiteral("XFDetail: ") + lines.error();
+                return false;
+            }
+        }
+    }
+    if (!lines.flush()) {
+        m_error = QStringLiteral("XFDetail: ") + lines.error();
+        return false;
+    }
+    // Explicit identities: move PostgreSQL's sequence past them.
+    if (m_db.dialect().isPostgres()
+        && !m_db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('xfmaster', 'aut_id'),"
+                                       " (SELECT MAX(Aut_ID) FROM XFMaster))")))
+        return fail(QStringLiteral("setval"));
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return true;
+}
+
+bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
+{
+    QSqlQuery q;
+    auto failed = [&](const char *what) {
+        if (error)
+            *error = QLatin1String(what) + QStringLiteral(": ") + db.lastError();
+        return false;
+    };
+    if (!db.exec(QStringLiteral("SELECT R_ID FROM B_CRoom ORDER BY R_ID"), {}, &q))
+        return failed("B_CRoom");
+    while (q.next())
+        w.tableCodes << q.value(0).toString();
+    if (!db.exec(QStringLiteral("SELECT BNo FROM XFMaster WHERE isFinish = 0 ORDER BY Aut_ID"), {}, &q))
+        return failed("XFMaster");
+    while (q.next())
+        w.openBills << q.value(0).toString();
+    if (!db.exec(QStringLiteral("SELECT D.Aut_ID FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
+                                " WHERE M.isFinish = 0 AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"
+                                " ORDER BY D.Aut_ID"),
+                 {}, &q))
+        return failed("XFDetail");
+    while (q.next())
+        w.changeLines << q.value(0).toLongLong();
+    if (w.tableCodes.isEmpty() || w.openBills.isEmpty() || w.changeLines.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the database holds no workload (generate it first)");
+        return false;
+    }
+    return true;
+}
+
+} // namespace bench

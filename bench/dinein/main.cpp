@@ -1,0 +1,250 @@
+// Times the dine-in routines on a restaurant's year of data:
+//   bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--scale F] [--runs N] [--reuse]
+// SQLite: PATH is the database file (default /tmp/bench_dinein.db). PostgreSQL:
+// CONNINFO as "host=... port=... user=..." (default: $ZQ_TEST_PG); the database
+// zq_bench_dinein is dropped and made again unless --reuse.
+#include "BillNumbers.h"
+#include "BillRecalc.h"
+#include "Clock.h"
+#include "Db.h"
+#include "Generator.h"
+#include "KitchenQueue.h"
+#include "Options.h"
+#include "SchemaInstaller.h"
+#include "TableStates.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace zq;
+using namespace zq::core;
+
+namespace {
+
+const QString kPgDatabase = QStringLiteral("zq_bench_dinein");
+
+struct Args {
+    Engine engine = Engine::SQLite;
+    QString target;
+    double scale = 1.0;
+    int runs = 500;
+    bool reuse = false;
+};
+
+bool parseArgs(const QStringList &argv, Args &a)
+{
+    for (int i = 1; i < argv.size(); ++i) {
+        const QString &k = argv.at(i);
+        auto next = [&]() { return i + 1 < argv.size() ? argv.at(++i) : QString(); };
+        if (k == QLatin1String("--engine")) {
+            const QString v = next();
+            if (v == QLatin1String("sqlite"))
+                a.engine = Engine::SQLite;
+            else if (v == QLatin1String("pg"))
+                a.engine = Engine::PostgreSQL;
+            else
+                return false;
+        } else if (k == QLatin1String("--db")) {
+            a.target = next();
+        } else if (k == QLatin1String("--scale")) {
+            a.scale = next().toDouble();
+        } else if (k == QLatin1String("--runs")) {
+            a.runs = next().toInt();
+        } else if (k == QLatin1String("--reuse")) {
+            a.reuse = true;
+        } else {
+            return false;
+        }
+    }
+    if (a.target.isEmpty())
+        a.target = a.engine == Engine::SQLite ? QStringLiteral("/tmp/bench_dinein.db")
+                                              : qEnvironmentVariable("ZQ_TEST_PG");
+    return a.scale > 0 && a.runs > 0 && !a.target.isEmpty();
+}
+
+ConnectionParams pgParams(const QString &conninfo, const QString &database)
+{
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    p.database = database;
+    for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString k = part.left(eq).trimmed().toLower();
+        const QString v = part.mid(eq + 1).trimmed();
+        if (k == QLatin1String("host"))
+            p.host = v;
+        else if (k == QLatin1String("port"))
+            p.port = v.toInt();
+        else if (k == QLatin1String("user"))
+            p.user = v;
+        else if (k == QLatin1String("password"))
+            p.password = v;
+    }
+    return p;
+}
+
+bool prepareDatabase(const Args &a, Db &db, QString *error)
+{
+    ConnectionParams p;
+    if (a.engine == Engine::SQLite) {
+        p.engine = Engine::SQLite;
+        p.file = a.target;
+        if (!a.reuse)
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(a.target + QLatin1String(suffix));
+    } else {
+        p = pgParams(a.target, kPgDatabase);
+        if (!a.reuse) {
+            Db admin;
+            if (!admin.open(pgParams(a.target, QStringLiteral("postgres")))
+                || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kPgDatabase))
+                || !admin.execRaw(
+                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(kPgDatabase))) {
+                *error = admin.lastError();
+                return false;
+            }
+        }
+    }
+    if (!db.open(p)) {
+        *error = db.lastError();
+        return false;
+    }
+    if (!a.reuse && !SchemaInstaller::install(db, false, error))
+        return false;
+    return true;
+}
+
+struct Timing {
+    QString name;
+    std::vector<qint64> ns;
+    int failures = 0;
+    QString firstError;
+};
+
+double ms(qint64 ns)
+{
+    return ns / 1e6;
+}
+
+void report(Timing &t)
+{
+    std::sort(t.ns.begin(), t.ns.end());
+    const size_t n = t.ns.size();
+    const qint64 median = t.ns[n / 2];
+    const qint64 p95 = t.ns[std::min(n - 1, size_t(double(n) * 0.95))];
+    std::printf("%-32s runs %5zu  median %8.3f ms  p95 %8.3f ms  max %8.3f ms%s\n", qPrintable(t.name), n, ms(median),
+                ms(p95), ms(t.ns.back()),
+                t.failures ? qPrintable(QStringLiteral("  failures %1 (%2)").arg(t.failures).arg(t.firstError)) : "");
+}
+
+Timing measure(const QString &name, int runs, const std::function<QString(int)> &once)
+{
+    Timing t;
+    t.name = name;
+    t.ns.reserve(size_t(runs));
+    for (int i = 0; i < 5; ++i) // warm the caches
+        once(runs + i);
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        const QString error = once(i);
+        t.ns.push_back(timer.nsecsElapsed());
+        if (!error.isEmpty() && t.failures++ == 0)
+            t.firstError = error;
+    }
+    return t;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    Args a;
+    if (!parseArgs(app.arguments(), a)) {
+        std::fprintf(stderr, "usage: bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--scale F] [--runs N]"
+                             " [--reuse]\n");
+        return 2;
+    }
+
+    Db db;
+    QString error;
+    if (!prepareDatabase(a, db, &error)) {
+        std::fprintf(stderr, "database: %s\n", qPrintable(error));
+        return 1;
+    }
+    const Clock &clock = Clock::system();
+
+    if (!a.reuse) {
+        bench::Sizes s;
+        s.closedBills = qMax<qint64>(1, qint64(s.closedBills * a.scale));
+        std::fprintf(stderr, "generating %lld closed bills with %lld lines on %s...\n", s.closedBills,
+                     s.closedBills * s.linesPerClosedBill, a.engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        QElapsedTimer gen;
+        gen.start();
+        if (!bench::Generator(db, s, clock.now()).run(&error)) {
+            std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        db.execRaw(QStringLiteral("ANALYZE"));
+        std::printf("generation: %.1f s\n", gen.elapsed() / 1000.0);
+    }
+
+    bench::Workload w;
+    if (!bench::Generator::loadWorkload(db, w, &error)) {
+        std::fprintf(stderr, "workload: %s\n", qPrintable(error));
+        return 1;
+    }
+    const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).value_or(0).toLongLong();
+    const qint64 lines = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail")).value_or(0).toLongLong();
+    std::printf("data: %lld bills, %lld lines, %lld tables; %d runs per routine\n", bills, lines,
+                qint64(w.tableCodes.size()), a.runs);
+
+    Options options;
+    options.MoLinMode = RoundingMode::RoundToTenth;
+    options.RoomTime = 3;
+    const QString op = QStringLiteral("001");
+
+    std::vector<Timing> results;
+    results.push_back(measure(QStringLiteral("SetTableState"), a.runs, [&](int i) {
+        const int t = i % int(w.tableCodes.size());
+        // Alternate each table between "ordered" and "all served".
+        const int state = (i / int(w.tableCodes.size())) % 2 ? TableOrdered : TableAllServed;
+        const auto r = TableStates::SetTableState(db, clock, w.tableCodes.at(t), OpSetState, state,
+                                                  w.openBills.value(t));
+        return r.ok() ? QString() : r.error;
+    }));
+    results.push_back(measure(QStringLiteral("NextBillNumber"), a.runs, [&](int) {
+        const auto r = BillNumbers::NextBillNumber(db, clock, QStringLiteral("XFMaster"), QStringLiteral("BNo"), 0, op);
+        return r.ok ? QString() : r.error;
+    }));
+    BillRecalc recalc(db, clock, options, op);
+    results.push_back(measure(QStringLiteral("RecalcBill (20 lines)"), a.runs, [&](int i) {
+        const auto r = recalc.RecalcBill(w.openBills.at(i % int(w.openBills.size())));
+        return r.ok && r.written ? QString() : (r.error.isEmpty() ? QStringLiteral("not written") : r.error);
+    }));
+    KitchenQueue queue(db, clock, options, op);
+    results.push_back(measure(QStringLiteral("QueueKitchenChange"), a.runs, [&](int i) {
+        const auto r = queue.QueueKitchenChange(w.changeLines.at(i % int(w.changeLines.size())), Money::fromInt(3),
+                                                Money::fromInt(1), QStringLiteral("退菜"));
+        return r.ok && r.queued ? QString() : (r.error.isEmpty() ? QStringLiteral("not queued") : r.error);
+    }));
+
+    for (Timing &t : results)
+        report(t);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    std::printf("peak memory (ru_maxrss): %.1f MiB\n", ru.ru_maxrss / 1024.0);
+    return 0;
+}
