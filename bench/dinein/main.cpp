@@ -9,6 +9,7 @@
 #include "Db.h"
 #include "Generator.h"
 #include "KitchenQueue.h"
+#include "OpenTable.h"
 #include "Options.h"
 #include "SchemaInstaller.h"
 #include "TableStates.h"
@@ -240,6 +241,43 @@ int main(int argc, char *argv[])
                                                 Money::fromInt(1), QStringLiteral("退菜"));
         return r.ok && r.queued ? QString() : (r.error.isEmpty() ? QStringLiteral("not queued") : r.error);
     }));
+
+    // Opening a table: idle tables of their own, each freed again (untimed) after it was opened.
+    const int openTables = 20;
+    for (int i = 0; i < 3 * openTables; ++i)
+        db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) SELECT ?, ?, 1 WHERE NOT EXISTS "
+                               "(SELECT 1 FROM B_CRoom WHERE R_ID = ?)"),
+                {QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("宴%1").arg(i),
+                 QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0'))});
+    db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = '', isGroup = 0, GR_ID = '' WHERE R_ID LIKE 'BQ%'"));
+    auto timeOpening = [&](const QString &name, int tablesPerBill) {
+        Timing t;
+        t.name = name;
+        QElapsedTimer timer;
+        const dinein::OpenTableOperator who{op, QStringLiteral("bench")};
+        for (int i = -5; i < a.runs; ++i) {
+            const int first = ((i + 5) % openTables) * tablesPerBill % (3 * openTables);
+            dinein::OpenTableRequest req;
+            req.tableCode = QStringLiteral("BQ%1").arg(first, 2, 10, QLatin1Char('0'));
+            req.seenState = TableIdle;
+            req.guests = 4;
+            for (int k = 0; tablesPerBill > 1 && k < tablesPerBill; ++k)
+                req.rooms.append({QStringLiteral("BQ%1").arg(first + k, 2, 10, QLatin1Char('0')), QString(),
+                                  QString(), k == 0, 0});
+            timer.start();
+            const auto r = dinein::OpenTable::openTable(db, clock, options, who, req);
+            const qint64 ns = timer.nsecsElapsed();
+            if (i >= 0) {
+                t.ns.push_back(ns);
+                if (!r.ok() && t.failures++ == 0)
+                    t.firstError = r.error.isEmpty() ? r.messageId() : r.error;
+            }
+            TableStates::SetTableState(db, clock, req.tableCode, OpRelease, 0, r.billNo);
+        }
+        return t;
+    };
+    results.push_back(timeOpening(QStringLiteral("OpenTable (one table)"), 1));
+    results.push_back(timeOpening(QStringLiteral("OpenTable (banquet of 3)"), 3));
 
     for (Timing &t : results)
         report(t);
