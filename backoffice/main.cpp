@@ -21,6 +21,10 @@ static void wireHooks()
     };
     ModuleDispatcher::adminGate = [](QWidget *parent) { return TFrmUser1::Confirm(parent); };
     TFrmQueryField::isAdminProvider = [] { return golPub && golPub->IsAdmin; };
+    TFrmBaseSysLog::openPrintDesigner = [](QWidget *form, int tag, int mask) {
+        golPub->OpenPrintDesigner(tag, mask, form);
+    };
+    TFrmBaseSysLog::printWithDefaultTemplate = [](QWidget *form, int tag) { golPub->PrintWithDefaultTemplate(tag, form); };
     registerSecurityModules();
     zq::dinein::registerDineInModules();
 }

@@ -10,6 +10,7 @@
 #include "CashierShifts.h"
 #include "EventLog.h"
 #include "Modules.h"
+#include "PrintHelpers.h"
 
 namespace zq::core {
 
@@ -164,6 +165,20 @@ bool TCanYinPublic::CheckServerDate()
     if (!v)
         return false;
     return dates::dateFromDb(*v) == m_clock->today();
+}
+
+} // namespace zq::core
+
+namespace zq::core {
+
+void TCanYinPublic::OpenPrintDesigner(int tag, int rightsMask, QWidget *caller)
+{
+    PrintHelpers(m_dm->DBCon, *this, CaptionCapture).OpenPrintDesigner(tag, rightsMask, caller);
+}
+
+bool TCanYinPublic::PrintWithDefaultTemplate(int tag, QWidget *caller)
+{
+    return PrintHelpers(m_dm->DBCon, *this, CaptionCapture).PrintWithDefaultTemplate(tag, caller);
 }
 
 } // namespace zq::core

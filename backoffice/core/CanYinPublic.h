@@ -86,6 +86,10 @@ public:
     // Open cashier shift of the operator (0 when none); false on a database error.
     bool LoadOpenShift(QString *error = nullptr);
 
+    // Printing through the print templates of a print tag
+    void OpenPrintDesigner(int tag, int rightsMask, QWidget *caller);
+    bool PrintWithDefaultTemplate(int tag, QWidget *caller);
+
     // Dine-in routines
     TableStateResult SetTableState(const QString &tableCode, int op, int state, const QString &billNo,
                                    std::optional<int> seenState = std::nullopt);

@@ -1,0 +1,85 @@
+#pragma once
+#include "DataSet.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+class QWidget;
+
+namespace zq {
+class Db;
+}
+namespace zq::printing {
+class Report;
+}
+
+namespace zq::core {
+
+struct Options;
+
+// Where a finished report goes: the preview window or the default printer. The
+// program uses the real ones; tests install a recorder so no printer is needed.
+class PrintOutput {
+public:
+    virtual ~PrintOutput() = default;
+    // Shows the report in the modal preview window.
+    virtual void preview(zq::printing::Report &report, const QString &title, QWidget *parent) = 0;
+    // Prints every page, one copy, on the default printer without a dialog.
+    // False with report.errorString() when it could not print.
+    virtual bool print(zq::printing::Report &report, const QString &title) = 0;
+
+    // The output in use (preview window and printer unless replaced).
+    static PrintOutput &current();
+    // Replaces it; nullptr goes back to the real one. Not owned.
+    static void install(PrintOutput *o);
+};
+
+// Printing of the back-office windows through the template catalogue B_MPrint:
+// the print dialog of a tag, and printing at once with the tag's default template.
+// A window's data sets are its item models that have an object name; a template
+// reaches one as "RMDS" + that name.
+class PrintHelpers {
+public:
+    // captionCapture: caption-capture mode, which always previews.
+    PrintHelpers(zq::Db &db, const Options &options, bool captionCapture = false);
+
+    // Opens the print dialog "打印设置" for tag and caller, modally.
+    void OpenPrintDesigner(int tag, int rightsMask, QWidget *caller);
+    // Prints with the tag's default template (preview with isPreview or caption
+    // capture). No default row: nothing happens. Returns whether a report was
+    // handed to the output (the preview shown or the print accepted).
+    bool PrintWithDefaultTemplate(int tag, QWidget *caller);
+
+    // File name of the tag's default template (first row by Aut_ID); nullopt when
+    // there is none, and on a database error with *error set.
+    std::optional<QString> defaultTemplateFile(int tag, QString *error = nullptr);
+
+    // --- shared with the print dialog -----------------------------------------
+    // <AppPath>/rep/<tag>/ (with the trailing '/'); empty for a tag text that is not
+    // a plain folder name.
+    static QString formatFolder(const QString &tagText);
+    // A plain file name that stays directly inside the folder (no separators, "..").
+    static bool isSafeFileName(const QString &name);
+    // The report variables of the company block and the welcome slogan.
+    static QVariantMap reportVariables(const Options &options);
+    // The caller's named item models as report data sets ("RMDS" + name); with
+    // openOnly, models without columns are left out. Lazy models are read to the end;
+    // the current row follows the caller's view of the model.
+    static QMap<QString, zq::printing::DataSet> callerDataSets(QWidget *caller, bool openOnly);
+    // Loads folder + fileName into report. A name that leaves the folder or a file
+    // that cannot be read is reported with its name through Messenger, and the
+    // report becomes the automatic grid report of the caller's first data grid (or
+    // of its first data set). False only when not even that can be built.
+    static bool loadTemplate(zq::printing::Report &report, const QString &folder, const QString &fileName,
+                             QWidget *caller);
+
+private:
+    zq::Db &m_db;
+    const Options &m_options;
+    bool m_captionCapture;
+};
+
+} // namespace zq::core
