@@ -130,7 +130,10 @@ QSqlQuery Db::newQuery() const
 {
     QSqlQuery q(database());
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.setForwardOnly(true);
+    // On PostgreSQL a forward-only query streams its rows, and any other statement
+    // on the connection meanwhile (the driver's own look-up behind record() too)
+    // drops the rows not yet read. Results there are fetched whole instead.
+    q.setForwardOnly(engine() == Engine::SQLite);
     return q;
 }
 

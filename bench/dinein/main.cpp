@@ -9,6 +9,7 @@
 #include "Db.h"
 #include "Generator.h"
 #include "KitchenQueue.h"
+#include "OrderSaveBench.h"
 #include "OpenTable.h"
 #include "Options.h"
 #include "SchemaInstaller.h"
@@ -278,6 +279,10 @@ int main(int argc, char *argv[])
     };
     results.push_back(timeOpening(QStringLiteral("OpenTable (one table)"), 1));
     results.push_back(timeOpening(QStringLiteral("OpenTable (banquet of 3)"), 3));
+
+    bench::OrderSaveBench orderSave(db, clock, options, w);
+    results.push_back(measure(QStringLiteral("saveOrder (10 lines, released)"), a.runs,
+                              [&](int i) { return orderSave.once(i); }));
 
     for (Timing &t : results)
         report(t);

@@ -7,6 +7,7 @@
 #include "ZqTest.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace zq;
 using zqtest::TestDb;
@@ -165,6 +166,26 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(r.statementsRun, 2);
         QCOMPARE(count(t.db()), 1);
+    }
+
+    // Reading column names, or running another statement, while rows are still
+    // unread must not lose them (PostgreSQL streams forward-only results).
+    void unreadRowsSurviveOtherStatements()
+    {
+        TestDb t(TestDb::Schema::None);
+        ZQ_REQUIRE_DB(t);
+        QVERIFY(makeTable(t.db()));
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(t.db().exec("INSERT INTO T_Test (Name) VALUES (?)", {QString::number(i)}));
+        QSqlQuery q;
+        QVERIFY(t.db().exec("SELECT Name FROM T_Test ORDER BY Aut_ID", {}, &q));
+        QCOMPARE(q.record().count(), 1);
+        QVERIFY(q.next());
+        QVERIFY(t.db().scalar("SELECT count(*) FROM T_Test"));
+        int rows = 1;
+        while (q.next())
+            ++rows;
+        QCOMPARE(rows, 5);
     }
 
     void catalogue()

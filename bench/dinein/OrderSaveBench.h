@@ -1,0 +1,30 @@
+#pragma once
+#include "Generator.h"
+
+namespace zq {
+class Clock;
+}
+namespace zq::core {
+struct Options;
+}
+
+namespace bench {
+
+// Saving and releasing a 10-line order on one of the open bills, round robin.
+// Returns an empty text, or what went wrong.
+class OrderSaveBench {
+public:
+    OrderSaveBench(zq::Db &db, const zq::Clock &clock, const zq::core::Options &options, const Workload &w);
+    QString once(int i);
+
+private:
+    zq::Db &m_db;
+    const zq::Clock &m_clock;
+    const zq::core::Options &m_options;
+    QStringList m_billNos;
+    QList<qint64> m_billIds;
+    QStringList m_dishCodes;
+    QString m_error;
+};
+
+} // namespace bench

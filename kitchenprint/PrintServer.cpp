@@ -1,0 +1,430 @@
+#include "PrintServer.h"
+#include "Clock.h"
+#include "Dates.h"
+#include "Db.h"
+#include "ErrorLog.h"
+#include "Money.h"
+#include "Registry.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <utility>
+
+namespace zq::kitchenprint {
+
+namespace {
+
+// Clears a running flag when the step ends, also through an exception.
+struct FlagGuard {
+    bool &flag;
+    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+QVariant intOrNull(const QVariant &v)
+{
+    return v.isNull() ? QVariant() : QVariant(v.toLongLong());
+}
+
+} // namespace
+
+PrintServer::PrintServer(Db &db, const Clock &clock, SpoolerWatch &spooler, TicketPrinter &printer)
+    : m_db(db), m_clock(clock), m_spooler(spooler), m_printer(printer)
+{
+    readSetting = [](const QString &name) { return zq::Registry::read(name); };
+}
+
+void PrintServer::pump()
+{
+    if (processEvents)
+        processEvents();
+}
+
+void PrintServer::step(const QString &text)
+{
+    if (stepMessage)
+        stepMessage(text);
+}
+
+void PrintServer::LogError(const QString &text)
+{
+    zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), text, m_clock.now());
+    if (errorReported)
+        errorReported(text);
+}
+
+void PrintServer::RunJobCycle()
+{
+    if (paused)
+        return;
+    if (!m_passRunning)
+        RunPrintRound();
+    if (!m_arrangementRunning)
+        ArrangeKitchenJobs();
+}
+
+// --- arrangement ---------------------------------------------------------------------
+
+QString PrintServer::formatTicketNo(const QString &prefix, qint64 n)
+{
+    return prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+QString PrintServer::NextKitchenTicketNo(qint64 department, bool *ok)
+{
+    QString mainPrinter, backupPrinter;
+    return takeTicketNo(department, ok, &mainPrinter, &backupPrinter);
+}
+
+QString PrintServer::takeTicketNo(qint64 department, bool *ok, QString *mainPrinter, QString *backupPrinter)
+{
+    if (ok)
+        *ok = true;
+    // One conditional statement counts and reads, so two servers never share a number.
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + 1 WHERE Aut_ID = ? "
+                                  "RETURNING CBNo, PPrex, MPrint, SPrint"),
+                   {department}, &q)) {
+        if (ok)
+            *ok = false;
+        return QStringLiteral("999");
+    }
+    if (!q.next())
+        return QStringLiteral("999");   // no such department
+    *mainPrinter = q.value(2).toString();
+    *backupPrinter = q.value(3).toString();
+    const QString no = formatTicketNo(q.value(1).toString(), q.value(0).toLongLong());
+    q.finish();
+    return no;
+}
+
+void PrintServer::ArrangeKitchenJobs()
+{
+    if (m_arrangementRunning)
+        return;
+    FlagGuard guard(m_arrangementRunning);
+    m_strategies.clear();   // read once per pass; a strategy saved meanwhile counts from the next
+
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
+                                  "d.PrintType < 2 AND EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE "
+                                  "p.B_ChuPinAut_ID = d.B_ChuPinAut_ID) ORDER BY d.Aut_ID"),
+                   {}, &q)) {
+        LogError(m_db.lastError());
+    } else {
+        // The lines of one bill are arranged in one transaction: a station
+        // releases them together, and a commit per bill keeps the queue quick.
+        QList<qint64> bills;
+        QHash<qint64, QList<qint64>> linesOfBill;
+        int total = 0;
+        while (q.next()) {
+            const qint64 bill = q.value(1).toLongLong();
+            if (!linesOfBill.contains(bill))
+                bills.append(bill);
+            linesOfBill[bill].append(q.value(0).toLongLong());
+            ++total;
+        }
+        q.finish();
+        int done = 0;
+        if (progress)
+            progress(0, total);
+        // Whole bills go together in one transaction, up to a few hundred lines;
+        // when one fails, its bills are tried one by one, then line by line, so
+        // a line that cannot be saved holds back no other.
+        const int batchLines = 400;
+        for (int b = 0; b < bills.size();) {
+            QList<qint64> batchBills;
+            QList<qint64> batch;
+            while (b < bills.size() && (batch.isEmpty() || batch.size() + linesOfBill[bills.at(b)].size() <= batchLines)) {
+                batchBills.append(bills.at(b));
+                batch += linesOfBill[bills.at(b)];
+                ++b;
+            }
+            if (!arrangeBatch(batch, batch.size() == 1) && batch.size() > 1) {
+                for (qint64 bill : batchBills) {
+                    const QList<qint64> &lines = linesOfBill[bill];
+                    if (batchBills.size() > 1 && arrangeBatch(lines, lines.size() == 1))
+                        continue;
+                    if (lines.size() > 1)
+                        for (qint64 id : lines)
+                            arrangeBatch({id}, true);
+                }
+            }
+            done += int(batch.size());
+            if (progress)
+                progress(done, total);
+            pump();
+        }
+    }
+    PrintFloorTicket();
+    PrintTableTicket();
+    PrintReturnNotices();
+    PrintTableChangeNotices();
+}
+
+bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
+{
+    QList<qint64> arranged;
+    QString error;
+    m_pendingErrors.clear();
+    {
+        Transaction tx(m_db);
+        if (!tx.isActive())
+            error = m_db.lastError();
+        else if (arrangeLines(lineIds, &arranged, &error) && !tx.commit())
+            error = m_db.lastError();
+    }
+    if (!error.isEmpty()) {
+        // Nothing of the failed lines was written: they are arranged again in the
+        // next cycle, and no ticket is queued twice.
+        m_pendingErrors.clear();
+        if (logErrors)
+            LogError(error);
+        return false;
+    }
+    const QStringList errors = std::exchange(m_pendingErrors, {});
+    for (const QString &e : errors)
+        LogError(e);
+    for (qint64 id : arranged) {
+        step(QStringLiteral("更新已经打印！"));
+        if (lineArranged)
+            lineArranged(id);
+    }
+    return true;
+}
+
+bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arranged, QString *error)
+{
+    auto fail = [this, error] {
+        *error = m_db.lastError();
+        return false;
+    };
+    QStringList marks;
+    QVariantList ids;
+    for (qint64 id : lineIds) {
+        marks << QStringLiteral("?");
+        ids << id;
+    }
+    const QString in = marks.join(QLatin1Char(','));
+    QSqlQuery line = m_db.newQuery();
+    if (!selectAll(QStringLiteral(
+                       "SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID, d.No, d.C_ID, d.C_Name, d.Unit, d.Amount, "
+                       "d.SPrice, d.YPrice, d.XDate, d.JGWay, d.Remark, d.Operator, d.PrintType, d.CNo, m.BNo, "
+                       "m.R_ID AS MR_ID, m.R_Name, m.X_ID, m.OpenUser, m.Remark AS M_Remark, t.TName "
+                       "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+                       "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+                       "LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
+                       "WHERE d.Aut_ID IN (%1) AND d.isPrint = 1 AND d.PrintType < 2 ORDER BY d.Aut_ID")
+                       .arg(in),
+                   ids, &line))
+        return fail();
+    QList<QVariantMap> lines;
+    QVariantList found;
+    {
+        const QSqlRecord rec = line.record();
+        while (line.next()) {
+            QVariantMap row;
+            for (int i = 0; i < rec.count(); ++i)
+                row.insert(rec.fieldName(i).toLower(), line.value(i));
+            lines.append(row);
+            found << row.value(QStringLiteral("aut_id"));
+        }
+        line.finish();
+    }
+    if (lines.isEmpty())
+        return true;   // gone or arranged meanwhile
+
+    // The lines are claimed before any job is made; a second server finds them taken.
+    QSqlQuery w = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET PrintType = 3 WHERE Aut_ID IN (%1) AND isPrint = 1 AND "
+                                  "PrintType < 2")
+                       .arg(QStringList(marks.mid(0, lines.size())).join(QLatin1Char(','))),
+                   found, &w))
+        return fail();
+    if (w.numRowsAffected() != lines.size()) {
+        *error = QStringLiteral("XFDetail: lines taken by another station");
+        return false;   // rolled back; arranged one by one in this or the next cycle
+    }
+
+    if (m_queueColumns.isEmpty())
+        m_queueColumns = m_db.columns(QStringLiteral("S_PrintList"));
+    auto hasColumn = [this](const QString &c) {
+        for (const QString &x : m_queueColumns)
+            if (x.compare(c, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    const bool withPeople = hasColumn(QStringLiteral("X_ID")) && hasColumn(QStringLiteral("OpenUser"))
+                            && hasColumn(QStringLiteral("Operator"));
+
+    // The jobs of every line, in line and slot order.
+    struct Job {
+        int line;
+        int slotIndex;
+        StrategySlot slot;
+        QString no = QStringLiteral("999");
+        QString mainPrinter, backupPrinter;
+    };
+    QList<Job> jobs;
+    for (int li = 0; li < lines.size(); ++li) {
+        const qint64 dish = lines.at(li).value(QStringLiteral("b_chupinaut_id")).toLongLong();
+        if (!m_strategies.contains(dish)) {
+            QSqlQuery strat = m_db.newQuery();
+            if (!m_db.exec(QStringLiteral("SELECT MB_Aut_ID, MName, MRmark, MPrint, SB_Aut_ID, SName, SRmark, SPrint, "
+                                          "TB_Aut_ID, TName, TRmark, TPrint FROM B_ChuPinPrint WHERE "
+                                          "B_ChuPinAut_ID = ? ORDER BY Aut_ID"),
+                           {dish}, &strat))
+                return fail();
+            QList<StrategySlot> slotList;
+            while (strat.next()) {
+                for (int s = 0; s < 3; ++s) {
+                    // The department names decide, not the ids.
+                    if (strat.value(s * 4 + 1).toString().isEmpty())
+                        continue;
+                    slotList.append({strat.value(s * 4), strat.value(s * 4 + 2).toString(),
+                                     strat.value(s * 4 + 3).toString()});
+                }
+            }
+            m_strategies.insert(dish, slotList);
+        }
+        const QList<StrategySlot> slotList = m_strategies.value(dish);
+        for (int i = 0; i < slotList.size(); ++i)
+            jobs.append({li, i, slotList.at(i), QStringLiteral("999"), QString(), QString()});
+    }
+
+    // Ticket numbers: one counting statement per department, the numbers handed
+    // out in line order.
+    QList<qint64> departments;
+    QHash<qint64, int> wanted;
+    for (const Job &j : jobs) {
+        if (j.slot.department.isNull())
+            continue;
+        const qint64 dep = j.slot.department.toLongLong();
+        if (!wanted.contains(dep))
+            departments.append(dep);
+        ++wanted[dep];
+    }
+    for (qint64 dep : departments) {
+        const int n = wanted.value(dep);
+        QSqlQuery c = m_db.newQuery();
+        if (!m_db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + ? WHERE Aut_ID = ? "
+                                      "RETURNING CBNo, PPrex, MPrint, SPrint"),
+                       {n, dep}, &c))
+            return fail();
+        if (!c.next())
+            continue;   // no such department: "999" and no printer
+        qint64 next = c.value(0).toLongLong() - n + 1;
+        const QString prefix = c.value(1).toString();
+        const QString mainPrinter = c.value(2).toString(), backupPrinter = c.value(3).toString();
+        c.finish();
+        for (Job &j : jobs) {
+            if (j.slot.department.isNull() || j.slot.department.toLongLong() != dep)
+                continue;
+            j.no = formatTicketNo(prefix, next++);
+            j.mainPrinter = mainPrinter;
+            j.backupPrinter = backupPrinter;
+        }
+    }
+
+    QStringList cols = {QStringLiteral("XFMasterAut_ID"), QStringLiteral("B_ChuPinAut_ID"), QStringLiteral("No"),
+                        QStringLiteral("R_ID"), QStringLiteral("R_Name"), QStringLiteral("C_ID"),
+                        QStringLiteral("C_Name"), QStringLiteral("Unit"), QStringLiteral("Amount"),
+                        QStringLiteral("SPrice"), QStringLiteral("YPrice"), QStringLiteral("XDate"),
+                        QStringLiteral("BNo"), QStringLiteral("TName"), QStringLiteral("fjRemark"),
+                        QStringLiteral("SelPrint"), QStringLiteral("JGWay"), QStringLiteral("Remark"),
+                        QStringLiteral("CNo"), QStringLiteral("PrintName"), QStringLiteral("SPrintName"),
+                        QStringLiteral("PrintModel"), QStringLiteral("PrintType")};
+    if (withPeople)
+        cols << QStringLiteral("X_ID") << QStringLiteral("OpenUser") << QStringLiteral("Operator");
+    QStringList rowMarks;
+    for (int k = 0; k < cols.size(); ++k)
+        rowMarks << QStringLiteral("?");
+    const QString rowMark = QLatin1Char('(') + rowMarks.join(QLatin1Char(',')) + QLatin1Char(')');
+
+    // All jobs in a few statements (SQLite takes at most 32766 values in one).
+    const int chunk = 200;
+    for (int from = 0; from < jobs.size(); from += chunk) {
+        QVariantList values;
+        QStringList rows;
+        for (int k = from; k < std::min<int>(from + chunk, int(jobs.size())); ++k) {
+            const Job &j = jobs.at(k);
+            const QVariantMap &l = lines.at(j.line);
+            auto val = [&l](const char *name) { return l.value(QString::fromLatin1(name).toLower()); };
+            const int kind = val("PrintType").toInt();
+            // A job that no printer can take goes to the error list at once.
+            const bool unroutable = j.mainPrinter.isEmpty() || (m_printersKnown && !isKnownPrinter(j.mainPrinter));
+            values << intOrNull(val("XFMasterAut_ID")) << intOrNull(val("B_ChuPinAut_ID")) << intOrNull(val("No"))
+                   << val("MR_ID").toString() << val("R_Name").toString() << val("C_ID").toString()
+                   << val("C_Name").toString() << val("Unit").toString()
+                   << QVariant::fromValue(Money::fromDb(val("Amount")))
+                   << QVariant::fromValue(Money::fromDb(val("SPrice")))
+                   << QVariant::fromValue(Money::fromDb(val("YPrice")))
+                   << dates::toDb(dates::fromDb(val("XDate"))) << val("BNo").toString() << val("TName").toString()
+                   << j.slot.remark << kind << val("JGWay").toString()
+                   << (kind == 1 ? val("Remark").toString() : val("M_Remark").toString()) << j.no << j.mainPrinter
+                   << j.backupPrinter << j.slot.format << (unroutable ? int(JobError) : int(JobQueued));
+            if (withPeople)
+                values << val("X_ID").toString() << val("OpenUser").toString() << val("Operator").toString();
+            rows << rowMark;
+            if (unroutable)
+                m_pendingErrors.append(
+                    j.mainPrinter.isEmpty()
+                        ? QStringLiteral("入厨号%1 %2：出品部门没有打印机，转入出错列表").arg(j.no, val("C_Name").toString())
+                        : QStringLiteral("入厨号%1 %2：打印机【%3】不存在，转入出错列表")
+                              .arg(j.no, val("C_Name").toString(), j.mainPrinter));
+        }
+        if (!m_db.exec(QStringLiteral("INSERT INTO S_PrintList (%1) VALUES %2")
+                           .arg(cols.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),
+                       values))
+            return fail();
+    }
+
+    // The lines' ticket numbers, a few hundred lines to a statement.
+    QVariantList cnoCase, cnoIds;
+    QStringList whens;
+    auto flush = [&]() {
+        if (cnoIds.isEmpty())
+            return true;
+        QStringList in;
+        for (qsizetype k = 0; k < cnoIds.size(); ++k)
+            in << QStringLiteral("?");
+        const bool ok = m_db.exec(QStringLiteral("UPDATE XFDetail SET CNo = CASE Aut_ID %1 END WHERE Aut_ID IN (%2)")
+                                      .arg(whens.join(QLatin1Char(' ')), in.join(QLatin1Char(','))),
+                                  cnoCase + cnoIds);
+        cnoCase.clear();
+        cnoIds.clear();
+        whens.clear();
+        return ok;
+    };
+    for (int li = 0; li < lines.size(); ++li) {
+        QString numbers;
+        for (const Job &j : jobs) {
+            if (j.line != li)
+                continue;
+            step(QStringLiteral("第%1张厨房打印安排成功！").arg(j.slotIndex));
+            numbers += j.no + QLatin1Char(';');
+        }
+        const qint64 id = lines.at(li).value(QStringLiteral("aut_id")).toLongLong();
+        arranged->append(id);
+        if (numbers.isEmpty())
+            continue;
+        QString cno = lines.at(li).value(QStringLiteral("cno")).toString() + numbers;
+        // XFDetail.CNo holds 255 characters: the oldest numbers give way.
+        while (cno.size() > 255) {
+            const int cut = cno.indexOf(QLatin1Char(';'));
+            cno = cut < 0 ? cno.right(255) : cno.mid(cut + 1);
+        }
+        whens << QStringLiteral("WHEN ? THEN ?");
+        cnoCase << id << cno;
+        cnoIds << id;
+        step(QStringLiteral("更新入厨号！"));
+        if (cnoIds.size() >= 300 && !flush())
+            return fail();
+    }
+    if (!flush())
+        return fail();
+    return true;
+}
+
+} // namespace zq::kitchenprint
