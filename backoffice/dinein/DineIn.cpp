@@ -1,12 +1,18 @@
 #include "DineIn.h"
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
+#include "FrmBaseSelChuPin.h"
+#include "FrmBaseSelYX.h"
+#include "FrmWaiterPicker.h"
 #include "FrmClientPicker.h"
 #include "FrmSoftKeypad.h"
 #include "FrmTablePicker.h"
 #include "InputDialogs.h"
 #include "TableMap.h"
+
+#include <QLineEdit>
 
 using namespace zq::core;
 
@@ -41,6 +47,43 @@ void registerDineInModules()
         return picker.Confirmed ? picker.ChosenRooms : QStringList();
     };
     TFrmBaseOpenBill::refreshTableMap = [] { TFrmBaseRoomPos::refreshIfOpen(); };
+    TFrmBaseOpenBill::selectBillRemark = [](QWidget *parent) -> std::optional<QString> {
+        TFrmSelBillRemark dlg(DM->DBCon, parent);
+        dlg.exec();
+        if (!dlg.Accepted)
+            return std::nullopt;
+        return dlg.Edit1->text();
+    };
+
+    TFrmBaseRoomPos::openOrderEntry = [](QWidget *parent, int billAutId, const QString &tableCode,
+                                         const QString &billNo) {
+        TFrmBaseSelChuPin::openOrderEntry(parent, billAutId, tableCode, billNo);
+        TFrmBaseRoomPos::refreshIfOpen();
+    };
+    TFrmBaseSelChuPin::pickWaiter = [](QWidget *parent) -> std::optional<QPair<qint64, QString>> {
+        TFrmBaseSelServerMan dlg(DM->DBCon, parent);
+        dlg.exec();
+        if (!dlg.Accepted)
+            return std::nullopt;
+        const QVariantMap row = dlg.current();
+        return qMakePair(row.value(QStringLiteral("Aut_ID")).toLongLong(), row.value(QStringLiteral("E_Name")).toString());
+    };
+    TFrmBaseSelChuPin::pickBanquetTables = [](QWidget *parent, const QString &billNo) -> std::optional<QStringList> {
+        TFrmBaseSelYX dlg(parent);
+        dlg.BillNo = billNo;
+        dlg.exec();
+        if (!dlg.Accepted)
+            return std::nullopt;
+        // "[A01][A02]" → A01, A02
+        QStringList codes;
+        QString rest = dlg.ChosenRooms;
+        for (const QString &part : rest.split(QLatin1Char(']'), Qt::SkipEmptyParts)) {
+            const QString code = part.mid(part.indexOf(QLatin1Char('[')) + 1).trimmed();
+            if (!code.isEmpty())
+                codes << code;
+        }
+        return codes;
+    };
 
     InputDialogs::softKeypad = [](QWidget *parent, const QString &initial) -> std::optional<QString> {
         const QString text = TFrmBasePosBillDiscount::SoftKeypadInput(initial, parent);

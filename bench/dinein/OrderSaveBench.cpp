@@ -1,12 +1,6 @@
 #include "OrderSaveBench.h"
 
-// The order service lives in the dine-in library, which this program does not
-// link; its one source file is compiled in here instead.
-#if __has_include("OrderEntry.h")
 #include "OrderEntry.h"
-#else
-#include "../../backoffice/dinein/OrderEntry.cpp"
-#endif
 
 #include "Clock.h"
 #include "Options.h"
