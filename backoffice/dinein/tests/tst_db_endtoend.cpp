@@ -1,0 +1,209 @@
+// The road of a dine-in order on the learning set, as the staff would walk it:
+// log in, open a table for four guests, order three dishes (one in its second
+// unit, one with a processing way, one set meal), save and release.
+#include "CanYinPublic.h"
+#include "DM.h"
+#include "FrmBaseMMemo.h"
+#include "FrmBaseSelChuPin.h"
+#include "FrmLogin.h"
+#include "FrmSelUnit.h"
+#include "Messenger.h"
+#include "OpenTable.h"
+#include "TestAppDir.h"
+#include "TestDb.h"
+#include "ZqTest.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+
+using namespace zq;
+using namespace zq::core;
+using namespace zq::dinein;
+using zqtest::TestDb;
+
+namespace {
+struct Recorder : Messenger {
+    QStringList messages;
+    void error(const QString &t, const QString &) override { messages << t; }
+    void info(const QString &t, const QString &) override { messages << t; }
+    bool confirm(const QString &t, const QString &) override
+    {
+        messages << t;
+        return true;
+    }
+};
+
+// Runs action on the first modal window of type T that comes up.
+template <typename T>
+void whenModal(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            action(w);
+        }
+    });
+    timer->start();
+}
+
+int scalarInt(Db &db, const QString &sql, const QVariantList &values = {})
+{
+    auto v = db.scalar(sql, values);
+    return v ? v->toInt() : -1;
+}
+} // namespace
+
+class TestEndToEnd : public QObject {
+    Q_OBJECT
+    Recorder rec;
+
+    struct Station {
+        TDM dm;
+        std::unique_ptr<TCanYinPublic> pub;
+    };
+
+    // A station logged in as the administrator of the learning set.
+    bool logIn(TestDb &t, Station &s)
+    {
+        if (!s.dm.DBCon.open(t.params()))
+            return false;
+        DM = &s.dm;
+        s.pub = std::make_unique<TCanYinPublic>(&s.dm);
+        golPub = s.pub.get();
+        if (!golPub->LoadOptions())
+            return false;
+        TFrmLogin login;
+        login.show();
+        if (!QTest::qWaitForWindowExposed(&login))
+            return false;
+        QTest::keyClicks(login.bsSkinEdit1, QStringLiteral("001"));
+        QTest::mouseClick(login.bsSkinSpeedButton1, Qt::LeftButton);
+        return login.LoginOk;
+    }
+
+private slots:
+    void initTestCase() { Messenger::install(&rec); }
+    void cleanupTestCase()
+    {
+        Messenger::install(nullptr);
+        golPub = nullptr;
+        DM = nullptr;
+    }
+    void init() { rec.messages.clear(); }
+
+    void openOrderSaveRelease()
+    {
+        zqtest::TestAppDir dir;
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        Station s;
+        QVERIFY(logIn(t, s));
+        QCOMPARE(golPub->OperatorName, QStringLiteral("系统管理员"));
+
+        OpenTableRequest req;
+        req.tableCode = QStringLiteral("A01");
+        req.guests = 4;
+        const OpenTableResult opened = OpenTable::openTable(s.dm.DBCon, golPub->clock(), *golPub,
+                                                            {golPub->OperatorId, golPub->OperatorName}, req);
+        QCOMPARE(int(opened.outcome), int(OpenTableResult::Outcome::Opened));
+        QCOMPARE(scalarInt(s.dm.DBCon, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 2);
+        QCOMPARE(scalarInt(s.dm.DBCon, "SELECT MNum FROM XFMaster WHERE BNo = ?", {opened.billNo}), 4);
+
+        TFrmBaseSelChuPin f(s.dm.DBCon, golPub->clock(), *golPub, golPub->OperatorName);
+        f.BillAutId = int(opened.billId);
+        f.BillNo = opened.billNo;
+        f.TableCode = QStringLiteral("A01");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        if (f.cbBillMan->isVisible())
+            f.cbBillMan->setCurrentIndex(1);
+
+        // 卤水拼盘 in its second unit.
+        whenModal<TFrmSelUnit>([](TFrmSelUnit *picker) { picker->Button2->click(); });
+        QVERIFY(f.addDishByCode(QStringLiteral("0104")));
+        QCOMPARE(f.order().lines.last().Unit, QStringLiteral("大份"));
+
+        // 椒盐濑尿虾 with a processing way that costs extra.
+        QVERIFY(f.addDishByCode(QStringLiteral("0204")));
+        whenModal<TFrmBaseMMemo>([](TFrmBaseMMemo *memo) {
+            const QList<TFrmBaseMMemo::Way> ways = memo->shownWays();
+            for (int row = 0; row < ways.size(); ++row) {
+                if (ways.at(row).JGWay == QStringLiteral("红烧")) {
+                    memo->DBGrid1->setCurrentCell(row, 0);
+                    memo->pickCurrent();
+                }
+            }
+            memo->confirm();
+        });
+        QTest::mouseClick(f.btnWays, Qt::LeftButton);
+        QVERIFY(f.order().lines.last().JGWay.contains(QStringLiteral("红烧")));
+
+        // The set meal 商务午餐A with one vegetable of its choice group.
+        f.PageDishes->setCurrentIndex(1);
+        f.gridSetMeals->setCurrentCell(0, 0);
+        QVERIFY(f.gridChoices->rowCount() > 0);
+        f.gridChoices->setCurrentCell(0, 0);
+        QTest::mouseClick(f.btnAddChosen, Qt::LeftButton);
+        QTest::mouseClick(f.btnAddSetMeal, Qt::LeftButton);
+        QVERIFY2(f.order().lines.size() >= 3 + 4, qPrintable(rec.messages.join(" | ")));
+
+        QTest::mouseClick(f.btnSave, Qt::LeftButton);
+        QVERIFY2(f.Saved, qPrintable(rec.messages.join(" | ")));
+
+        Db &db = s.dm.DBCon;
+        const int billId = int(opened.billId);
+        const int lines = scalarInt(db, "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ?", {billId});
+        QCOMPARE(lines, f.order().lines.size());
+        // Released to the kitchen: every line waits for its ticket.
+        QCOMPARE(scalarInt(db, "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND isPrint = 1 AND PrintType = 0",
+                           {billId}),
+                 lines);
+        QCOMPARE(scalarInt(db, "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND Unit = '大份'", {billId}), 1);
+        QCOMPARE(scalarInt(db, "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND JGWay LIKE '%红烧%'", {billId}), 1);
+        QVERIFY(scalarInt(db, "SELECT COUNT(DISTINCT TNo) FROM XFDetail WHERE XFMasterAut_ID = ? AND TNo > 0", {billId}) == 1);
+        QCOMPARE(scalarInt(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 4);
+    }
+
+    void banquetOverThreeTables()
+    {
+        zqtest::TestAppDir dir;
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        Station s;
+        QVERIFY(logIn(t, s));
+        OpenTableRequest req;
+        req.tableCode = QStringLiteral("V01");
+        req.guests = 30;
+        for (const char *code : {"V01", "V02", "V03"}) {
+            OpenTableRoom room;
+            room.R_ID = QLatin1String(code);
+            room.isMaster = room.R_ID == QLatin1String("V01");
+            req.rooms << room;
+        }
+        const OpenTableResult opened = OpenTable::openTable(s.dm.DBCon, golPub->clock(), *golPub,
+                                                            {golPub->OperatorId, golPub->OperatorName}, req);
+        QCOMPARE(int(opened.outcome), int(OpenTableResult::Outcome::Opened));
+        QSqlQuery q;
+        QVERIFY(s.dm.DBCon.exec("SELECT R_ID, iType, GR_ID, BNo FROM B_CRoom WHERE R_ID IN ('V01','V02','V03') ORDER BY R_ID",
+                                {}, &q));
+        QStringList got;
+        while (q.next())
+            got << QStringLiteral("%1:%2:%3:%4").arg(q.value(0).toString()).arg(q.value(1).toInt())
+                       .arg(q.value(2).toString(), q.value(3).toString() == opened.billNo ? "bill" : "-");
+        QCOMPARE(got, (QStringList{"V01:2::bill", "V02:7:V01:bill", "V03:7:V01:bill"}));
+        QCOMPARE(scalarInt(s.dm.DBCon, "SELECT COUNT(*) FROM XFRoom WHERE XFMasterAut_ID = ?", {int(opened.billId)}), 3);
+    }
+};
+
+ZQ_TEST_MAIN(TestEndToEnd)
+#include "tst_db_endtoend.moc"
