@@ -1,6 +1,7 @@
 #include "DineIn.h"
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmBaseDisFA.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBaseSelChuPin.h"
@@ -23,6 +24,7 @@ namespace zq::dinein {
 void registerDineInModules()
 {
     registerTableMap();
+    registerDiscountPlans();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
@@ -39,6 +41,9 @@ void registerDineInModules()
     TFrmBaseRoomPos::inputText = [](QWidget *parent, const QString &prompt) {
         return InputDialogs::InputText(prompt, QString(), QString(), parent);
     };
+
+    TFrmBaseDisFA::inputText = [](QWidget *parent, const QString &prompt, const QString &initial,
+                                  const QString &hint) { return InputDialogs::InputText(prompt, initial, hint, parent); };
 
     TFrmBaseOpenBill::selectTables = [](QWidget *parent, const QString &excluded) {
         TFrmBaseSelRoom picker(DM->DBCon, golPub->orderHour, parent);
