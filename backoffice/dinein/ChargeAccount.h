@@ -1,0 +1,72 @@
+#pragma once
+#include "Coupons.h"
+#include "Money.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <optional>
+
+namespace zq {
+class Db;
+class Clock;
+} // namespace zq
+
+namespace zq::dinein {
+
+// One row of a client's charge-account ledger (C_GuaZhang).
+struct LedgerEntry {
+    qint64 id = 0;
+    QDateTime when; // GDate
+    QString billNo; // BNo
+    QString kind;   // GType
+    Money in, out, balance; // IMoney, OMoney, SMoney
+};
+
+// Charging a bill to the account of its client ("挂账"). The header, the ledger
+// row, the client's charged total and the bill's coupons are written in one
+// transaction: a failure leaves nothing behind.
+class ChargeAccount {
+public:
+    struct Request {
+        qint64 billId = 0;    // XFMaster.Aut_ID; the header must be saved already
+        QString operatorName; // Operator of the ledger row
+        int shiftId = 0;      // ClassID of the closed bill
+        // The coupon rows the window holds for the bill; without a value the
+        // rows already stored for the bill are taken.
+        std::optional<QVector<CouponRow>> coupons;
+    };
+
+    enum class Status {
+        Charged,
+        NoClient,   // "请选择挂账客户！": the bill has no client on file
+        NotAllowed, // the client may not charge (isGZ off)
+        OverLimit,  // "1099": credit limit below balance + bill total
+        NoBill,     // no such bill
+        BillClosed, // the bill is already closed or charged
+        DbError
+    };
+
+    struct Result {
+        Status status = Status::DbError;
+        QString messageId; // numbered message for the window, or empty
+        QString message;   // plain message for the window, or empty
+        QString error;     // database error text
+        Money balanceBefore; // SMoney of the client's last ledger row
+        Money creditLimit;   // GZMoney; zero means none
+        Money balanceAfter;  // SMoney of the new row = new GZTotal
+        qint64 entryId = 0;  // Aut_ID of the new ledger row
+        QStringList couponsPassedOver;
+    };
+
+    static Result Charge(Db &db, const Clock &clock, const Request &request);
+
+    // The client's balance: SMoney of its last ledger row, 0 without rows.
+    static std::optional<Money> Balance(Db &db, qint64 clientId, QString *error = nullptr);
+    // The client's ledger in entry order.
+    static std::optional<QVector<LedgerEntry>> Ledger(Db &db, qint64 clientId, QString *error = nullptr);
+};
+
+} // namespace zq::dinein

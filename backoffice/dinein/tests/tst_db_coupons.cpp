@@ -1,0 +1,337 @@
+// Cash coupons at checkout: which coupons can be redeemed, and that they are
+// marked used exactly when the bill's close or charge commits. Gifts.
+#include "ChargeAccount.h"
+#include "Clock.h"
+#include "Coupons.h"
+#include "Db.h"
+#include "TestDb.h"
+#include "ZqTest.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+using namespace zq;
+using namespace zq::dinein;
+
+namespace {
+
+Money M(const QString &text)
+{
+    return *Money::parse(text);
+}
+
+const QDateTime kNow(QDate(2026, 5, 4), QTime(12, 0));
+const QDate kToday = kNow.date();
+
+qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
+{
+    QSqlQuery q;
+    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
+        return 0;
+    return q.value(0).toLongLong();
+}
+
+int intOf(Db &db, const QString &sql, const QVariantList &values)
+{
+    const auto v = db.scalar(sql, values);
+    return v ? v->toInt() : -1;
+}
+
+// Coupons around today; an open bill B200 of a client who may charge.
+struct Fixture {
+    qint64 bill = 0, client = 0;
+
+    bool build(Db &db)
+    {
+        // TID, money, begin offset, end offset, isUse, isOver
+        const struct { const char *id; int money, begin, end, use, over; } coupons[] = {
+            {"Q01", 50, -10, 0, 0, 0},  // ends today
+            {"Q02", 20, 0, 30, 0, 0},   // starts today
+            {"Q03", 30, -10, 10, 1, 0}, // used
+            {"Q04", 30, -10, 10, 0, 1}, // void
+            {"Q05", 30, 1, 10, 0, 0},   // starts tomorrow
+            {"Q06", 30, -10, -1, 0, 0}, // ended yesterday
+            {"Q07", 10, -10, 10, 0, 0},
+        };
+        bool ok = true;
+        for (const auto &c : coupons)
+            ok = ok && db.exec("INSERT INTO B_Ticket (TID, TName, Money, BeginDate, EndDate, isUse, isOver)"
+                               " VALUES (?, ?, ?, ?, ?, ?, ?)",
+                               {c.id, QStringLiteral("券%1").arg(c.money), c.money, kToday.addDays(c.begin),
+                                kToday.addDays(c.end), c.use, c.over});
+        client = insertId(db, "INSERT INTO B_Client (C_ID, C_Name, isGZ) VALUES ('K01', '华丰公司', 1)", {});
+        bill = insertId(db, "INSERT INTO XFMaster (BNo, X_Date, CAut_ID, C_Name, Total) VALUES ('B200', ?, ?, '华丰公司', 40)",
+                        {kNow, client});
+        return ok && client != 0 && bill != 0;
+    }
+};
+
+QVector<CouponRow> held(const QStringList &ids)
+{
+    QVector<CouponRow> rows;
+    for (const auto &id : ids)
+        rows.append(CouponRow{id, QString(), Money::fromInt(1)});
+    return rows;
+}
+
+QVector<CouponRow> redeemed()
+{
+    return {CouponRow{"Q01", "券50", M("50")}, CouponRow{"Q02", "券20", M("20")}};
+}
+
+QStringList usedCoupons(Db &db)
+{
+    QSqlQuery q;
+    QStringList ids;
+    if (db.exec("SELECT TID FROM B_Ticket WHERE isUse = 1 ORDER BY TID", {}, &q))
+        while (q.next())
+            ids << q.value(0).toString();
+    return ids;
+}
+
+} // namespace
+
+class TestDbCoupons : public QObject {
+    Q_OBJECT
+    FixedClock clock{kNow};
+
+private slots:
+    void redeem_data()
+    {
+        QTest::addColumn<int>("ticketNum");
+        QTest::addColumn<QStringList>("onBill");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("messageId");
+
+        using S = Coupons::RedeemStatus;
+        QTest::newRow("ends today") << 5 << QStringList{} << "Q01" << int(S::Accepted) << "";
+        QTest::newRow("starts today") << 5 << QStringList{"Q01"} << "Q02" << int(S::Accepted) << "";
+        QTest::newRow("used") << 5 << QStringList{} << "Q03" << int(S::NotUsable) << "1097";
+        QTest::newRow("void") << 5 << QStringList{} << "Q04" << int(S::NotUsable) << "1097";
+        QTest::newRow("starts tomorrow") << 5 << QStringList{} << "Q05" << int(S::NotUsable) << "1097";
+        QTest::newRow("ended yesterday") << 5 << QStringList{} << "Q06" << int(S::NotUsable) << "1097";
+        QTest::newRow("not on file") << 5 << QStringList{} << "Q99" << int(S::NotUsable) << "1097";
+        QTest::newRow("quote in the number") << 5 << QStringList{} << "Q01' OR '1'='1" << int(S::NotUsable) << "1097";
+        QTest::newRow("already on the bill") << 5 << QStringList{"Q01"} << "Q01" << int(S::AlreadyOnBill) << "";
+        QTest::newRow("TicketNum 0") << 0 << QStringList{} << "Q01" << int(S::LimitReached) << "1098";
+        QTest::newRow("TicketNum reached") << 2 << QStringList{"Q07", "Q02"} << "Q01" << int(S::LimitReached) << "1098";
+        QTest::newRow("below TicketNum") << 2 << QStringList{"Q07"} << "Q01" << int(S::Accepted) << "";
+        QTest::newRow("nothing typed") << 5 << QStringList{} << "" << int(S::Empty) << "";
+    }
+
+    void redeem()
+    {
+        QFETCH(int, ticketNum);
+        QFETCH(QStringList, onBill);
+        QFETCH(QString, number);
+        QFETCH(int, status);
+        QFETCH(QString, messageId);
+
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Fixture f;
+        QVERIFY2(f.build(t.db()), qPrintable(t.db().lastError()));
+
+        const auto r = Coupons::Redeem(t.db(), clock, ticketNum, held(onBill), number);
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.messageId, messageId);
+        if (r.status == Coupons::RedeemStatus::Accepted) {
+            QCOMPARE(r.row.id, number);
+            QCOMPARE(r.row.name, number == "Q01" ? QString("券50") : QString("券20"));
+            QCOMPARE(r.row.money, number == "Q01" ? M("50") : M("20"));
+        }
+        QVERIFY(usedCoupons(t.db()) == QStringList{"Q03"}); // redeeming marks nothing
+    }
+
+    // The closing transaction of a paid bill or a charge writes the coupon rows
+    // and marks the coupons used; a close that rolls back leaves both untouched.
+    void markedWithTheClose_data()
+    {
+        QTest::addColumn<QString>("close");
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("paid bill") << "pay" << true;
+        QTest::newRow("paid bill rolled back") << "pay" << false;
+        QTest::newRow("charge") << "charge" << true;
+        QTest::newRow("charge, stored rows") << "charge-stored" << true;
+        QTest::newRow("charge refused") << "charge-refused" << false;
+    }
+
+    void markedWithTheClose()
+    {
+        QFETCH(QString, close);
+        QFETCH(bool, commit);
+
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db), qPrintable(db.lastError()));
+
+        if (close == "pay") {
+            Transaction tx(db);
+            QVERIFY(tx.isActive());
+            QVERIFY(db.exec("UPDATE XFMaster SET isFinish = 1 WHERE Aut_ID = ?", {f.bill}));
+            const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
+            QVERIFY2(m.ok, qPrintable(m.error));
+            QCOMPARE(m.marked, 2);
+            if (commit)
+                QVERIFY(tx.commit());
+            // else the guard rolls back, as the close does on an error
+        } else {
+            ChargeAccount::Request req;
+            req.billId = f.bill;
+            if (close == "charge-stored") {
+                for (const auto &c : redeemed())
+                    QVERIFY(db.exec("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) VALUES"
+                                    " ('B200', ?, ?, ?, ?)",
+                                    {f.bill, c.id, c.name, c.money.toDb()}));
+            } else {
+                req.coupons = redeemed();
+            }
+            if (close == "charge-refused")
+                QVERIFY(db.exec("UPDATE B_Client SET GZMoney = 39 WHERE Aut_ID = ?", {f.client}));
+            const auto r = ChargeAccount::Charge(db, clock, req);
+            QCOMPARE(r.status, commit ? ChargeAccount::Status::Charged : ChargeAccount::Status::OverLimit);
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+
+        const QStringList expectUsed = commit ? QStringList{"Q01", "Q02", "Q03"} : QStringList{"Q03"};
+        QCOMPARE(usedCoupons(db), expectUsed);
+        const auto stored = Coupons::LoadBillCoupons(db, QStringLiteral("B200"));
+        QVERIFY(stored);
+        const int expectRows = (commit || close == "charge-stored") ? 2 : 0;
+        QCOMPARE(stored->size(), expectRows);
+        if (expectRows) {
+            QCOMPARE(stored->at(0).id, QString("Q01"));
+            QCOMPARE(Coupons::Total(*stored), M("70"));
+        }
+    }
+
+    // Writing the rows again replaces them; a coupon used elsewhere meanwhile is
+    // passed over and reported; outside a transaction nothing is written.
+    void rewriteAndPassOver()
+    {
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db), qPrintable(db.lastError()));
+        QVERIFY(db.exec("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) VALUES ('B200', ?, 'Q07', '券10', 10)",
+                        {f.bill}));
+
+        {
+            Transaction outside(db);
+            outside.rollback();
+            const auto m = Coupons::WriteBillCoupons(db, outside, f.bill, "B200", redeemed());
+            QVERIFY(!m.ok);
+        }
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket", {}), 1);
+
+        QVERIFY(db.exec("UPDATE B_Ticket SET isUse = 1 WHERE TID = 'Q02'"));
+        Transaction tx(db);
+        const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
+        QVERIFY2(m.ok, qPrintable(m.error));
+        QCOMPARE(m.marked, 1);
+        QCOMPARE(m.passedOver, QStringList{"Q02"});
+        QVERIFY(tx.commit());
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE T_ID = 'Q07'", {}), 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE XFMasterAut_ID = ?", {f.bill}), 2);
+        QCOMPARE(intOf(db, "SELECT isUse FROM B_Ticket WHERE TID = 'Q07'", {}), 0);
+    }
+
+    void uniqueCouponNumber()
+    {
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        QVERIFY(db.exec("INSERT INTO B_Ticket (TID, Money) VALUES ('A1', 5), ('', 5), ('', 6)"));
+        QVERIFY(!db.exec("INSERT INTO B_Ticket (TID, Money) VALUES ('A1', 7)"));
+    }
+
+    void giveGift_data()
+    {
+        QTest::addColumn<bool>("gathLW");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("receivable");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("messageId");
+
+        using S = Coupons::GiftStatus;
+        QTest::newRow("open bill without GathLW") << false << false << "500" << int(S::NotPaid) << "1096";
+        QTest::newRow("open bill with GathLW") << true << false << "200" << int(S::Added) << "";
+        QTest::newRow("closed bill") << false << true << "200" << int(S::Added) << "";
+        QTest::newRow("receivable below the gift") << false << true << "199.99" << int(S::BelowValue) << "1079";
+    }
+
+    void giveGift()
+    {
+        QFETCH(bool, gathLW);
+        QFETCH(bool, closed);
+        QFETCH(QString, receivable);
+        QFETCH(int, status);
+        QFETCH(QString, messageId);
+
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        const qint64 gift = insertId(db, "INSERT INTO B_LW (L_ID, L_Name, Total) VALUES ('L1', '红酒', 200)", {});
+        QVERIFY(gift != 0);
+
+        const auto r = Coupons::GiveGift(db, clock, gathLW, closed, M(receivable), gift, "B200");
+        QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.messageId, messageId);
+        if (r.status == Coupons::GiftStatus::Added) {
+            QCOMPARE(r.row.giftId, gift);
+            QCOMPARE(r.row.name, QString("红酒"));
+            QCOMPARE(r.row.amount, Money::fromInt(1));
+            QCOMPARE(r.row.billNo, QString("B200"));
+            QCOMPARE(r.row.made, kNow);
+            QVERIFY(!r.row.saved());
+        }
+    }
+
+    // "确认发放" inserts new rows, deletes removed ones; a saved row keeps its quantity.
+    void saveGifts()
+    {
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        QVERIFY(db.exec("INSERT INTO B_LW (L_ID, L_Name, Total, isStop) VALUES ('L1', '红酒', 0, 0), ('L2', '鲜花', 0, 0),"
+                        " ('L3', '停用', 0, 1)"));
+        const auto gifts = Coupons::GiftList(db);
+        QVERIFY(gifts);
+        QCOMPARE(gifts->size(), 2);
+
+        QVector<GiftRow> rows;
+        for (const auto &g : *gifts) {
+            const auto r = Coupons::GiveGift(db, clock, true, false, Money(), g.id, "B200");
+            QCOMPARE(r.status, Coupons::GiftStatus::Added);
+            rows.append(r.row);
+        }
+        QVERIFY(Coupons::SetGiftQuantity(rows[1], "3"));
+        QVERIFY(!Coupons::SetGiftQuantity(rows[1], "三"));
+        QString error;
+        QVERIFY2(Coupons::SaveGifts(db, "B200", rows, &error), qPrintable(error));
+        QVERIFY(rows[0].saved() && rows[1].saved());
+        QVERIFY(!Coupons::SetGiftQuantity(rows[1], "5"));
+
+        rows.removeFirst();
+        rows.append(Coupons::GiveGift(db, clock, true, false, Money(), gifts->at(0).id, "B200").row);
+        QVERIFY2(Coupons::SaveGifts(db, "B200", rows, &error), qPrintable(error));
+
+        const auto stored = Coupons::LoadGifts(db, "B200");
+        QVERIFY(stored);
+        QCOMPARE(stored->size(), 2);
+        QCOMPARE(stored->at(0).name, QString("鲜花"));
+        QCOMPARE(stored->at(0).amount, M("3"));
+        QCOMPARE(stored->at(1).name, QString("红酒"));
+        QCOMPARE(stored->at(1).id, rows[1].id);
+        QCOMPARE(stored->at(1).made, kNow);
+    }
+};
+
+ZQ_TEST_MAIN(TestDbCoupons)
+#include "tst_db_coupons.moc"
