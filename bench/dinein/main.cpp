@@ -5,6 +5,7 @@
 // zq_bench_dinein is dropped and made again unless --reuse.
 #include "BillNumbers.h"
 #include "BillRecalc.h"
+#include "CheckoutCloseBench.h"
 #include "Clock.h"
 #include "Db.h"
 #include "Generator.h"
@@ -283,6 +284,23 @@ int main(int argc, char *argv[])
     bench::OrderSaveBench orderSave(db, clock, options, w);
     results.push_back(measure(QStringLiteral("saveOrder (10 lines, released)"), a.runs,
                               [&](int i) { return orderSave.once(i); }));
+
+    // Checkout and close: each run opens and orders a bill of its own (not timed).
+    bench::CheckoutCloseBench checkout(db, clock, options);
+    {
+        Timing t;
+        t.name = QStringLiteral("checkout+close (20 lines, 2 ways)");
+        for (int i = -5; i < a.runs; ++i) {
+            qint64 ns = 0;
+            const QString error = checkout.once(i, &ns);
+            if (i < 0)
+                continue;
+            t.ns.push_back(ns);
+            if (!error.isEmpty() && t.failures++ == 0)
+                t.firstError = error;
+        }
+        results.push_back(t);
+    }
 
     for (Timing &t : results)
         report(t);

@@ -1,0 +1,618 @@
+#include "CheckoutClose.h"
+
+#include "CheckoutCalc.h"
+#include "Clock.h"
+#include "Dates.h"
+#include "Db.h"
+#include "IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace zq::dinein {
+
+namespace {
+
+const QString kCardWay = QStringLiteral("储值卡");
+const QString kCardPaymentKind = QStringLiteral("消费");
+const QString kMsgNoPlan = QStringLiteral("折扣为空，不可以结账");
+const QString kMsgNoMode = QStringLiteral("消费为空，不可以结账");
+const QString kMsgNoShift = QStringLiteral("1156");
+const QString kMsgUnbalanced = QStringLiteral("1077");
+const QString kMsgCardBelow = QStringLiteral("1180");
+const QString kMsgDbError = QStringLiteral("1037");
+const QString kDrawerToPrinter = QStringLiteral("有钱箱接打印机");
+const QString kDrawerProgram = QStringLiteral("外部程序");
+const QString kDrawerPort = QStringLiteral("LPT1");
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QString errorOf(Db &db, const QString &what)
+{
+    return what + QStringLiteral(": ") + db.lastError();
+}
+
+// a × b / c in ten-thousandths, rounded once (half to even); nullopt when c is
+// zero or the result is out of range.
+std::optional<Money> mulDiv(Money a, Money b, Money c)
+{
+    if (c.isZero())
+        return std::nullopt;
+    using I = detail::Int128;
+    const I n = I(a.raw()) * b.raw();
+    const I d = c.raw();
+    const bool negative = (n < 0) != (d < 0);
+    const I an = n < 0 ? -n : n;
+    const I ad = d < 0 ? -d : d;
+    I q = an / ad;
+    const I twiceRest = (an % ad) * 2;
+    if (twiceRest > ad || (twiceRest == ad && (q & 1)))
+        ++q;
+    if (q > Money::MaxRaw)
+        return std::nullopt;
+    return Money::fromRaw(qint64(negative ? -q : q));
+}
+
+std::optional<QVector<PaymentRow>> loadRows(Db &db, qint64 billId, QString *error)
+{
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID, P_ID, PName, Rate, YTotal, PTotal, Remark FROM XFPayList"
+                                " WHERE XFMasterAut_ID = ? ORDER BY Aut_ID"),
+                 {billId}, &q)) {
+        setError(error, errorOf(db, QStringLiteral("XFPayList")));
+        return std::nullopt;
+    }
+    QVector<PaymentRow> rows;
+    while (q.next()) {
+        PaymentRow r;
+        r.id = q.value(0).toLongLong();
+        r.wayId = q.value(1).toString();
+        r.name = q.value(2).toString();
+        r.rate = q.value(3).isNull() ? Money::fromInt(1) : Money::fromDb(q.value(3));
+        r.yTotal = Money::fromDb(q.value(4));
+        r.pTotal = Money::fromDb(q.value(5));
+        r.remark = q.value(6).toString();
+        rows.append(r);
+    }
+    return rows;
+}
+
+} // namespace
+
+bool PaymentRow::isCard() const
+{
+    return name == kCardWay;
+}
+
+std::optional<QVector<PaymentRow>> CheckoutClose::LoadPaymentRows(Db &db, qint64 billId, QString *error)
+{
+    setError(error, QString());
+    return loadRows(db, billId, error);
+}
+
+std::optional<QVector<PaymentRow>> CheckoutClose::EnsurePaymentRows(Db &db, qint64 billId, QString *error)
+{
+    setError(error, QString());
+    // The bill's row is locked first so two stations opening checkout at once do
+    // not both create the rows.
+    Transaction tx(db);
+    if (!tx.isActive()) {
+        setError(error, errorOf(db, QStringLiteral("begin")));
+        return std::nullopt;
+    }
+    QSqlQuery h;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE Aut_ID = ?") + db.dialect().forUpdate(), {billId},
+                 &h)) {
+        setError(error, errorOf(db, QStringLiteral("XFMaster")));
+        return std::nullopt;
+    }
+    const bool billExists = h.next();
+    h.finish();
+    auto rows = loadRows(db, billId, error);
+    if (!rows)
+        return std::nullopt;
+    if (!billExists || !rows->isEmpty()) {
+        tx.commit();
+        return rows;
+    }
+    if (!db.exec(QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, Remark)"
+                                " SELECT ?, P_ID, PName, Rate, '' FROM B_PayWay ORDER BY Aut_ID"),
+                 {billId})) {
+        setError(error, errorOf(db, QStringLiteral("XFPayList")));
+        return std::nullopt;
+    }
+    rows = loadRows(db, billId, error);
+    if (!rows)
+        return std::nullopt;
+    if (!tx.commit()) {
+        setError(error, errorOf(db, QStringLiteral("commit")));
+        return std::nullopt;
+    }
+    return rows;
+}
+
+bool CheckoutClose::EnterAmount(PaymentRow &row, const QString &text, const QString &memberCode)
+{
+    const auto amount = Money::parse(text);
+    if (!amount)
+        return false;
+    // Rate × amount exactly, then once to cents, half up.
+    using I = detail::Int128;
+    const I product = I(row.rate.raw()) * amount->raw(); // 10^-8 units
+    const I step = I(Money::Scale) * 100;                 // down to 10^-2 units
+    const bool negative = product < 0;
+    const I ap = negative ? -product : product;
+    I cents = ap / step;
+    if ((ap % step) * 2 >= step)
+        ++cents;
+    const I raw = cents * 100;
+    if (raw > Money::MaxRaw)
+        return false;
+    row.yTotal = *amount;
+    row.pTotal = Money::fromRaw(qint64(negative ? -raw : raw));
+    row.remark = memberCode;
+    return true;
+}
+
+Money CheckoutClose::Received(const QVector<PaymentRow> &rows)
+{
+    Money sum;
+    for (const auto &r : rows)
+        sum += r.pTotal;
+    return sum;
+}
+
+void CheckoutClose::ClearAmounts(QVector<PaymentRow> &rows)
+{
+    // The member code goes with the amount: a cleared card row is no card payment.
+    for (auto &r : rows) {
+        r.yTotal = Money();
+        r.pTotal = Money();
+        r.remark.clear();
+    }
+}
+
+std::optional<CardMember> CheckoutClose::FindCardMember(Db &db, const QString &cardText, QString *error)
+{
+    setError(error, QString());
+    // Clients without a card carry an empty CCIP: an empty text is no card.
+    if (cardText.isEmpty())
+        return std::nullopt;
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client"
+                                " WHERE CCIP = ? ORDER BY Aut_ID"),
+                 {cardText}, &q)) {
+        setError(error, errorOf(db, QStringLiteral("B_Client")));
+        return std::nullopt;
+    }
+    if (!q.next())
+        return std::nullopt;
+    CardMember m;
+    m.clientId = q.value(0).toLongLong();
+    m.code = q.value(1).toString();
+    m.name = q.value(2).toString();
+    m.employeeId = q.value(3).toLongLong();
+    m.planId = q.value(4).toLongLong();
+    if (q.next())
+        return std::nullopt;
+    q.finish();
+    const auto balance = CardBalance(db, m.code, error);
+    if (!balance)
+        return std::nullopt;
+    m.balance = *balance;
+    return m;
+}
+
+std::optional<Money> CheckoutClose::CardBalance(Db &db, const QString &memberCode, QString *error)
+{
+    setError(error, QString());
+    const auto v = db.scalar(QStringLiteral("SELECT SUM(CMoney) FROM P_VIPMoney WHERE VIP = ?"), {memberCode});
+    if (!v) {
+        setError(error, errorOf(db, QStringLiteral("P_VIPMoney")));
+        return std::nullopt;
+    }
+    return Money::fromDb(*v);
+}
+
+Money CheckoutClose::CardAmount(Money balance, Money receivable, bool *belowReceivable)
+{
+    const bool below = balance < receivable;
+    if (belowReceivable)
+        *belowReceivable = below;
+    // Never below zero: a negative card payment would put money on the card.
+    return std::max(Money(), below ? balance : receivable);
+}
+
+TableStateResult CheckoutClose::RequestBill(Db &db, const Clock &clock, const QString &tableCode,
+                                            const QString &billNo)
+{
+    return core::TableStates::SetTableState(db, clock, tableCode, core::OpSetState, core::TableBillRequested,
+                                            billNo);
+}
+
+CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, const CloseRequest &request)
+{
+    CloseResult r;
+    auto refuse = [&](Status status, const QString &messageId = QString(), const QString &message = QString()) {
+        r.status = status;
+        r.messageId = messageId;
+        r.message = message;
+        return r;
+    };
+    auto dbFail = [&](const QString &what) {
+        r.status = Status::DbError;
+        r.messageId = kMsgDbError;
+        r.message.clear();
+        r.error = errorOf(db, what);
+        return r;
+    };
+
+    // Every check reads under the transaction that writes, so the Total checked
+    // is the Total closed and the card balances hold until the commit. Leaving
+    // without commit rolls back whatever was written.
+    Transaction tx(db);
+    if (!tx.isActive())
+        return dbFail(QStringLiteral("begin"));
+
+    QSqlQuery h;
+    if (!db.exec(QStringLiteral("SELECT BNo, Total, isFinish, disFAAut_ID, B_XFAut_ID, CAut_ID, V_ID FROM XFMaster"
+                                " WHERE Aut_ID = ?")
+                     + db.dialect().forUpdate(),
+                 {request.billId}, &h))
+        return dbFail(QStringLiteral("XFMaster"));
+    if (!h.next())
+        return refuse(Status::NoBill);
+    const QString billNo = h.value(0).toString();
+    const Money total = Money::fromDb(h.value(1));
+    const bool finished = h.value(2).toInt() != 0;
+    const qint64 planId = h.value(3).toLongLong();
+    const qint64 modeId = h.value(4).toLongLong();
+    const qint64 clientId = h.value(5).toLongLong();
+    const QString memberCode = h.value(6).toString();
+    h.finish();
+    if (finished)
+        return refuse(Status::AlreadyClosed);
+
+    auto exists = [&](const QString &sql, qint64 id) -> std::optional<bool> {
+        if (id == 0)
+            return false;
+        const auto v = db.scalar(sql, {id});
+        if (!v)
+            return std::nullopt;
+        return v->toInt() > 0;
+    };
+    const auto hasPlan = exists(QStringLiteral("SELECT COUNT(*) FROM disFA WHERE Aut_ID = ?"), planId);
+    if (!hasPlan)
+        return dbFail(QStringLiteral("disFA"));
+    if (!*hasPlan)
+        return refuse(Status::NoPlan, QString(), kMsgNoPlan);
+    const auto hasMode = exists(QStringLiteral("SELECT COUNT(*) FROM B_XF WHERE Aut_ID = ?"), modeId);
+    if (!hasMode)
+        return dbFail(QStringLiteral("B_XF"));
+    if (!*hasMode)
+        return refuse(Status::NoMode, QString(), kMsgNoMode);
+    if (!request.shiftOnThisMachine)
+        return refuse(Status::NoShift, kMsgNoShift);
+
+    r.receivable = total;
+    r.received = Received(request.payments);
+    const CheckoutChange c = CheckoutCalc::change(request.changeMode, total, r.received);
+    r.change = c.change;
+    r.writtenOff = c.writtenOff;
+    if (r.receivable != r.received - r.change + r.writtenOff)
+        return refuse(Status::Unbalanced, kMsgUnbalanced);
+
+    // Card payments in row order, and what each member pays by card on this bill.
+    QVector<PaymentRow> rows = request.payments;
+    std::stable_sort(rows.begin(), rows.end(), [](const PaymentRow &a, const PaymentRow &b) { return a.id < b.id; });
+    QStringList members;
+    QHash<QString, Money> paidByCard;
+    for (const auto &row : rows) {
+        if (row.remark.isEmpty())
+            continue;
+        if (row.pTotal.sign() < 0)
+            return refuse(Status::CardNegative);
+        if (!paidByCard.contains(row.remark))
+            members << row.remark;
+        paidByCard[row.remark] += row.pTotal;
+    }
+    QHash<QString, qint64> memberIds;
+    for (const QString &code : members) {
+        // Locked so no other close takes from the same card before this commit.
+        QSqlQuery m;
+        if (!db.exec(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = ?") + db.dialect().forUpdate(), {code},
+                     &m))
+            return dbFail(QStringLiteral("B_Client"));
+        if (!m.next())
+            return refuse(Status::CardUnknown);
+        const qint64 id = m.value(0).toLongLong();
+        if (m.next()) // two clients with one code: whose card it is cannot be told
+            return refuse(Status::CardUnknown);
+        m.finish();
+        memberIds.insert(code, id);
+        QString error;
+        const auto balance = CardBalance(db, code, &error);
+        if (!balance) {
+            r.status = Status::DbError;
+            r.messageId = kMsgDbError;
+            r.error = error;
+            return r;
+        }
+        if (paidByCard.value(code) > *balance)
+            return refuse(Status::CardOverBalance, kMsgCardBelow);
+    }
+
+    const QDateTime now = clock.now();
+    const QVariant nowDb = dates::toDb(now);
+    QSqlQuery u;
+    if (!db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1, GathTotal = ?, NoGath = ?, Return = ?, GathUID = ?,"
+                                " GathName = ?, ClassID = ?, iGathType = ?, GathRemark = ?, isTicket = ?, TicketNo = ?,"
+                                " TicketTotal = ?, GathDate = ? WHERE Aut_ID = ? AND isFinish = 0"),
+                 {r.received.toDb(), r.writtenOff.toDb(), r.change.toDb(), request.operatorId, request.operatorName,
+                  request.shiftId, request.changeMode, request.gathRemark, request.isTicket ? 1 : 0, request.ticketNo,
+                  request.ticketTotal.toDb(), nowDb, request.billId},
+                 &u))
+        return dbFail(QStringLiteral("XFMaster"));
+    if (u.numRowsAffected() != 1)
+        return refuse(Status::AlreadyClosed);
+    u.finish();
+
+    QSqlQuery pay = db.newQuery();
+    if (!rows.isEmpty()
+        && !pay.prepare(QStringLiteral(
+            "UPDATE XFPayList SET YTotal = ?, PTotal = ?, Remark = ? WHERE Aut_ID = ? AND XFMasterAut_ID = ?"))) {
+        db.setError(pay.lastError().text());
+        return dbFail(QStringLiteral("XFPayList"));
+    }
+    for (const auto &row : rows) {
+        pay.bindValue(0, row.yTotal.toDb());
+        pay.bindValue(1, row.pTotal.toDb());
+        pay.bindValue(2, row.remark);
+        pay.bindValue(3, row.id);
+        pay.bindValue(4, request.billId);
+        if (!pay.exec()) {
+            db.setError(pay.lastError().text());
+            return dbFail(QStringLiteral("XFPayList"));
+        }
+        if (pay.numRowsAffected() != 1) {
+            db.setError(QStringLiteral("payment row %1 is not a row of bill %2").arg(row.id).arg(request.billId));
+            return dbFail(QStringLiteral("XFPayList"));
+        }
+    }
+    pay.finish();
+
+    // One ledger row per card payment, numbered over the bill, one time for all.
+    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    int n = 0;
+    for (const auto &row : rows) {
+        if (row.remark.isEmpty())
+            continue;
+        ++n;
+        if (!db.exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, XFID, MDate,"
+                                    " Operator) VALUES (?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
+                     {row.remark, row.remark, stamp + QLatin1Char('-') + QString::number(n), kCardPaymentKind,
+                      (-row.pTotal).toDb(), billNo, nowDb, request.operatorName}))
+            return dbFail(QStringLiteral("P_VIPMoney"));
+    }
+    for (const QString &code : members) {
+        if (!db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney"
+                                    " WHERE VIP = ?) WHERE Aut_ID = ?"),
+                     {code, memberIds.value(code)}))
+            return dbFail(QStringLiteral("B_Client"));
+    }
+
+    const auto coupons = Coupons::WriteBillCoupons(db, tx, request.billId, billNo, request.coupons);
+    if (!coupons.ok) {
+        r.status = Status::DbError;
+        r.messageId = kMsgDbError;
+        r.error = QStringLiteral("XFTicket: ") + coupons.error;
+        return r;
+    }
+    r.couponsPassedOver = coupons.passedOver;
+
+    if (clientId != 0 || !memberCode.isEmpty()) {
+        QString error;
+        if (!AddMemberPoints(db, clock, clientId, clientId != 0 ? QString() : memberCode, total, &error)) {
+            r.status = Status::DbError;
+            r.messageId = kMsgDbError;
+            r.error = error;
+            return r;
+        }
+    }
+
+    if (!tx.commit())
+        return dbFail(QStringLiteral("commit"));
+    r.status = Status::Closed;
+    return r;
+}
+
+bool CheckoutClose::AddMemberPoints(Db &db, const Clock &clock, qint64 clientId, const QString &memberCode,
+                                    Money billTotal, QString *error)
+{
+    setError(error, QString());
+    auto fail = [&](const QString &what) {
+        setError(error, errorOf(db, what));
+        return false;
+    };
+    if (clientId == 0 && memberCode.isEmpty())
+        return true;
+    Transaction tx(db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+
+    Money ruleTotal, ruleRecord;
+    {
+        QSqlQuery q;
+        if (!db.exec(QStringLiteral("SELECT Total, Record FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1"), {}, &q))
+            return fail(QStringLiteral("B_ClientRecordRule"));
+        if (q.next()) {
+            ruleTotal = Money::fromDb(q.value(0));
+            ruleRecord = Money::fromDb(q.value(1));
+        }
+    }
+
+    qint64 id = 0;
+    Money spent, points;
+    qint64 plan = 0;
+    QVariant planValue;
+    {
+        QSqlQuery q;
+        const bool byId = clientId != 0;
+        if (!db.exec(QStringLiteral("SELECT Aut_ID, XFTotal, RecordTotal, disFAAut_ID FROM B_Client WHERE ")
+                         + (byId ? QStringLiteral("Aut_ID = ?") : QStringLiteral("C_ID = ? ORDER BY Aut_ID LIMIT 1"))
+                         + db.dialect().forUpdate(),
+                     {byId ? QVariant(clientId) : QVariant(memberCode)}, &q))
+            return fail(QStringLiteral("B_Client"));
+        if (!q.next())
+            return tx.commit() || fail(QStringLiteral("commit"));
+        id = q.value(0).toLongLong();
+        spent = Money::fromDb(q.value(1));
+        points = Money::fromDb(q.value(2));
+        planValue = q.value(3);
+        plan = planValue.toLongLong();
+    }
+
+    spent += billTotal;
+    if (!ruleTotal.isZero()) {
+        const auto earned = mulDiv(billTotal, ruleRecord, ruleTotal);
+        if (!earned) {
+            db.setError(QStringLiteral("points out of range"));
+            return fail(QStringLiteral("B_ClientRecordRule"));
+        }
+        points += *earned;
+    }
+
+    // The level reached with the greatest plan key; a plan is only ever raised.
+    const auto level = db.scalar(QStringLiteral("SELECT disFAAut_ID FROM B_ClientRecordRuleDetail WHERE Record <= ?"
+                                                " ORDER BY disFAAut_ID DESC LIMIT 1"),
+                                 {points.toDb()});
+    if (!level)
+        return fail(QStringLiteral("B_ClientRecordRuleDetail"));
+    if (!level->isNull() && plan < level->toLongLong())
+        planValue = level->toLongLong();
+
+    if (!db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = ?, RecordTotal = ?, ZhXFDate = ?, disFAAut_ID = ?"
+                                " WHERE Aut_ID = ?"),
+                 {spent.toDb(), points.toDb(), dates::toDb(clock.now()), planValue, id}))
+        return fail(QStringLiteral("B_Client"));
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return true;
+}
+
+bool CheckoutClose::SetCheckedOutTables(Db &db, const Clock &clock, const QString &billNo, bool isClearRoom,
+                                        QString *error)
+{
+    setError(error, QString());
+    // An empty number would match every unnumbered banquet row.
+    if (billNo.isEmpty()) {
+        setError(error, QStringLiteral("bill without a number"));
+        return false;
+    }
+    // All tables change together or none does.
+    Transaction tx(db);
+    if (!tx.isActive()) {
+        setError(error, errorOf(db, QStringLiteral("begin")));
+        return false;
+    }
+    QStringList tables;
+    auto add = [&tables](const QString &code) {
+        if (code.isEmpty())
+            return;
+        for (const QString &t : tables)
+            if (t.compare(code, Qt::CaseInsensitive) == 0)
+                return;
+        tables << code;
+    };
+    {
+        QSqlQuery q;
+        if (!db.exec(QStringLiteral("SELECT R_ID FROM XFMaster WHERE BNo = ? AND BNo <> ''"), {billNo}, &q)) {
+            setError(error, errorOf(db, QStringLiteral("XFMaster")));
+            return false;
+        }
+        while (q.next())
+            add(q.value(0).toString());
+        if (!db.exec(QStringLiteral("SELECT R_ID FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q)) {
+            setError(error, errorOf(db, QStringLiteral("XFRoom")));
+            return false;
+        }
+        while (q.next())
+            add(q.value(0).toString());
+    }
+    auto apply = [&](const QString &code, int op, int state) {
+        const auto r = core::TableStates::SetTableState(db, clock, code, op, state, billNo);
+        if (!r.ok())
+            setError(error, r.error);
+        return r.ok();
+    };
+    for (const QString &code : tables)
+        if (!apply(code, core::OpSetState, core::TableCheckedOut))
+            return false;
+    if (isClearRoom)
+        for (const QString &code : tables)
+            if (!apply(code, core::OpRelease, 0))
+                return false;
+    if (!tx.commit()) {
+        setError(error, errorOf(db, QStringLiteral("commit")));
+        return false;
+    }
+    return true;
+}
+
+QString CashDrawer::PortDevice(const QString &appPath, const QString &port)
+{
+    const QString name = port.trimmed().toUpper();
+    QString fallback;
+    bool isNumber = false;
+    if (name.startsWith(QLatin1String("LPT"))) {
+        const int n = name.mid(3).toInt(&isNumber);
+        if (isNumber && n > 0)
+            fallback = QStringLiteral("/dev/lp%1").arg(n - 1);
+    } else if (name.startsWith(QLatin1String("COM"))) {
+        const int n = name.mid(3).toInt(&isNumber);
+        if (isNumber && n > 0)
+            fallback = QStringLiteral("/dev/ttyS%1").arg(n - 1);
+    }
+    return IniFile::read(QDir(appPath).filePath(QStringLiteral("ports.ini")), QStringLiteral("ports"), port,
+                         fallback);
+}
+
+bool CashDrawer::Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message)
+{
+    setError(message, QString());
+    if (mode == kDrawerToPrinter) {
+        const QString device = PortDevice(appPath, kDrawerPort);
+        QFile port(device);
+        if (device.isEmpty() || !port.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            setError(message, QStringLiteral("无法打开数据端口:") + kDrawerPort);
+            return false;
+        }
+        static const char pulse[] = {'\x1B', '\x70', '\x00', '\x3C', '\xF0'};
+        const bool written = port.write(pulse, sizeof pulse) == qint64(sizeof pulse);
+        port.close();
+        if (!written || port.error() != QFileDevice::NoError) {
+            setError(message, QStringLiteral("无法数据"));
+            return false;
+        }
+        return true;
+    }
+    if (mode == kDrawerProgram) {
+        if (boxFile.isEmpty())
+            return true;
+        // The setting names the program itself: started without a shell or arguments.
+        return QProcess::startDetached(boxFile, {});
+    }
+    return true;
+}
+
+} // namespace zq::dinein
