@@ -62,7 +62,7 @@ INSERT INTO B_LW (L_ID, L_Name, Price, LType, Total) VALUES
 
 INSERT INTO B_PayWay (P_ID, PName, Rate) VALUES
   ('01', '现金', 1), ('02', '银行卡', 1), ('03', '微信', 1), ('04', '支付宝', 1),
-  ('05', '会员卡', 1), ('06', '挂账', 1), ('07', '代金券', 1);
+  ('05', '储值卡', 1), ('06', '挂账', 1), ('07', '代金券', 1);
 
 -- Daily special: roast chicken every day at a lower price.
 INSERT INTO B_MRTJ (B_ChuPinAut_ID, C_ID, C_Name, Unit, SPrice, TPrice, BeginDate, EndDate, BeginTime, EndTime, isForever, Memo)

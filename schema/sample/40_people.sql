@@ -19,4 +19,7 @@ INSERT INTO B_Client (C_ID, C_Name, iType, aName, Sex, Tel, Mobile, LinkMan, isG
   ('K002', '林小姐', 1, '', '女', '', '13900139002', '', 0, 0),
   ('T001', '华南贸易公司', 2, '华南贸易', '', '020-88889999', '', '周经理', 1, 5000);
 INSERT INTO B_Client (C_ID, C_Name, iType, Sex, Mobile, CCIP, YMoney, disFAAut_ID)
-  SELECT '80000001', '吴会员', 3, '女', '13700137003', '80000001', 0, min(Aut_ID) FROM disFA WHERE disName = '会员九折';
+  SELECT '80000001', '吴会员', 3, '女', '13700137003', '80000001', 500, min(Aut_ID) FROM disFA WHERE disName = '会员九折';
+-- Her card carries 500 of stored value; the balance is what the ledger sums to.
+INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, YMoney, MDate, Operator, Remark)
+  VALUES ('80000001', '80000001', '', '', '20240101090000', '充值', 500, 500, '2024-01-01 09:00:00', '系统管理员', '开卡充值');
