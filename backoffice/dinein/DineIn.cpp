@@ -2,6 +2,10 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseDisFA.h"
+#include "FrmBaseInput.h"
+#include "FrmBaseSelTSMemo.h"
+#include "FrmBaseVIPSK.h"
+#include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBaseSelChuPin.h"
@@ -13,6 +17,7 @@
 #include "InputDialogs.h"
 #include "TableMap.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 using namespace zq::core;
@@ -103,6 +108,39 @@ void registerDineInModules()
             return std::nullopt;
         return ClientChoice{id, code, name};
     };
+
+    // Checkout: every opener goes through openChecked, which tests the rights.
+    TFrmBaseRoomPos::openCheckout = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
+        TFrmGath::openChecked(parent, billNo, tableCode);
+    };
+    TFrmGath::authorise = [](QWidget *parent, int mode) { return TFrmBaseSelTSMemo::Authorise(mode, parent); };
+    TFrmGath::swipeMemberCard = [](QWidget *parent, bool requireKnownCard, bool localLookupOnly, bool askPassword) {
+        return SwipeMemberCard(parent, requireKnownCard, localLookupOnly, askPassword);
+    };
+    TFrmGath::selectClient = [](QWidget *parent, int page) { return InputDialogs::selectClient(parent, page); };
+    TFrmGath::softKeypad = [](QWidget *parent, const QString &initial) {
+        return InputDialogs::softKeypad(parent, initial);
+    };
+    // Closed and confirmed-empty differ here: a closed input changes nothing.
+    TFrmGath::inputText = [](QWidget *parent, const QString &prompt, const QString &initial,
+                             const QString &hint) -> std::optional<QString> {
+        TFrmBaseInput f(parent);
+        f.lblPrompt->setText(prompt);
+        f.setToolTip(hint);
+        f.edtInput->setText(initial);
+        f.edtInput->selectAll();
+        f.exec();
+        if (!f.Confirmed)
+            return std::nullopt;
+        return f.edtInput->text();
+    };
+    TFrmGath::openPrintDesigner = [](QWidget *parent, int tag, int rightsMask) {
+        golPub->OpenPrintDesigner(tag, rightsMask, parent);
+    };
+    TFrmGath::printWithDefaultTemplate = [](QWidget *parent, int tag) {
+        return golPub->PrintWithDefaultTemplate(tag, parent);
+    };
+    TFrmGath::refreshTableMap = [] { TFrmBaseRoomPos::refreshIfOpen(); };
 }
 
 } // namespace zq::dinein

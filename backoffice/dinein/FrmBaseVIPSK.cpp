@@ -1,0 +1,299 @@
+#include "FrmBaseVIPSK.h"
+
+#include "CardReader.h"
+#include "CardRoutines.h"
+#include "DM.h"
+#include "Db.h"
+#include "Messenger.h"
+#include "Modules.h"
+#include "Passwords.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using zq::core::Messenger;
+using zq::core::ModuleDispatcher;
+
+namespace zq::dinein {
+
+namespace {
+const QString SwipeText = QStringLiteral("请刷卡....");
+const QString InvalidText = QStringLiteral("卡无效，请重新刷卡.");
+
+bool isEnter(QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(e)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void showNumbered(const QString &id)
+{
+    if (ModuleDispatcher::showMessage)
+        ModuleDispatcher::showMessage(id, false);
+}
+} // namespace
+
+// ---------------------------------------------------------------- TFrmVIPPWD
+
+TFrmVIPPWD::TFrmVIPPWD(QWidget *parent) : TFrmBase(parent)
+{
+    setObjectName(QStringLiteral("FrmVIPPWD"));
+    setWindowTitle(QStringLiteral("会员卡密码"));
+
+    Label1 = new QLabel(QStringLiteral("请会员输入储值卡密码"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    btnExit = new QPushButton(QStringLiteral("退出"), this);
+    btnExit->setObjectName(QStringLiteral("btnExit"));
+    btnExit->setAutoDefault(false);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(Label1);
+    lay->addWidget(Edit1);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(btnExit);
+    lay->addLayout(bar);
+
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    Edit1->installEventFilter(this);
+}
+
+void TFrmVIPPWD::FormShow()
+{
+    Accepted = false;
+    NeedsRehash = false;
+    Edit1->clear();
+    Edit1->setFocus();
+}
+
+void TFrmVIPPWD::passwordEntered()
+{
+    const QString typed = Edit1->text();
+    if (typed.isEmpty())
+        return;
+    // The stored value is verified, never turned back into the password.
+    const passwords::Check c = passwords::verify(Hint, typed);
+    if (!c.ok) {
+        Edit1->clear();
+        return;
+    }
+    Accepted = true;
+    NeedsRehash = c.needsRehash;
+    accept();
+}
+
+bool TFrmVIPPWD::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == Edit1 && isEnter(e)) {
+        passwordEntered();
+        return true;
+    }
+    return TFrmBase::eventFilter(o, e);
+}
+
+// ------------------------------------------------------------- TFrmBaseVIPSK
+
+TFrmBaseVIPSK::TFrmBaseVIPSK(Db &db, QWidget *parent) : TFrmBase(parent), m_db(db)
+{
+    setObjectName(QStringLiteral("FrmBaseVIPSK"));
+    setWindowTitle(QStringLiteral("刷卡"));
+
+    Label1 = new QLabel(SwipeText, this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAlignment(Qt::AlignCenter);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    btnClose = new QPushButton(QStringLiteral("关闭"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+
+    auto *lay = new QVBoxLayout(this);
+    lay->addWidget(Label1);
+    lay->addWidget(Edit1);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch();
+    bar->addWidget(btnClose);
+    lay->addLayout(bar);
+
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Timer1, &QTimer::timeout, this, &TFrmBaseVIPSK::Timer1Timer);
+    Edit1->installEventFilter(this);
+}
+
+void TFrmBaseVIPSK::FormShow()
+{
+    CardText.clear();
+    m_closed = false;
+    m_busy = false;
+    m_keyReported = false;
+    Label1->setText(SwipeText);
+    readSettings();
+    Edit1->setFocus();
+    Timer1->start();
+}
+
+void TFrmBaseVIPSK::readSettings()
+{
+    CardKeyText.clear();
+    UsePassword = false;
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT CardPWD, isUMIMa FROM P_VIPSet ORDER BY Aut_ID"), {}, &q)) {
+        // Settings that cannot be read must not waive the card password.
+        UsePassword = true;
+        Messenger::current().error(m_db.lastError());
+        return;
+    }
+    if (q.next()) {
+        CardKeyText = q.value(0).toString();
+        UsePassword = q.value(1).toInt() != 0;
+    }
+}
+
+void TFrmBaseVIPSK::done(int r)
+{
+    Timer1->stop();
+    m_closed = true;
+    if (r == QDialog::Rejected)
+        CardText.clear();
+    TFrmBase::done(r);
+}
+
+TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::lookUp(const QString &text)
+{
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, CardPWD FROM B_Client WHERE CCIP = ? ORDER BY Aut_ID"), {text},
+                   &q)) {
+        // Not knowing whether the card is a client's is neither answer: a new-card
+        // swipe would otherwise bind a card that may belong to someone.
+        CardText.clear();
+        Edit1->clear();
+        Messenger::current().error(m_db.lastError());
+        return Lookup::Failed;
+    }
+    if (!q.next()) {
+        Label1->setText(InvalidText);
+        Edit1->clear();
+        return Lookup::Unknown;
+    }
+    const QVariant autId = q.value(0);
+    const QString stored = q.value(1).toString();
+    q.finish();
+    Label1->setText(SwipeText);
+    if (!(UsePassword && AskPassword))
+        return Lookup::Valid;
+
+    TFrmVIPPWD prompt(this);
+    prompt.Hint = stored;
+    prompt.exec();
+    if (!prompt.Accepted || m_closed) {
+        CardText.clear();
+        Edit1->clear();
+        return Lookup::Refused;
+    }
+    if (prompt.NeedsRehash) {
+        const QString h = passwords::hash(prompt.Edit1->text());
+        // Only the value just checked is replaced: a password changed meanwhile stays.
+        if (!h.isEmpty())
+            m_db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = ? WHERE Aut_ID = ? AND CardPWD = ?"),
+                      {h, autId, stored});
+    }
+    return Lookup::Valid;
+}
+
+void TFrmBaseVIPSK::Timer1Timer()
+{
+    Label1->setHidden(!Label1->isHidden());
+    // A read, prompt or message box of an earlier card runs an event loop in
+    // which the timer keeps ticking: no second card on top of it.
+    if (m_busy || m_closed)
+        return;
+    if (cardReader().probe() != card::Ok)
+        return;
+    // Without a key no card can be read; say so once rather than every second.
+    if (CardKeyText.isEmpty()) {
+        if (m_keyReported)
+            return;
+        m_keyReported = true;
+    }
+    Timer1->stop();
+    m_busy = true;
+    const QString text = core::CardRoutines::ReadCardText(CardKeyText);
+    if (!text.isEmpty() && !m_closed) {
+        CardText = text;
+        const Lookup r = lookUp(text);
+        if (!m_closed) {
+            if (r == Lookup::Unknown || r == Lookup::Refused || (r == Lookup::Valid && RequireKnownCard)) {
+                m_busy = false;
+                accept();
+                return;
+            }
+            if (r == Lookup::Valid) {
+                Edit1->clear();
+                showNumbered(QStringLiteral("1183"));
+            }
+        }
+    }
+    m_busy = false;
+    if (!m_closed)
+        Timer1->start();
+}
+
+void TFrmBaseVIPSK::cardEntered()
+{
+    const QString text = Edit1->text();
+    if (text.isEmpty() || m_busy || m_closed)
+        return;
+    m_busy = true;
+    CardText = text;
+    const Lookup r = lookUp(text);
+    if (!m_closed) {
+        if (r == Lookup::Valid && !RequireKnownCard)
+            showNumbered(QStringLiteral("1183"));
+        const bool close = (r == Lookup::Valid && RequireKnownCard)
+                           || ((r == Lookup::Unknown || r == Lookup::Refused) && !RequireKnownCard);
+        m_busy = false;
+        if (close)
+            accept();
+    }
+    m_busy = false;
+}
+
+bool TFrmBaseVIPSK::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == Edit1 && isEnter(e)) {
+        cardEntered();
+        return true;
+    }
+    return TFrmBase::eventFilter(o, e);
+}
+
+QString SwipeMemberCard(QWidget *parent, bool requireKnownCard, bool localLookupOnly, bool askPassword)
+{
+    if (!core::DM)
+        return {};
+    TFrmBaseVIPSK f(core::DM->DBCon, parent);
+    f.RequireKnownCard = requireKnownCard;
+    f.LocalLookupOnly = localLookupOnly;
+    f.AskPassword = askPassword;
+    f.exec();
+    return f.CardText;
+}
+
+} // namespace zq::dinein
+
+#include "moc_FrmBaseVIPSK.cpp"
