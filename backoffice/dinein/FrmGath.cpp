@@ -935,9 +935,10 @@ void TFrmGath::ShowBillState()
         lblChange->setText(m_change.toString(2));
     } else if (m_found) {
         const qint64 defaultMode = m_opt.XFAut_ID;
-        writeHeader(QStringLiteral("GathDate = ?, B_XFAut_ID = CASE WHEN B_XFAut_ID IS NULL OR B_XFAut_ID = 0"
-                                   " THEN ? ELSE B_XFAut_ID END"),
-                    {m_clock.now(), nullIfZero(defaultMode)});
+        // The cashier who has the bill open is recorded as the one answerable for its discount.
+        writeHeader(QStringLiteral("GathDate = ?, disE_Name = ?, B_XFAut_ID = CASE WHEN B_XFAut_ID IS NULL"
+                                   " OR B_XFAut_ID = 0 THEN ? ELSE B_XFAut_ID END"),
+                    {m_clock.now(), OperatorName, nullIfZero(defaultMode)});
         Recalculate();
     }
     showHeader();

@@ -261,8 +261,15 @@ private slots:
         QCOMPARE(b.total(), M("98")); // opening an open bill recalculates and writes it
         QVERIFY(zq::dates::fromDb(db.scalar("SELECT GathDate FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}).value_or(QVariant()))
                     .isValid());
-        { auto again = b.open(); }
+        {
+            // Opened again by another cashier: the same rows, and the cashier is recorded.
+            TFrmGath again(db, b.clock, b.pub);
+            again.BillNo = QStringLiteral("B001");
+            again.OperatorName = QStringLiteral("收银员乙");
+            again.show();
+        }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFPayList WHERE XFMasterAut_ID = ?", {b.ids.bill}), 3);
+        QCOMPARE(textOf(db, "SELECT disE_Name FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}), QStringLiteral("收银员乙"));
     }
 
     // Cash 100 on 98 in change mode: change 2, the tables checked out (and
