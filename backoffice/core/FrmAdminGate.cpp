@@ -17,10 +17,7 @@ using namespace zq::core;
 
 static QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return TFrmBase::makeButton(parent, name, text);
 }
 
 TFrmUser1::TFrmUser1(QWidget *parent) : TFrmBase(parent)

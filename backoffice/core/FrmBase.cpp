@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QPushButton>
 #include <QPointer>
 #include <QShortcut>
 #include <QShowEvent>
@@ -32,6 +33,14 @@ TFrmBase::TFrmBase(QWidget *parent) : QDialog(parent)
     CtrlF1 = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F1), this);
     CtrlF1->setObjectName(QStringLiteral("CtrlF1"));
     connect(CtrlF1, &QShortcut::activated, this, &TFrmBase::CtrlF1Execute);
+}
+
+QPushButton *TFrmBase::makeButton(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    return b;
 }
 
 void TFrmBase::F1Execute()

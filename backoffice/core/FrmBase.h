@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QPushButton;
 class QShortcut;
 
 // Common ancestor of the back office's module windows, dialogs and pickers:
@@ -25,6 +26,10 @@ public:
     // Whether the caption pass records texts (true) or applies them (false).
     // The common object installs its own; the default applies.
     static std::function<bool()> captionCaptureProvider;
+
+    // A push button named for the caption pass and the tests; it never becomes
+    // the default button, so Enter keeps moving between fields.
+    static QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text);
 
 public slots:
     // Opens <AppPath>/hlp.chm when it is there; otherwise does nothing.

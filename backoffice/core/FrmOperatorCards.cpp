@@ -32,10 +32,7 @@ namespace {
 
 QPushButton *button(const QString &text, const QString &name, QWidget *parent)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
+    return TFrmBase::makeButton(parent, name, text);
 }
 
 void info(const QString &text)

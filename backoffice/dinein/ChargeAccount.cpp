@@ -82,8 +82,8 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
     const QString billNo = h.value(2).toString();
     const QVariant billDate = h.value(3);
     const Money total = Money::fromDb(h.value(4));
-    const QString invoiceNo = h.value(5).toString();
-    const Money invoiceTotal = Money::fromDb(h.value(6));
+    const QString invoiceNo = request.held ? request.held->ticketNo : h.value(5).toString();
+    const Money invoiceTotal = request.held ? request.held->ticketTotal : Money::fromDb(h.value(6));
     const QString clientName = h.value(7).toString();
     const QString remark = h.value(8).toString();
     if (h.value(9).toInt() != 0) {
@@ -123,10 +123,17 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
     }
 
     // Header: closed and charged, nothing received.
+    QString set = QStringLiteral("isFinish = 1, GathTotal = 0, Return = 0, isGD = 1, ClassID = ?");
+    QVariantList values{request.shiftId};
+    if (const auto &held = request.held) {
+        set += QStringLiteral(", isTicket = ?, TicketNo = ?, TicketTotal = ?, GathRemark = ?, iGathType = ?");
+        values << (held->isTicket ? 1 : 0) << held->ticketNo << held->ticketTotal.toDb() << held->gathRemark
+               << held->changeMode;
+    }
+    values << request.billId;
     QSqlQuery u;
-    if (!db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1, GathTotal = 0, Return = 0, isGD = 1, ClassID = ?"
-                                " WHERE Aut_ID = ? AND isFinish = 0"),
-                 {request.shiftId, request.billId}, &u))
+    if (!db.exec(QStringLiteral("UPDATE XFMaster SET ") + set + QStringLiteral(" WHERE Aut_ID = ? AND isFinish = 0"),
+                 values, &u))
         return dbFail();
     if (u.numRowsAffected() != 1) {
         r.status = Status::BillClosed;

@@ -37,6 +37,16 @@ public:
         // The coupon rows the window holds for the bill; without a value the
         // rows already stored for the bill are taken.
         std::optional<QVector<CouponRow>> coupons;
+        // Header fields the window holds until the charge, written with it;
+        // without a value the header's stored ones stand.
+        struct HeldFields {
+            bool isTicket = false;
+            QString ticketNo; // TicketNo, also Ticket of the ledger row
+            Money ticketTotal; // TicketTotal, also TicketMoney of the ledger row
+            QString gathRemark;
+            int changeMode = 0; // iGathType
+        };
+        std::optional<HeldFields> held;
     };
 
     enum class Status {

@@ -27,14 +27,6 @@ namespace {
 
 constexpr int PreviousRole = Qt::UserRole + 1; // last valid text of a factor cell
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 QStandardItem *readOnly(const QString &text)
 {
     auto *item = new QStandardItem(text);

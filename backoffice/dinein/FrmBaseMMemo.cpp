@@ -31,14 +31,6 @@ QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &
     return g;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 void reportError(zq::Db &db)
 {
     zq::core::Messenger::current().error(db.lastError());

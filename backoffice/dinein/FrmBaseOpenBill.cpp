@@ -43,10 +43,7 @@ QLineEdit *lineEdit(QWidget *parent, const char *name, bool readOnly = false)
 
 QPushButton *button(QWidget *parent, const QString &text, const char *name)
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
+    return TFrmBase::makeButton(parent, QLatin1String(name), text);
 }
 
 QTableWidget *grid(QWidget *parent, const char *name, const QStringList &titles)

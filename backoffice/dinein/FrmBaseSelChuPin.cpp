@@ -58,14 +58,6 @@ QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &
     return g;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QTableWidgetItem *cell(const QString &text, bool right = false)
 {
     auto *i = new QTableWidgetItem(text);

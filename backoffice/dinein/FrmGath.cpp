@@ -60,14 +60,6 @@ const QString kRequestBill = QStringLiteral("买单");
 const QString kClear = QStringLiteral("清除");
 const QString kLineDiscount = QStringLiteral("单品折扣");
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text = QString())
 {
     auto *l = new QLabel(text, parent);
@@ -80,6 +72,27 @@ QStandardItemModel *makeModel(QObject *parent, const QString &name)
     auto *m = new QStandardItemModel(parent);
     m->setObjectName(name);
     return m;
+}
+
+// Two arrow buttons (<prefix>Up, <prefix>Down) that scroll a button panel while held down.
+QVBoxLayout *scrollArrows(QWidget *page, QScrollArea *area, const QString &prefix, QToolButton **up,
+                          QToolButton **down)
+{
+    auto *arrows = new QVBoxLayout;
+    for (const bool isUp : {true, false}) {
+        auto *b = new QToolButton(page);
+        b->setObjectName(prefix + (isUp ? QStringLiteral("Up") : QStringLiteral("Down")));
+        b->setArrowType(isUp ? Qt::UpArrow : Qt::DownArrow);
+        b->setAutoRepeat(true);
+        const int step = isUp ? -10 : 10;
+        QObject::connect(b, &QToolButton::clicked, area, [area, step] {
+            QScrollBar *bar = area->verticalScrollBar();
+            bar->setValue(bar->value() + step);
+        });
+        arrows->addWidget(b);
+        *(isUp ? up : down) = b;
+    }
+    return arrows;
 }
 
 DataGrid *makeGrid(QWidget *parent, const QString &name, QStandardItemModel *model)
@@ -395,23 +408,7 @@ QWidget *TFrmGath::buildPayPage()
     payPanel->setWidget(new QWidget);
     payPanel->setFixedHeight(120);
     payPanel->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    btnPayUp = new QToolButton(page);
-    btnPayUp->setObjectName(QStringLiteral("btnPayUp"));
-    btnPayUp->setArrowType(Qt::UpArrow);
-    btnPayDown = new QToolButton(page);
-    btnPayDown->setObjectName(QStringLiteral("btnPayDown"));
-    btnPayDown->setArrowType(Qt::DownArrow);
-    for (QToolButton *b : {btnPayUp, btnPayDown}) {
-        b->setAutoRepeat(true);
-        const int dir = b == btnPayUp ? -1 : 1;
-        connect(b, &QToolButton::clicked, this, [this, dir] {
-            QScrollBar *bar = payPanel->verticalScrollBar();
-            bar->setValue(bar->value() + dir * 10);
-        });
-    }
-    auto *arrows = new QVBoxLayout;
-    arrows->addWidget(btnPayUp);
-    arrows->addWidget(btnPayDown);
+    auto *arrows = scrollArrows(page, payPanel, QStringLiteral("btnPay"), &btnPayUp, &btnPayDown);
     auto *payRow = new QHBoxLayout;
     payRow->addWidget(payPanel, 1);
     payRow->addLayout(arrows);
@@ -626,23 +623,7 @@ QWidget *TFrmGath::buildModePage()
     modeScroll = new QScrollArea(page);
     modeScroll->setObjectName(QStringLiteral("modeScroll"));
     modeScroll->setWidget(modePanel);
-    btnModeUp = new QToolButton(page);
-    btnModeUp->setObjectName(QStringLiteral("btnModeUp"));
-    btnModeUp->setArrowType(Qt::UpArrow);
-    btnModeDown = new QToolButton(page);
-    btnModeDown->setObjectName(QStringLiteral("btnModeDown"));
-    btnModeDown->setArrowType(Qt::DownArrow);
-    for (QToolButton *b : {btnModeUp, btnModeDown}) {
-        b->setAutoRepeat(true);
-        const int dir = b == btnModeUp ? -1 : 1;
-        connect(b, &QToolButton::clicked, this, [this, dir] {
-            QScrollBar *bar = modeScroll->verticalScrollBar();
-            bar->setValue(bar->value() + dir * 10);
-        });
-    }
-    auto *arrows = new QVBoxLayout;
-    arrows->addWidget(btnModeUp);
-    arrows->addWidget(btnModeDown);
+    auto *arrows = scrollArrows(page, modeScroll, QStringLiteral("btnMode"), &btnModeUp, &btnModeDown);
     arrows->addStretch();
 
     auto *top = new QHBoxLayout;
@@ -700,28 +681,27 @@ void TFrmGath::buildPaymentButtons()
 
 void TFrmGath::buildPlanButtons()
 {
-    qDeleteAll(planButtons);
-    planButtons.clear();
-    for (int r = 0; r < m_plans->rowCount(); ++r) {
-        const qint64 id = m_plans->index(r, 0).data().toLongLong();
-        QPushButton *b = makeButton(planPanel, QStringLiteral("btnPlan%1").arg(id), m_plans->index(r, 1).data().toString());
-        connect(b, &QPushButton::clicked, this, [this, id] { PlanButtonClick(id); });
-        planButtons << b;
-    }
-    placeButtons(planPanel, planButtons, 150, 60, 150, qMax(150, PageControl1->width() * 2 / 3 - 20));
+    buildLookupButtons(m_plans, planPanel, QStringLiteral("btnPlan"), planButtons, &TFrmGath::PlanButtonClick, 20);
 }
 
 void TFrmGath::buildModeButtons()
 {
-    qDeleteAll(modeButtons);
-    modeButtons.clear();
-    for (int r = 0; r < m_modes->rowCount(); ++r) {
-        const qint64 id = m_modes->index(r, 0).data().toLongLong();
-        QPushButton *b = makeButton(modePanel, QStringLiteral("btnMode%1").arg(id), m_modes->index(r, 1).data().toString());
-        connect(b, &QPushButton::clicked, this, [this, id] { ModeButtonClick(id); });
-        modeButtons << b;
+    buildLookupButtons(m_modes, modePanel, QStringLiteral("btnMode"), modeButtons, &TFrmGath::ModeButtonClick, 40);
+}
+
+// One 150 by 60 button per row of a lookup (Aut_ID in column 0, caption in column 1).
+void TFrmGath::buildLookupButtons(QStandardItemModel *model, QWidget *panel, const QString &prefix,
+                                  QList<QPushButton *> &buttons, void (TFrmGath::*click)(qint64), int margin)
+{
+    qDeleteAll(buttons);
+    buttons.clear();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const qint64 id = model->index(r, 0).data().toLongLong();
+        QPushButton *b = makeButton(panel, prefix + QString::number(id), model->index(r, 1).data().toString());
+        connect(b, &QPushButton::clicked, this, [this, click, id] { (this->*click)(id); });
+        buttons << b;
     }
-    placeButtons(modePanel, modeButtons, 150, 60, 150, qMax(150, PageControl1->width() * 2 / 3 - 40));
+    placeButtons(panel, buttons, 150, 60, 150, qMax(150, PageControl1->width() * 2 / 3 - margin));
 }
 
 void TFrmGath::buildGiftButtons()
@@ -1786,25 +1766,10 @@ void TFrmGath::sbtGuaZhangClick()
     req.operatorName = OperatorName;
     req.shiftId = ShiftId;
     req.coupons = m_coupons;
-    ChargeAccount::Result r;
-    {
-        // The invoice fields and the receipt remark go with the charge, or not at all.
-        zq::Transaction tx(m_db);
-        if (!tx.isActive()
-            || !m_db.exec(QStringLiteral("UPDATE XFMaster SET isTicket = ?, TicketNo = ?, TicketTotal = ?, GathRemark = ?,"
-                                         " iGathType = ? WHERE Aut_ID = ? AND isFinish = 0"),
-                          {cbTicket->isChecked() ? 1 : 0, edtTicketNo->text().trimmed(), invoiceTotal->toDb(),
-                           edtGathRemark->text(), m_changeMode, m_billId})) {
-            r.status = ChargeAccount::Status::DbError;
-            r.error = m_db.lastError();
-        } else {
-            r = ChargeAccount::Charge(m_db, m_clock, req);
-            if (r.status == ChargeAccount::Status::Charged && !tx.commit()) {
-                r.status = ChargeAccount::Status::DbError;
-                r.error = m_db.lastError();
-            }
-        }
-    }
+    // The invoice fields and the receipt remark go with the charge, or not at all.
+    req.held = ChargeAccount::Request::HeldFields{cbTicket->isChecked(), edtTicketNo->text().trimmed(), *invoiceTotal,
+                                                  edtGathRemark->text(), m_changeMode};
+    const ChargeAccount::Result r = ChargeAccount::Charge(m_db, m_clock, req);
     switch (r.status) {
     case ChargeAccount::Status::Charged:
         checkedOut();

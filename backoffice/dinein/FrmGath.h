@@ -219,6 +219,8 @@ private:
     void buildPlanButtons();
     void buildModeButtons();
     void buildGiftButtons();
+    void buildLookupButtons(QStandardItemModel *model, QWidget *panel, const QString &prefix,
+                            QList<QPushButton *> &buttons, void (TFrmGath::*click)(qint64), int margin);
 
     bool readHeader();
     void QueryMasterAfterOpen();

@@ -72,10 +72,7 @@ TFrmBaseSelRoom::TFrmBaseSelRoom(Db &db, const Money &orderHour, QWidget *parent
     right->addWidget(rooms, 1);
     auto *buttons = new QHBoxLayout;
     auto mk = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
+        return makeButton(this, QLatin1String(name), text);
     };
     btnAuto = mk("btnAuto", QStringLiteral("自动安排"));
     btnClear = mk("btnClear", QStringLiteral("清除(F8)"));

@@ -704,11 +704,8 @@ void TFrmBaseRoomPos::buildUi()
     endTime = new QTimeEdit(QTime(23, 59), TabSheet2);
     endTime->setObjectName(QStringLiteral("endTime"));
     endTime->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    auto mk = [this](QWidget *parent, const char *name, const QString &text) {
-        auto *b = new QPushButton(text, parent);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        return b;
+    auto mk = [](QWidget *parent, const char *name, const QString &text) {
+        return makeButton(parent, QLatin1String(name), text);
     };
     btnRefreshBills = mk(TabSheet2, "btnRefreshBills", QStringLiteral("刷新过滤"));
     btnToday = mk(TabSheet2, "btnToday", QStringLiteral("今天"));

@@ -23,6 +23,9 @@ class TestDbCore : public QObject {
     }
     static int count(Db &db, const QString &table = "T_Test")
     {
+        // A table name cannot be bound: take only one the catalogue knows.
+        if (!db.tableExists(table))
+            return -1;
         auto v = db.scalar("SELECT count(*) FROM " + table);
         return v ? v->toInt() : -1;
     }

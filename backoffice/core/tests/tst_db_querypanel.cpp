@@ -62,6 +62,8 @@ QStringList select(TestDb &t, const SqlCondition &c)
 {
     QStringList out;
     QSqlQuery q;
+    // The condition under test is the panel's own text with placeholders; its
+    // values travel bound in c.params (what these tests check).
     if (!t.db().exec("SELECT C_Name FROM T_QP WHERE" + c.sql, c.params, &q)) {
         qWarning() << t.db().lastError();
         return {"<error>"};
