@@ -14,6 +14,7 @@
 #include "OpenTable.h"
 #include "PrintHelpers.h"
 #include "Report.h"
+#include "RoadFixture.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -33,16 +34,7 @@ using namespace zq::dinein;
 using zqtest::TestDb;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
+using Recorder = OpeningMessenger;
 
 // The printer: every printed report becomes a PDF file in the folder.
 struct PdfOutput : PrintOutput {
@@ -65,22 +57,6 @@ QString pdfText(const QString &file)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// Runs action on the first modal window of type T that comes up.
-template <typename T>
-void whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
 }
 
 QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
@@ -108,29 +84,6 @@ class TestCheckoutRoad : public QObject {
     Q_OBJECT
     Recorder rec;
     QStringList ids;
-
-    struct Station {
-        TDM dm;
-        std::unique_ptr<TCanYinPublic> pub;
-    };
-
-    bool logIn(TestDb &t, Station &s)
-    {
-        if (!s.dm.DBCon.open(t.params()))
-            return false;
-        DM = &s.dm;
-        s.pub = std::make_unique<TCanYinPublic>(&s.dm);
-        golPub = s.pub.get();
-        if (!golPub->LoadOptions())
-            return false;
-        TFrmLogin login;
-        login.show();
-        if (!QTest::qWaitForWindowExposed(&login))
-            return false;
-        QTest::keyClicks(login.bsSkinEdit1, QStringLiteral("001"));
-        QTest::mouseClick(login.bsSkinSpeedButton1, Qt::LeftButton);
-        return login.LoginOk;
-    }
 
 private slots:
     void initTestCase()
@@ -170,8 +123,8 @@ private slots:
         QVERIFY(dir.copyFromBuild(QStringLiteral("rep/999")));
         TestDb t(TestDb::Schema::WithSample);
         ZQ_REQUIRE_DB(t);
-        Station s;
-        QVERIFY(logIn(t, s));
+        RoadStation s;
+        QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
         QVERIFY(db.exec("UPDATE S_Option SET isClearRoom = ?", {clearRoom ? 1 : 0}));
         QVERIFY(golPub->LoadOptions());

@@ -9,6 +9,7 @@
 #include "FrmSelUnit.h"
 #include "Messenger.h"
 #include "OpenTable.h"
+#include "RoadFixture.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -29,32 +30,7 @@ using namespace zq::dinein;
 using zqtest::TestDb;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
-
-// Runs action on the first modal window of type T that comes up.
-template <typename T>
-void whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
+using Recorder = OpeningMessenger;
 
 int scalarInt(Db &db, const QString &sql, const QVariantList &values = {})
 {
@@ -66,30 +42,6 @@ int scalarInt(Db &db, const QString &sql, const QVariantList &values = {})
 class TestEndToEnd : public QObject {
     Q_OBJECT
     Recorder rec;
-
-    struct Station {
-        TDM dm;
-        std::unique_ptr<TCanYinPublic> pub;
-    };
-
-    // A station logged in as the administrator of the learning set.
-    bool logIn(TestDb &t, Station &s)
-    {
-        if (!s.dm.DBCon.open(t.params()))
-            return false;
-        DM = &s.dm;
-        s.pub = std::make_unique<TCanYinPublic>(&s.dm);
-        golPub = s.pub.get();
-        if (!golPub->LoadOptions())
-            return false;
-        TFrmLogin login;
-        login.show();
-        if (!QTest::qWaitForWindowExposed(&login))
-            return false;
-        QTest::keyClicks(login.bsSkinEdit1, QStringLiteral("001"));
-        QTest::mouseClick(login.bsSkinSpeedButton1, Qt::LeftButton);
-        return login.LoginOk;
-    }
 
 private slots:
     void initTestCase() { Messenger::install(&rec); }
@@ -106,8 +58,8 @@ private slots:
         zqtest::TestAppDir dir;
         TestDb t(TestDb::Schema::WithSample);
         ZQ_REQUIRE_DB(t);
-        Station s;
-        QVERIFY(logIn(t, s));
+        RoadStation s;
+        QVERIFY(s.logIn(t));
         QCOMPARE(golPub->OperatorName, QStringLiteral("系统管理员"));
 
         OpenTableRequest req;
@@ -179,8 +131,8 @@ private slots:
         zqtest::TestAppDir dir;
         TestDb t(TestDb::Schema::WithSample);
         ZQ_REQUIRE_DB(t);
-        Station s;
-        QVERIFY(logIn(t, s));
+        RoadStation s;
+        QVERIFY(s.logIn(t));
         OpenTableRequest req;
         req.tableCode = QStringLiteral("V01");
         req.guests = 30;

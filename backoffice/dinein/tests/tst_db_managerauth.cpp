@@ -1,6 +1,7 @@
 // Manager authorisation: who may consent (card, finger, number and password),
 // the refusals and their texts, the password wait, and the window's ways to a
 // result text of the manager's name followed by the reason.
+#include "OpeningFixture.h"
 #include "CanYinPublic.h"
 #include "CardReader.h"
 #include "CardText.h"
@@ -34,16 +35,7 @@ using zq::dinein::ManagerAuth;
 namespace {
 const QString CardKey = QStringLiteral("k3y!x");
 
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
+using Recorder = OpeningMessenger;
 
 // One station: program folder (card reader and finger sensor files), database,
 // data module and common object.

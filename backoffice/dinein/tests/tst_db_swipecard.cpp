@@ -1,6 +1,7 @@
 // The member-card swipe dialog and the card password prompt: typed and read
 // cards in both modes, the password rule, "关闭", and the failures that must not
 // hand back a card text.
+#include "OpeningFixture.h"
 #include "CardReader.h"
 #include "CardRoutines.h"
 #include "CardText.h"
@@ -33,16 +34,7 @@ const QString CardKey = QStringLiteral("m3mb!");
 const QString SwipeText = QStringLiteral("请刷卡....");
 const QString InvalidText = QStringLiteral("卡无效，请重新刷卡.");
 
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
+using Recorder = OpeningMessenger;
 
 // One station: program folder (card reader files), database and data module.
 // Two members: 张三 with a hashed password on card "8001", and 李四 on card
