@@ -67,6 +67,51 @@ KitchenQueue::Result KitchenQueue::insertRow(const QList<Column> &cols)
     return r;
 }
 
+// A bill line joined to its bill: what every ticket of a line carries, plus extra columns.
+static QString lineSelect(const QString &extraColumns)
+{
+    return QStringLiteral("SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
+                          " D.Operator, D.JGWay, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser")
+        + extraColumns
+        + QStringLiteral(" FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID WHERE D.Aut_ID = ?");
+}
+
+QList<KitchenQueue::Column> KitchenQueue::lineColumns(const QSqlRecord &line)
+{
+    return {
+        {"XFMasterAut_ID", line.value("XFMasterAut_ID")},
+        {"B_ChuPinAut_ID", line.value("B_ChuPinAut_ID")},
+        {"No", line.value("No")},
+        {"R_ID", line.value("MR_ID")},
+        {"R_Name", line.value("R_Name")},
+        {"C_ID", line.value("C_ID")},
+        {"C_Name", line.value("C_Name")},
+        {"Unit", line.value("Unit")},
+        {"XDate", dates::toDb(dates::fromDb(line.value("XDate")))},
+        {"X_ID", line.value("X_ID")},
+        {"OpenUser", line.value("OpenUser")},
+        {"Operator", line.value("Operator")},
+        {"JGWay", line.value("JGWay")},
+    };
+}
+
+KitchenQueue::Result KitchenQueue::nothingQueued(Transaction &tx)
+{
+    Result r;
+    r.ok = tx.commit();
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::queueAndCommit(Transaction &tx, const QList<Column> &cols)
+{
+    Result r = insertRow(cols);
+    if (!r.ok)
+        return r;
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    return r;
+}
+
 KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money orderedQty, Money changedQty,
                                                       const QString &changeWord)
 {
@@ -76,19 +121,12 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
 
     // The line and its bill, only when the dish has a print strategy.
     QSqlQuery lineQuery;
-    if (!m_db.exec(QStringLiteral(
-                       "SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
-                       " D.Operator, D.JGWay, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser"
-                       " FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
-                       " WHERE D.Aut_ID = ?"
-                       " AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
+    if (!m_db.exec(lineSelect(QString())
+                       + QStringLiteral(" AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
                    {lineId}, &lineQuery))
         return fail(QStringLiteral("XFDetail"));
-    if (!lineQuery.next()) {
-        Result r;
-        r.ok = tx.commit();
-        return r;
-    }
+    if (!lineQuery.next())
+        return nothingQueued(tx);
     // Keep the row and release the statement before the next one.
     const QSqlRecord line = lineQuery.record();
     lineQuery.finish();
@@ -100,44 +138,26 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
                                   " WHERE M.C_ID = ? ORDER BY M.Aut_ID LIMIT 1"),
                    {line.value("C_ID").toString()}, &dep))
         return fail(QStringLiteral("B_DepartMentChuPin"));
-    if (!dep.next()) {
-        Result r;
-        r.ok = tx.commit();
-        return r;
-    }
+    if (!dep.next())
+        return nothingQueued(tx);
     const QString printName = dep.value("MPrint").toString();
     const QString sPrintName = dep.value("SPrint").toString();
     dep.finish();
 
-    Result r = insertRow({
-        {"XFMasterAut_ID", line.value("XFMasterAut_ID")},
-        {"B_ChuPinAut_ID", line.value("B_ChuPinAut_ID")},
-        {"No", line.value("No")},
-        {"R_ID", line.value("MR_ID")},
-        {"R_Name", line.value("R_Name")},
-        {"C_ID", line.value("C_ID")},
-        {"C_Name", line.value("C_Name")},
-        {"Unit", line.value("Unit")},
-        {"Amount", changedQty.toDb()},
-        {"XDate", dates::toDb(dates::fromDb(line.value("XDate")))},
-        {"SelPrint", 0},
-        {"Printorder", 2},
-        {"X_ID", line.value("X_ID")},
-        {"OpenUser", line.value("OpenUser")},
-        {"Operator", line.value("Operator")},
-        {"JGWay", line.value("JGWay")},
-        {"Remark", changeRemark(orderedQty, changedQty, changeWord)},
-        {"fjRemark", changeWord},
-        {"PrintName", printName},
-        {"SPrintName", sPrintName},
-        {"PrintModel", QStringLiteral("StopBill")},
-    });
-    if (!r.ok)
-        return r;
-    if (!tx.commit())
-        return fail(QStringLiteral("commit"));
-    r.printName = printName;
-    r.sPrintName = sPrintName;
+    Result r = queueAndCommit(tx, lineColumns(line) + QList<Column>{
+                                      {"Amount", changedQty.toDb()},
+                                      {"SelPrint", 0},
+                                      {"Printorder", 2},
+                                      {"Remark", changeRemark(orderedQty, changedQty, changeWord)},
+                                      {"fjRemark", changeWord},
+                                      {"PrintName", printName},
+                                      {"SPrintName", sPrintName},
+                                      {"PrintModel", QStringLiteral("StopBill")},
+                                  });
+    if (r.ok) {
+        r.printName = printName;
+        r.sPrintName = sPrintName;
+    }
     return r;
 }
 
@@ -147,48 +167,21 @@ KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId)
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
     QSqlQuery lineQuery;
-    if (!m_db.exec(QStringLiteral(
-                       "SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
-                       " D.TuiAmount, D.FeiAmount, D.Operator, D.JGWay, D.Remark1,"
-                       " M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser"
-                       " FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
-                       " WHERE D.Aut_ID = ?"),
-                   {lineId}, &lineQuery))
+    if (!m_db.exec(lineSelect(QStringLiteral(", D.TuiAmount, D.FeiAmount, D.Remark1")), {lineId}, &lineQuery))
         return fail(QStringLiteral("XFDetail"));
-    if (!lineQuery.next()) {
-        Result r;
-        r.ok = tx.commit();
-        return r;
-    }
+    if (!lineQuery.next())
+        return nothingQueued(tx);
     // Keep the row and release the statement before the next one.
     const QSqlRecord line = lineQuery.record();
     lineQuery.finish();
     const Money changed = Money::fromDb(line.value("TuiAmount")) + Money::fromDb(line.value("FeiAmount"));
-    Result r = insertRow({
-        {"XFMasterAut_ID", line.value("XFMasterAut_ID")},
-        {"B_ChuPinAut_ID", line.value("B_ChuPinAut_ID")},
-        {"No", line.value("No")},
-        {"R_ID", line.value("MR_ID")},
-        {"R_Name", line.value("R_Name")},
-        {"C_ID", line.value("C_ID")},
-        {"C_Name", line.value("C_Name")},
-        {"Unit", line.value("Unit")},
-        {"Amount", changed.toDb()},
-        {"XDate", dates::toDb(dates::fromDb(line.value("XDate")))},
-        {"SelPrint", 1},
-        {"PrintType", 4},
-        {"X_ID", line.value("X_ID")},
-        {"OpenUser", line.value("OpenUser")},
-        {"Operator", line.value("Operator")},
-        {"JGWay", line.value("JGWay")},
-        {"Remark", line.value("Remark1")},
-        {"PrintName", kAllPrint},
-    });
-    if (!r.ok)
-        return r;
-    if (!tx.commit())
-        return fail(QStringLiteral("commit"));
-    return r;
+    return queueAndCommit(tx, lineColumns(line) + QList<Column>{
+                                  {"Amount", changed.toDb()},
+                                  {"SelPrint", 1},
+                                  {"PrintType", 4},
+                                  {"Remark", line.value("Remark1")},
+                                  {"PrintName", kAllPrint},
+                              });
 }
 
 KitchenQueue::Result KitchenQueue::QueueRemarkNotice(qint64 billId)
@@ -202,13 +195,10 @@ KitchenQueue::Result KitchenQueue::QueueRemarkNotice(qint64 billId)
     const bool found = billQuery.next();
     const QSqlRecord bill = billQuery.record();
     billQuery.finish();
-    if (!found || bill.value("MRemark").toString().isEmpty()) {
-        Result r;
-        r.ok = tx.commit();
-        return r;
-    }
+    if (!found || bill.value("MRemark").toString().isEmpty())
+        return nothingQueued(tx);
     const QString remark = bill.value("MRemark").toString();
-    Result r = insertRow({
+    return queueAndCommit(tx, {
         {"XFMasterAut_ID", bill.value("Aut_ID")},
         {"R_ID", bill.value("R_ID")},
         {"fjRemark", remark},
@@ -219,11 +209,6 @@ KitchenQueue::Result KitchenQueue::QueueRemarkNotice(qint64 billId)
         {"Remark", remark},
         {"PrintName", kAllPrint},
     });
-    if (!r.ok)
-        return r;
-    if (!tx.commit())
-        return fail(QStringLiteral("commit"));
-    return r;
 }
 
 KitchenQueue::Result KitchenQueue::QueueTableChangeNotice(qint64 billId)
@@ -236,14 +221,11 @@ KitchenQueue::Result KitchenQueue::QueueTableChangeNotice(qint64 billId)
                                   " FROM XFMaster WHERE Aut_ID = ?"),
                    {billId}, &billQuery))
         return fail(QStringLiteral("XFMaster"));
-    if (!billQuery.next()) {
-        Result r;
-        r.ok = tx.commit();
-        return r;
-    }
+    if (!billQuery.next())
+        return nothingQueued(tx);
     const QSqlRecord bill = billQuery.record();
     billQuery.finish();
-    Result r = insertRow({
+    return queueAndCommit(tx, {
         {"XFMasterAut_ID", bill.value("Aut_ID")},
         {"Remark1", bill.value("BNo")},
         {"R_ID", bill.value("R_ID")},
@@ -258,11 +240,6 @@ KitchenQueue::Result KitchenQueue::QueueTableChangeNotice(qint64 billId)
         {"Remark", bill.value("MRemark")},
         {"PrintName", kAllPrint},
     });
-    if (!r.ok)
-        return r;
-    if (!tx.commit())
-        return fail(QStringLiteral("commit"));
-    return r;
 }
 
 } // namespace zq::core

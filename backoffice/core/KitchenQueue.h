@@ -6,9 +6,12 @@
 #include <QStringList>
 #include <QVariant>
 
+class QSqlRecord;
+
 namespace zq {
 class Db;
 class Clock;
+class Transaction;
 } // namespace zq
 
 namespace zq::core {
@@ -63,6 +66,11 @@ private:
         QVariant value;
     };
     Result insertRow(const QList<Column> &cols);
+    // Writes the row and commits the routine's transaction.
+    Result queueAndCommit(Transaction &tx, const QList<Column> &cols);
+    // Nothing is due: commits the routine's transaction (ok, not queued).
+    Result nothingQueued(Transaction &tx);
+    static QList<Column> lineColumns(const QSqlRecord &line);
     Result fail(const QString &what) const;
 
     Db &m_db;

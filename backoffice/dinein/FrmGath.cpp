@@ -1713,12 +1713,7 @@ void TFrmGath::cbtGathClick()
     const auto r = CheckoutClose::Close(m_db, m_clock, req);
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
-        if (!r.messageId.isEmpty())
-            message(r.messageId);
-        else if (!r.message.isEmpty())
-            plain(r.message);
-        else if (!r.error.isEmpty())
-            Messenger::current().error(r.error);
+        refusal(r.messageId, r.message, r.error);
         if (r.status == CheckoutClose::Status::AlreadyClosed)
             reloadAfterClose();
         return;
@@ -1732,6 +1727,17 @@ void TFrmGath::cbtGathClick()
     reloadAfterClose();
     if (printWithDefaultTemplate)
         printWithDefaultTemplate(this, 999);
+}
+
+// What a service refused with: its numbered message, else its plain text, else the error.
+void TFrmGath::refusal(const QString &messageId, const QString &text, const QString &error)
+{
+    if (!messageId.isEmpty())
+        message(messageId);
+    else if (!text.isEmpty())
+        plain(text);
+    else if (!error.isEmpty())
+        Messenger::current().error(error);
 }
 
 void TFrmGath::checkedOut()
@@ -1784,10 +1790,7 @@ void TFrmGath::sbtGuaZhangClick()
             Messenger::current().error(r.error);
         return;
     default:
-        if (!r.messageId.isEmpty())
-            message(r.messageId);
-        else if (!r.message.isEmpty())
-            plain(r.message);
+        refusal(r.messageId, r.message);
         return;
     }
 }
@@ -1814,8 +1817,7 @@ void TFrmGath::bsSkinSpeedButton12Click()
         Messenger::current().error(r.error);
         return;
     default:
-        if (!r.messageId.isEmpty())
-            message(r.messageId);
+        refusal(r.messageId);
         return;
     }
 }
@@ -1847,8 +1849,7 @@ void TFrmGath::GiftButtonClick(qint64 giftId)
         Messenger::current().error(r.error);
         return;
     default:
-        if (!r.messageId.isEmpty())
-            message(r.messageId);
+        refusal(r.messageId);
         return;
     }
 }

@@ -253,6 +253,7 @@ private:
     std::optional<zq::Money> ticketTotal();
     bool message(const QString &id, bool confirm = false);
     void plain(const QString &text);
+    void refusal(const QString &messageId, const QString &text = QString(), const QString &error = QString());
     void notANumber(const QString &text);
     void takeCardPayment(int rowIndex);
     int paymentIndex(qint64 rowId) const;
