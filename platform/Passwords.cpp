@@ -69,4 +69,16 @@ Check verify(const QString &stored, const QString &typed)
     return c;
 }
 
+Change checkChange(const QString &stored, const QString &oldPassword, const QString &newPassword,
+                   const QString &confirmation)
+{
+    if (!verify(stored, oldPassword).ok)
+        return Change::WrongOld;
+    if (newPassword.isEmpty())
+        return Change::EmptyNew;
+    if (newPassword != confirmation)
+        return Change::Mismatch;
+    return Change::Ok;
+}
+
 } // namespace zq::passwords

@@ -23,4 +23,12 @@ struct Check {
 // stored value accepts only an empty password.
 Check verify(const QString &stored, const QString &typed);
 
+// What changing a stored password comes to. NotFound and DbError are the
+// caller's to give; checkChange answers the rest.
+enum class Change { Ok, NotFound, WrongOld, EmptyNew, Mismatch, DbError };
+// The old password must match the stored value, the new one must not be empty
+// and must be typed twice alike.
+Change checkChange(const QString &stored, const QString &oldPassword, const QString &newPassword,
+                   const QString &confirmation);
+
 } // namespace zq::passwords

@@ -63,12 +63,8 @@ AdminGate::Change AdminGate::changePassword(Db &db, int uId, const QString &oldP
         return Change::NotFound;
     const QString stored = q.value(0).toString();
     q.finish();
-    if (!passwords::verify(stored, oldPassword).ok)
-        return Change::WrongOld;
-    if (newPassword.isEmpty())
-        return Change::EmptyNew;
-    if (newPassword != confirmation)
-        return Change::Mismatch;
+    if (const Change c = passwords::checkChange(stored, oldPassword, newPassword, confirmation); c != Change::Ok)
+        return c;
     const QString h = passwords::hash(newPassword);
     if (h.isEmpty() || !db.exec(QStringLiteral("UPDATE B_User SET P_WD = ? WHERE U_ID = ?"), {h, uId}))
         return Change::DbError;

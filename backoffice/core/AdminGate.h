@@ -1,4 +1,6 @@
 #pragma once
+#include "Passwords.h"
+
 #include <QString>
 
 class QWidget;
@@ -27,7 +29,7 @@ public:
 
     // The logged-in operator's password change: the old password by the one
     // password check, the new one stored as a hash.
-    enum class Change { Ok, NotFound, WrongOld, EmptyNew, Mismatch, DbError };
+    using Change = zq::passwords::Change;
     static Change changePassword(zq::Db &db, int uId, const QString &oldPassword, const QString &newPassword,
                                  const QString &confirmation);
     static QString changeText(Change c);

@@ -123,12 +123,8 @@ PersonCards::Change PersonCards::changeEmployeePassword(Db &db, int autId, const
         return Change::DbError;
     if (!stored)
         return Change::NotFound;
-    if (!passwords::verify(*stored, oldPassword).ok)
-        return Change::WrongOld;
-    if (newPassword.isEmpty())
-        return Change::EmptyNew;
-    if (newPassword != confirmation)
-        return Change::Mismatch;
+    if (const Change c = passwords::checkChange(*stored, oldPassword, newPassword, confirmation); c != Change::Ok)
+        return c;
     const QString h = passwords::hash(newPassword);
     if (h.isEmpty() || !db.exec(QStringLiteral("UPDATE B_Employee SET PWD = ? WHERE Aut_ID = ?"), {h, autId}))
         return Change::DbError;

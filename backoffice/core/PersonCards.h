@@ -1,5 +1,7 @@
 #pragma once
 #include <QList>
+#include "Passwords.h"
+
 #include <QString>
 
 #include <optional>
@@ -44,7 +46,7 @@ public:
     // Employee passwords (B_Employee.PWD): the suite's one password check, an
     // older value typed as is accepted once and replaced by a hash.
     static bool checkEmployeePassword(zq::Db &db, int autId, const QString &typed);
-    enum class Change { Ok, NotFound, WrongOld, EmptyNew, Mismatch, DbError };
+    using Change = zq::passwords::Change;
     static Change changeEmployeePassword(zq::Db &db, int autId, const QString &oldPassword,
                                          const QString &newPassword, const QString &confirmation);
     // Texts of the employee password dialog for each outcome.
