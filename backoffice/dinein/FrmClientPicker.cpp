@@ -134,16 +134,11 @@ TFrmBaseSelClient::TFrmBaseSelClient(Db &db, Db *local, QWidget *parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOk = new QPushButton(QStringLiteral("确定(F4)"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnClose = new QPushButton(QStringLiteral("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnHelp = new QPushButton(QStringLiteral("帮助(&F1)"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    for (QPushButton *b : {btnOk, btnClose, btnHelp}) {
-        b->setAutoDefault(false);
+    btnOk = makeButton(this, QStringLiteral("btnOk"), QStringLiteral("确定(F4)"));
+    btnClose = makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
+    btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
+    for (QPushButton *b : {btnOk, btnClose, btnHelp})
         buttons->addWidget(b);
-    }
     root->addLayout(buttons);
     connect(btnOk, &QPushButton::clicked, this, [this] { confirmFrom(-1); });
     connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { confirmFrom(-1); });
