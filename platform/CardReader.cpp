@@ -171,9 +171,9 @@ int SimulatedCardReader::probe(quint32 *deviceNumber)
     return present ? card::Ok : card::NoDriver;
 }
 
-int SimulatedCardReader::read(const QByteArray &key, QByteArray *data, QByteArray *serial)
+// The card on the reader, opened with key as the reader would: serial first, then the key.
+int SimulatedCardReader::openWithKey(Card &card, const QByteArray &key, QByteArray *serial)
 {
-    Card card;
     if (const int st = loadCard(card); st != card::Ok)
         return st;
     if (serial)
@@ -182,6 +182,14 @@ int SimulatedCardReader::read(const QByteArray &key, QByteArray *data, QByteArra
         return card::LoadKeyError;
     if (key != card.key)
         return card::AuthError;
+    return card::Ok;
+}
+
+int SimulatedCardReader::read(const QByteArray &key, QByteArray *data, QByteArray *serial)
+{
+    Card card;
+    if (const int st = openWithKey(card, key, serial); st != card::Ok)
+        return st;
     if (data)
         *data = card.data;
     return card::Ok;
@@ -190,14 +198,8 @@ int SimulatedCardReader::read(const QByteArray &key, QByteArray *data, QByteArra
 int SimulatedCardReader::write(const QByteArray &key, const QByteArray &data, QByteArray *serial)
 {
     Card card;
-    if (const int st = loadCard(card); st != card::Ok)
+    if (const int st = openWithKey(card, key, serial); st != card::Ok)
         return st;
-    if (serial)
-        *serial = card.serial;
-    if (!validKey(key))
-        return card::LoadKeyError;
-    if (key != card.key)
-        return card::AuthError;
     if (data.size() != cardtext::SectorSize)
         return card::SendShort;
     card.data = data;

@@ -105,6 +105,7 @@ public:
 private:
     struct Card;
     int loadCard(Card &card);
+    int openWithKey(Card &card, const QByteArray &key, QByteArray *serial);
     int saveCard(const Card &card);
     QString baseDir() const;
 
