@@ -1,5 +1,6 @@
--- Grid layouts kept in the database (report layouts); the same columns as
--- dit_Grid of each station's Report/sysDit.db, which uploads to and downloads from it.
+-- Grid layouts kept in the database (report layouts). Each station's
+-- Report/sysDit.db is made from this file too, so the two tables cannot drift
+-- apart; the station uploads to and downloads from the database's.
 CREATE TABLE dit_Grid (
   Aut_ID %IDENTITY%,
   TableName VARCHAR(50) DEFAULT '',

@@ -72,6 +72,6 @@ int main(int argc, char *argv[])
     bool ok = build(dir + QStringLiteral("/Template/Template"), {}, false, false)
               && build(dir + QStringLiteral("/Template/Sample"), {}, true, false)
               && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
-              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("local/sysdit.sql")}, false, true);
+              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true);
     return ok ? 0 : 1;
 }

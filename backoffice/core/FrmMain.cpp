@@ -318,7 +318,7 @@ bool TFrmMain::FormCreate()
 
     QString error;
     if (!DatabaseOpener::openStationFile(DM->ConDit, zq::appFile(QStringLiteral("Report/sysDit.db")),
-                                         QStringLiteral("local/sysdit.sql"), QStringLiteral("dit_Grid"), &error)) {
+                                         QStringLiteral("21_gridlayouts.sql"), QStringLiteral("dit_Grid"), &error)) {
         Messenger::current().error(error);
         return false;
     }

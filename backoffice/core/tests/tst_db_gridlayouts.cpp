@@ -97,7 +97,7 @@ void TestDbGridLayouts::init()
     m_local = std::make_unique<zq::Db>();
     QString error;
     QVERIFY2(zq::core::DatabaseOpener::openStationFile(*m_local, m_app->file("Report/sysDit.db"),
-                                                       "local/sysdit.sql", "dit_Grid", &error),
+                                                       "21_gridlayouts.sql", "dit_Grid", &error),
              qPrintable(error));
     m_messenger = RecordingMessenger();
     zq::core::Messenger::install(&m_messenger);

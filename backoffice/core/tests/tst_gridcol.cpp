@@ -109,7 +109,7 @@ void TestGridCol::init()
     m_local = std::make_unique<zq::Db>();
     QString error;
     QVERIFY2(zq::core::DatabaseOpener::openStationFile(*m_local, m_app->file("Report/sysDit.db"),
-                                                       "local/sysdit.sql", "dit_Grid", &error),
+                                                       "21_gridlayouts.sql", "dit_Grid", &error),
              qPrintable(error));
     QList<GridLayoutRow> rows{layoutRow("Code", 0, "编号", 1), layoutRow("Name", 1, "品名", 1),
                               layoutRow("Price", 2, "单价", 2), layoutRow("Cost", 3, "成本", 2, false)};
