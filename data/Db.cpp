@@ -13,6 +13,29 @@ namespace zq {
 
 static QAtomicInt s_connectionCounter;
 
+ConnectionParams ConnectionParams::fromConnInfo(const QString &conninfo, const QString &database)
+{
+    ConnectionParams p;
+    p.engine = Engine::PostgreSQL;
+    p.database = database;
+    for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            continue;
+        const QString k = part.left(eq).trimmed().toLower();
+        const QString v = part.mid(eq + 1).trimmed();
+        if (k == QLatin1String("host"))
+            p.host = v;
+        else if (k == QLatin1String("port"))
+            p.port = v.toInt();
+        else if (k == QLatin1String("user"))
+            p.user = v;
+        else if (k == QLatin1String("password"))
+            p.password = v;
+    }
+    return p;
+}
+
 ConnectionParams ConnectionParams::postgres(const QString &server, const QString &user,
                                             const QString &password, const QString &database)
 {

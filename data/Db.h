@@ -26,6 +26,9 @@ struct ConnectionParams {
     // "host[:port]" as the machine settings keep DBServer.
     static ConnectionParams postgres(const QString &server, const QString &user,
                                      const QString &password, const QString &database);
+    // A PostgreSQL server from a key=value text ("host=/tmp/sock port=5432 user=x"):
+    // host, port, user and password; other keys are passed over.
+    static ConnectionParams fromConnInfo(const QString &conninfo, const QString &database = QString());
 };
 
 // One database connection, used only on the thread that opened it. Every query it

@@ -12,25 +12,8 @@ static QAtomicInt s_counter;
 
 zq::ConnectionParams TestDb::pgServer()
 {
-    zq::ConnectionParams p;
-    p.engine = zq::Engine::PostgreSQL;
+    zq::ConnectionParams p = zq::ConnectionParams::fromConnInfo(qEnvironmentVariable("ZQ_TEST_PG"));
     p.connectTimeoutSecs = 10;
-    const QStringList parts = qEnvironmentVariable("ZQ_TEST_PG").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (const QString &part : parts) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString k = part.left(eq).trimmed().toLower();
-        const QString v = part.mid(eq + 1).trimmed();
-        if (k == QLatin1String("host"))
-            p.host = v;
-        else if (k == QLatin1String("port"))
-            p.port = v.toInt();
-        else if (k == QLatin1String("user"))
-            p.user = v;
-        else if (k == QLatin1String("password"))
-            p.password = v;
-    }
     return p;
 }
 

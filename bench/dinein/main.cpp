@@ -74,29 +74,6 @@ bool parseArgs(const QStringList &argv, Args &a)
     return a.scale > 0 && a.runs > 0 && !a.target.isEmpty();
 }
 
-ConnectionParams pgParams(const QString &conninfo, const QString &database)
-{
-    ConnectionParams p;
-    p.engine = Engine::PostgreSQL;
-    p.database = database;
-    for (const QString &part : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            continue;
-        const QString k = part.left(eq).trimmed().toLower();
-        const QString v = part.mid(eq + 1).trimmed();
-        if (k == QLatin1String("host"))
-            p.host = v;
-        else if (k == QLatin1String("port"))
-            p.port = v.toInt();
-        else if (k == QLatin1String("user"))
-            p.user = v;
-        else if (k == QLatin1String("password"))
-            p.password = v;
-    }
-    return p;
-}
-
 bool prepareDatabase(const Args &a, Db &db, QString *error)
 {
     ConnectionParams p;
@@ -107,10 +84,10 @@ bool prepareDatabase(const Args &a, Db &db, QString *error)
             for (const char *suffix : {"", "-wal", "-shm"})
                 QFile::remove(a.target + QLatin1String(suffix));
     } else {
-        p = pgParams(a.target, kPgDatabase);
+        p = ConnectionParams::fromConnInfo(a.target, kPgDatabase);
         if (!a.reuse) {
             Db admin;
-            if (!admin.open(pgParams(a.target, QStringLiteral("postgres")))
+            if (!admin.open(ConnectionParams::fromConnInfo(a.target, QStringLiteral("postgres")))
                 || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kPgDatabase))
                 || !admin.execRaw(
                     QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(kPgDatabase))) {

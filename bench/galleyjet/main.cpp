@@ -91,14 +91,7 @@ int main(int argc, char *argv[])
         QFile::remove(p.file);
     } else {
         const QString conn = target.isEmpty() ? qEnvironmentVariable("ZQ_TEST_PG") : target;
-        p.engine = Engine::PostgreSQL;
-        for (const QString &kv : conn.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString k = kv.section(QLatin1Char('='), 0, 0), v = kv.section(QLatin1Char('='), 1);
-            if (k == QLatin1String("host")) p.host = v;
-            if (k == QLatin1String("port")) p.port = v.toInt();
-            if (k == QLatin1String("user")) p.user = v;
-        }
-        p.database = QStringLiteral("postgres");
+        p = ConnectionParams::fromConnInfo(conn, QStringLiteral("postgres"));
         Db admin;
         if (!admin.open(p)) {
             std::fprintf(stderr, "%s\n", qPrintable(admin.lastError()));
