@@ -8,6 +8,8 @@
 #include "Modules.h"
 #include "SingleInstance.h"
 
+#include "BoxMessenger.h"
+
 #include <QApplication>
 
 using namespace zq::core;
@@ -32,6 +34,7 @@ static void wireHooks()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    zq::core::BoxMessenger::useAsDefault();
     // Several copies may run at once: the lock is taken, never tested.
     zq::SingleInstance instance(QStringLiteral("Tallydesk"));
     instance.tryAcquire();

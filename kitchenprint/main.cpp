@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "DM.h"
 #include "FrmServer.h"
+#include "BoxMessenger.h"
 #include "Messenger.h"
 #include "SingleInstance.h"
 #include "SpoolerWatch.h"
@@ -14,6 +15,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    zq::core::BoxMessenger::useAsDefault();
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
     if (!instance->tryAcquire()) {

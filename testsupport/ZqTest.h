@@ -1,4 +1,6 @@
 #pragma once
+#include "BoxMessenger.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QTest>
@@ -29,6 +31,7 @@ inline bool pgRequestedButMissing()
             return 77;                                                            \
         }                                                                         \
         QApplication app(argc, argv);                                             \
+        zq::core::BoxMessenger::useAsDefault();                                   \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                  \
         TestObject tc;                                                            \
         QTEST_SET_MAIN_SOURCE_PATH                                                \

@@ -4,12 +4,14 @@
 #include "DM.h"
 #include "Dates.h"
 #include "FrmBase.h"
+#include "MessageDialog.h"
 #include "Messages.h"
 #include "TranslateForm.h"
 #include "CardRoutines.h"
 #include "CashierShifts.h"
 #include "EventLog.h"
 #include "Modules.h"
+#include "FrmPrintDesign.h"
 #include "PrintHelpers.h"
 
 namespace zq::core {
@@ -135,7 +137,7 @@ QString TCanYinPublic::GetLanguageText(const QString &section, const QString &ke
 
 bool TCanYinPublic::ShowMessageById(const QString &id, bool withConfirm, QWidget *parent) const
 {
-    return Messages::showMessageById(id, withConfirm, parent);
+    return MessageDialog::showMessageById(id, withConfirm, parent);
 }
 
 QString TCanYinPublic::ReadIniValue(const QString &stem, const QString &section, const QString &key) const
@@ -173,7 +175,7 @@ namespace zq::core {
 
 void TCanYinPublic::OpenPrintDesigner(int tag, int rightsMask, QWidget *caller)
 {
-    PrintHelpers(m_dm->DBCon, *this, CaptionCapture).OpenPrintDesigner(tag, rightsMask, caller);
+    TFrmPrintDesign::OpenForTag(m_dm->DBCon, *this, tag, rightsMask, caller);
 }
 
 bool TCanYinPublic::PrintWithDefaultTemplate(int tag, QWidget *caller)

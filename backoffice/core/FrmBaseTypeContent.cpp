@@ -1,6 +1,7 @@
 #include "FrmBaseTypeContent.h"
 
 #include "CategoryTree.h"
+#include "CategoryTreeView.h"
 #include "DataRoutines.h"
 #include "Db.h"
 #include "Messenger.h"
@@ -293,7 +294,7 @@ bool TFrmBaseTypeContent::save()
     }
 
     if (CategoryTree) {
-        zq::core::CategoryTree::refill(m_db, CategoryTree, Fields.at(0), Fields.at(1));
+        zq::core::CategoryTreeView::refill(m_db, CategoryTree, Fields.at(0), Fields.at(1));
         CategoryTree->expandAll();
     }
     loadRows();

@@ -599,4 +599,15 @@ void TFrmPrintDesign::fillModules()
     }
 }
 
+void TFrmPrintDesign::OpenForTag(zq::Db &db, const zq::core::Options &options, int tag, int rightsMask,
+                                 QWidget *caller)
+{
+    TFrmPrintDesign dlg(db, options, caller);
+    dlg.RightsMask = rightsMask;
+    dlg.Tag = tag;
+    dlg.CallerForm = caller;
+    dlg.InitForPrintTag(QString::number(tag));
+    dlg.exec();
+}
+
 #include "moc_FrmPrintDesign.cpp"

@@ -76,6 +76,9 @@ public:
     // catalogue in step with the folder's files and previews the default format.
     void InitForPrintTag(const QString &tag);
 
+    // Opens the dialog for tag and caller, modally.
+    static void OpenForTag(zq::Db &db, const zq::core::Options &options, int tag, int rightsMask, QWidget *caller);
+
     QTabWidget *pcLeft;
     QWidget *tsFormat;               // 打印格式
     QWidget *tsModule;               // 打印模块 (hidden)

@@ -5,6 +5,7 @@
 #include "FrmBaseGridCol.h"
 #include "GridExporter.h"
 #include "GridLayoutStore.h"
+#include "MessageDialog.h"
 #include "Messages.h"
 #include "Messenger.h"
 
@@ -53,7 +54,7 @@ bool GridLayouts::ShowGridColumnDialog(zq::Db &local, const QString &key, bool i
     if (key.isEmpty())
         return false;
     if (!isAdmin) {
-        Messages::showMessageById(QStringLiteral("1113"), false, parent);
+        MessageDialog::showMessageById(QStringLiteral("1113"), false, parent);
         return false;
     }
     QPointer<TFrmBaseGridCol> dlg = new TFrmBaseGridCol(local, parent);

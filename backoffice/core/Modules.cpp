@@ -5,6 +5,7 @@
 #include "Db.h"
 #include "FrmBase.h"
 #include "Launcher.h"
+#include "MessageDialog.h"
 #include "Messages.h"
 #include "Messenger.h"
 
@@ -170,7 +171,7 @@ void bringToFront(QWidget *w)
 
 std::function<bool(const QString &, bool)> ModuleDispatcher::showMessage =
     [](const QString &id, bool withConfirm) {
-        return Messages::showMessageById(id, withConfirm, QApplication::activeWindow());
+        return MessageDialog::showMessageById(id, withConfirm, QApplication::activeWindow());
     };
 std::function<void(const ModuleLogEntry &)> ModuleDispatcher::eventLog = [](const ModuleLogEntry &) {};
 std::function<bool(QWidget *)> ModuleDispatcher::adminGate = [](QWidget *) { return golPub && golPub->IsAdmin; };

@@ -3,6 +3,7 @@
 #include "AdminGate.h"
 #include "CanYinPublic.h"
 #include "CategoryTree.h"
+#include "CategoryTreeView.h"
 #include "Clock.h"
 #include "DM.h"
 #include "Db.h"
@@ -461,7 +462,7 @@ void TFrmBaseSelChuPin::loadData()
             box->addItem(e.second, e.first);
     }
 
-    zq::core::CategoryTree::fill(m_db, tvCategory, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"),
+    zq::core::CategoryTreeView::fill(m_db, tvCategory, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"),
                                  QStringLiteral("TName"), true, QStringLiteral("(isMertic = 0 OR isMertic IS NULL)"));
     applyDishFilter();
     fillDishGrid(gridRecommended, m_recommended);

@@ -1,4 +1,5 @@
 #include "CategoryTree.h"
+#include "CategoryTreeView.h"
 #include "EditLaunchers.h"
 #include "FrmBaseTypeContent.h"
 #include "Messenger.h"
@@ -153,24 +154,24 @@ private slots:
         TestDb t;
         ZQ_REQUIRE_DB(t);
         QTreeWidget tree;
-        QVERIFY(CategoryTree::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true));
+        QVERIFY(CategoryTreeView::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true));
         QCOMPARE(shape(tree), QString("全部"));
 
         seed(t);
         QString error;
-        QVERIFY2(CategoryTree::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true, {}, {}, &error), qPrintable(error));
+        QVERIFY2(CategoryTreeView::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true, {}, {}, &error), qPrintable(error));
         QCOMPARE(shape(tree), QString("全部,[01]热菜([0101]汤类([010101]清汤)),[02]酒水,[0_]特殊"));
-        QCOMPARE(CategoryTree::tableOf(&tree), QString("B_ChuPinType"));
+        QCOMPARE(CategoryTreeView::tableOf(&tree), QString("B_ChuPinType"));
         QCOMPARE(tree.topLevelItem(1)->child(0)->data(0, Qt::UserRole).toString(), QString("0101"));
 
-        QVERIFY(CategoryTree::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", false, "ID <> ?", {"0_"}));
+        QVERIFY(CategoryTreeView::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", false, "ID <> ?", {"0_"}));
         QCOMPARE(shape(tree), QString("全部,热菜,汤类,清汤,酒水"));
 
         // Names from the caller are checked against the catalogue.
         const QStringList badTables{"B_ChuPinType; DELETE FROM B_ChuPinType", "NoSuchTable", "B_ChuPinType t"};
         for (const QString &bad : badTables)
-            QVERIFY(!CategoryTree::fill(t.db(), &tree, bad, "ID", "TName", true));
-        QVERIFY(!CategoryTree::fill(t.db(), &tree, "B_ChuPinType", "ID, (SELECT 1)", "TName", true));
+            QVERIFY(!CategoryTreeView::fill(t.db(), &tree, bad, "ID", "TName", true));
+        QVERIFY(!CategoryTreeView::fill(t.db(), &tree, "B_ChuPinType", "ID, (SELECT 1)", "TName", true));
         QCOMPARE(count(t.db(), "SELECT count(*) FROM B_ChuPinType"), 5);
     }
 
@@ -272,7 +273,7 @@ private slots:
         ZQ_REQUIRE_DB(t);
         seed(t);
         QTreeWidget tree;
-        QVERIFY(CategoryTree::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true));
+        QVERIFY(CategoryTreeView::fill(t.db(), &tree, "B_ChuPinType", "ID", "TName", true));
 
         TFrmBaseTypeContent f(t.db());
         f.CategoryTree = &tree;

@@ -1,4 +1,5 @@
 #include "DataRoutines.h"
+#include "DataWidgets.h"
 #include "EditLaunchers.h"
 #include "Messenger.h"
 #include "TestAppDir.h"
@@ -154,14 +155,14 @@ private slots:
         QComboBox combo;
         combo.addItem("old");
         QStringList pick{"old"};
-        QVERIFY(DataRoutines::fillDistinctValues(t.db(), "B_ChuPinType", "TName", &combo, &pick));
+        QVERIFY(DataWidgets::fillDistinctValues(t.db(), "B_ChuPinType", "TName", &combo, &pick));
         QStringList inCombo;
         for (int i = 0; i < combo.count(); ++i)
             inCombo << combo.itemText(i);
         QCOMPARE(inCombo, pick);
         pick.sort();
         QCOMPARE(pick, (QStringList{"O'Brien", "汤"}));
-        QVERIFY(!DataRoutines::fillDistinctValues(t.db(), "B_ChuPinType", "Nope", &combo, nullptr));
+        QVERIFY(!DataWidgets::fillDistinctValues(t.db(), "B_ChuPinType", "Nope", &combo, nullptr));
         QCOMPARE(combo.count(), 0);
     }
 
@@ -175,22 +176,22 @@ private slots:
         const QString folder = dir.filePath("img/chupin");
 
         QLabel label;
-        QVERIFY(!DataRoutines::loadPicture(folder, &label, "12"));   // missing: unchanged
+        QVERIFY(!DataWidgets::loadPicture(folder, &label, "12"));   // missing: unchanged
         QVERIFY(label.pixmap().isNull());
-        QVERIFY(DataRoutines::storePicture(src, folder, &label, "12"));   // folder made
+        QVERIFY(DataWidgets::storePicture(src, folder, &label, "12"));   // folder made
         QVERIFY(QFile::exists(folder + "/12.bmp"));
         QCOMPARE(label.pixmap().size(), QSize(4, 3));
 
         img = QImage(2, 2, QImage::Format_RGB32);
         img.fill(Qt::blue);
         QVERIFY(img.save(src, "BMP"));
-        QVERIFY(DataRoutines::storePicture(src, folder, nullptr, "12"));   // replaced
+        QVERIFY(DataWidgets::storePicture(src, folder, nullptr, "12"));   // replaced
         QLabel other;
-        QVERIFY(DataRoutines::loadPicture(folder, &other, "12"));
+        QVERIFY(DataWidgets::loadPicture(folder, &other, "12"));
         QCOMPARE(other.pixmap().size(), QSize(2, 2));
 
         QVERIFY(DataRoutines::picturePath(folder, "../12").isEmpty());
-        QVERIFY(!DataRoutines::storePicture(src, folder, nullptr, ".."));
+        QVERIFY(!DataWidgets::storePicture(src, folder, nullptr, ".."));
     }
 };
 

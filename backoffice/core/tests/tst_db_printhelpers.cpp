@@ -673,7 +673,7 @@ private slots:
             mask = f->RightsMask;
             sets = f->report().dataSetNames();
         });
-        PrintHelpers(t.db(), o).OpenPrintDesigner(998, 2 | 32, &c.form);
+        TFrmPrintDesign::OpenForTag(t.db(), o, 998, 2 | 32, &c.form);
         QCOMPARE(title, QStringLiteral("打印设置"));
         QCOMPARE(caption, QStringLiteral("账单查询"));
         QCOMPARE(file, QStringLiteral("9981.rmf"));

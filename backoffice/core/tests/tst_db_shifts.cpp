@@ -1,3 +1,4 @@
+#include "BusinessShiftMenu.h"
 #include "BusinessShifts.h"
 #include "CashierShifts.h"
 #include "Db.h"
@@ -128,7 +129,7 @@ private slots:
         QMenu menu;
         menu.addAction("keep");
         int clicked = 0;
-        QVERIFY(BusinessShifts::FillBusinessShiftMenu(t.db(), &menu, [&](int autId) { clicked = autId; }));
+        QVERIFY(BusinessShiftMenu::FillBusinessShiftMenu(t.db(), &menu, [&](int autId) { clicked = autId; }));
         const auto actions = menu.actions();
         QCOMPARE(actions.size(), 3);
         QCOMPARE(actions[1]->text(), QStringLiteral("午市"));

@@ -2,6 +2,7 @@
 #include "TestAppDir.h"
 
 #include "IniFile.h"
+#include "MessageDialog.h"
 #include "Messages.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include <functional>
 
+using zq::core::MessageDialog;
 using zq::core::Messages;
 
 namespace {
@@ -167,7 +169,7 @@ void TestMessages::showMessage_unknownIdWritesItselfBack()
         closeVisible = dlg->findChild<QPushButton *>("sbtClose")->isVisible();
         dlg->findChild<QPushButton *>("sbtClose")->click();
     });
-    QCOMPARE(Messages::showMessageById("1064", false), false);
+    QCOMPARE(MessageDialog::showMessageById("1064", false), false);
     QCOMPARE(title, QString("信息提示"));
     QCOMPARE(shown, QString("1064"));
     QVERIFY(!confirmVisible);
@@ -188,7 +190,7 @@ void TestMessages::showMessage_textFromFile()
         shown = dlg->findChild<QLabel *>("lblMsg")->text();
         QTest::keyClick(dlg, Qt::Key_Escape);
     });
-    Messages::showMessageById("1029", true);
+    MessageDialog::showMessageById("1029", true);
     QCOMPARE(shown, QString("保存成功！"));
     QCOMPARE(dir.readFile("language.ini"), content);
 }
@@ -223,7 +225,7 @@ void TestMessages::showMessage_result()
         else
             dlg->findChild<QPushButton *>(action)->click();
     });
-    QCOMPARE(Messages::showMessageById("2002", withConfirm), expected);
+    QCOMPARE(MessageDialog::showMessageById("2002", withConfirm), expected);
     QCOMPARE(confirmVisible, withConfirm);
     QCOMPARE(focused, QString("sbtClose"));
 }

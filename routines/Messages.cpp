@@ -1,12 +1,8 @@
 #include "Messages.h"
 
 #include "AppPaths.h"
-#include "FrmBaseDLG.h"
 #include "IniFile.h"
 
-#include <QLabel>
-#include <QPointer>
-#include <QPushButton>
 
 namespace zq::core {
 
@@ -27,21 +23,6 @@ QString Messages::getLanguageText(const QString &section, const QString &key)
         ini.save();   // an unwritable file is not reported: the text is still shown
     }
     return text;
-}
-
-bool Messages::showMessageById(const QString &id, bool withConfirm, QWidget *parent)
-{
-    const QString text = getLanguageText(QStringLiteral("china"), id);
-    QPointer<TFrmBaseDLG> dlg = new TFrmBaseDLG(parent);
-    dlg->lblMsg->setText(text);
-    dlg->bsSkinSpeedButton1->setVisible(withConfirm);
-    dlg->exec();
-    // The parent may have gone while the dialog ran; then so has the dialog.
-    if (!dlg)
-        return false;
-    const bool confirmed = withConfirm && dlg->Confirmed;
-    delete dlg;
-    return confirmed;
 }
 
 QString Messages::readIniValue(const QString &stem, const QString &section, const QString &key)

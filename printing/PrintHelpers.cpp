@@ -3,7 +3,6 @@
 #include "AppPaths.h"
 #include "DataGrid.h"
 #include "Db.h"
-#include "FrmPrintDesign.h"
 #include "GridReport.h"
 #include "Messenger.h"
 #include "Options.h"
@@ -236,16 +235,6 @@ std::optional<QString> PrintHelpers::defaultTemplateFile(int tag, QString *error
     if (!q.next())
         return std::nullopt;
     return q.value(0).toString();
-}
-
-void PrintHelpers::OpenPrintDesigner(int tag, int rightsMask, QWidget *caller)
-{
-    TFrmPrintDesign dlg(m_db, m_options, caller);
-    dlg.RightsMask = rightsMask;
-    dlg.Tag = tag;
-    dlg.CallerForm = caller;
-    dlg.InitForPrintTag(QString::number(tag));
-    dlg.exec();
 }
 
 bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)

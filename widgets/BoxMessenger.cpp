@@ -1,22 +1,10 @@
-#include "Messenger.h"
+#include "BoxMessenger.h"
+#include "MessageDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 namespace zq::core {
-
-static Messenger *s_installed = nullptr;
-
-Messenger &Messenger::current()
-{
-    static BoxMessenger boxes;
-    return s_installed ? *s_installed : boxes;
-}
-
-void Messenger::install(Messenger *m)
-{
-    s_installed = m;
-}
 
 static QString titleOr(const QString &title, const QString &fallback)
 {
@@ -38,6 +26,17 @@ bool BoxMessenger::confirm(const QString &text, const QString &title)
     return QMessageBox::question(QApplication::activeWindow(), titleOr(title, QStringLiteral("信息提示")), text,
                                  QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
         == QMessageBox::Ok;
+}
+
+bool BoxMessenger::numbered(const QString &id, bool withConfirm, QWidget *parent)
+{
+    return MessageDialog::showMessageById(id, withConfirm, parent);
+}
+
+void BoxMessenger::useAsDefault()
+{
+    static BoxMessenger boxes;
+    Messenger::setDefault(&boxes);
 }
 
 } // namespace zq::core

@@ -86,14 +86,7 @@ QString AdminGate::changeText(Change c)
 
 bool showNumberedMessage(const QString &id, bool withConfirm, QWidget *parent)
 {
-    Messenger &m = Messenger::current();
-    if (dynamic_cast<BoxMessenger *>(&m))
-        return Messages::showMessageById(id, withConfirm, parent);
-    const QString text = Messages::getLanguageText(QStringLiteral("china"), id);
-    if (withConfirm)
-        return m.confirm(text, QStringLiteral("提示"));
-    m.info(text, QStringLiteral("提示"));
-    return false;
+    return Messenger::current().numbered(id, withConfirm, parent);
 }
 
 } // namespace zq::core

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "MessageDialog.h"
 #include "Messages.h"
 
 #include <QHBoxLayout>
@@ -119,7 +120,7 @@ void TFrmLanguageEdit::save()
         }
         ini.save();
     }
-    zq::core::Messages::showMessageById(QStringLiteral("1029"), false, this);
+    zq::core::MessageDialog::showMessageById(QStringLiteral("1029"), false, this);
 }
 
 #include "moc_FrmLanguageEdit.cpp"

@@ -3,8 +3,6 @@
 #include "Dates.h"
 #include "Db.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -51,22 +49,6 @@ bool BusinessShifts::GetBusinessShiftTimes(Db &db, int shiftId, QString &begin, 
     begin = rows.first().begin;
     end = rows.first().end;
     orderTime = rows.first().orderTime;
-    return true;
-}
-
-bool BusinessShifts::FillBusinessShiftMenu(Db &db, QMenu *menu, const std::function<void(int)> &onClick,
-                                           QString *error)
-{
-    QList<BusinessShift> rows;
-    if (!menu || !List(db, rows, error))
-        return false;
-    for (const BusinessShift &s : rows) {
-        QAction *a = menu->addAction(s.name);
-        a->setData(s.autId);
-        const int id = s.autId;
-        if (onClick)
-            QObject::connect(a, &QAction::triggered, menu, [onClick, id] { onClick(id); });
-    }
     return true;
 }
 

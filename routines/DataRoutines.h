@@ -3,9 +3,6 @@
 #include <QStringList>
 #include <QVariant>
 
-class QComboBox;
-class QLabel;
-class QWidget;
 
 namespace zq {
 class Db;
@@ -32,11 +29,6 @@ public:
     // ok is false for an unknown table or column or a database error.
     static QStringList distinctValues(Db &db, const QString &table, const QString &column,
                                       bool *ok = nullptr);
-    // Fills a combo box and/or a pick list with those values; with neither given
-    // nothing is read. Both are cleared first.
-    static bool fillDistinctValues(Db &db, const QString &table, const QString &column,
-                                   QComboBox *combo, QStringList *pickList);
-
     // Whether a row of the table holds value in the column (value bound as text).
     // An unknown table or column gives false.
     static bool valueExists(Db &db, const QString &table, const QString &column,
@@ -45,17 +37,9 @@ public:
     // Picture of a record: <folder>/<name>.bmp. The name must be a plain file
     // name (no separators, not "." or ".."); otherwise the path is empty.
     static QString picturePath(const QString &folder, const QString &name);
-    // Loads the picture into the label when its file exists; otherwise the label
-    // stays unchanged. True when a picture was loaded.
-    static bool loadPicture(const QString &folder, QLabel *image, const QString &name);
     // Copies source to <folder>/<name>.bmp, replacing an existing file, creating
-    // the folder first; loads it into the label when one is given.
-    static bool storePicture(const QString &source, const QString &folder, QLabel *image,
-                             const QString &name);
-    // Creates the folder, lets the user choose a bitmap and stores it as above.
-    // Cancelling changes nothing.
-    static bool pickPicture(const QString &folder, QLabel *image, const QString &name,
-                            QWidget *parent = nullptr);
+    // the folder first.
+    static bool storePicture(const QString &source, const QString &folder, const QString &name);
 };
 
 } // namespace zq::core

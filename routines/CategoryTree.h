@@ -3,7 +3,6 @@
 #include <QString>
 #include <QVariantList>
 
-class QTreeWidget;
 
 namespace zq {
 class Db;
@@ -40,21 +39,12 @@ public:
     // Flat: one top-level node per row, in code order.
     static QList<Node> buildNodes(QList<Row> rows, bool hierarchical);
 
-    // Fills the tree: clears it, adds "全部" and the nodes of the table's rows.
-    // Table and columns must be in the catalogue. filter is an optional
-    // condition written by the calling code (never user text) with its bound
-    // values. The tree remembers table, columns and filter for refill().
-    // Each item keeps its code in Qt::UserRole.
-    static bool fill(Db &db, QTreeWidget *tree, const QString &table, const QString &codeColumn,
-                     const QString &nameColumn, bool hierarchical, const QString &filter = QString(),
-                     const QVariantList &filterParams = {}, QString *error = nullptr);
-    // Fills again as last filled; with codeColumn/nameColumn given they replace
-    // the remembered ones.
-    static bool refill(Db &db, QTreeWidget *tree, const QString &codeColumn = QString(),
-                       const QString &nameColumn = QString(), QString *error = nullptr);
-    // The table the tree was filled from (empty when never filled).
-    static QString tableOf(const QTreeWidget *tree);
-
+    // Rows (code, name) of a category table in code order. Table and columns
+    // must be in the catalogue; filter is an optional condition written by the
+    // calling code (never user text) with its bound values.
+    static bool loadRows(Db &db, const QString &table, const QString &codeColumn, const QString &nameColumn,
+                         const QString &filter, const QVariantList &filterParams, QList<Row> &rows,
+                         QString *error = nullptr);
     // Aut_IDs of the category of code and of its whole sub-tree.
     static QList<qint64> subtreeIds(Db &db, const QString &table, const QString &code, bool *ok = nullptr);
     // Filter text for a chosen node: "全部" -> empty; a text without "[" -> the

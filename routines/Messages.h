@@ -1,8 +1,6 @@
 #pragma once
 #include <QString>
 
-class QWidget;
-
 namespace zq::core {
 
 // Numbered messages and the small INI helpers of the back office. Every call opens
@@ -16,10 +14,6 @@ public:
     // Text of key in section of <AppPath>/language.ini. A missing key is written
     // back with itself as its text and returned as such.
     static QString getLanguageText(const QString &section, const QString &key);
-
-    // Shows message id (section "china") modally. With withConfirm the "确定" button
-    // is offered and the result is true exactly when it was pressed.
-    static bool showMessageById(const QString &id, bool withConfirm, QWidget *parent = nullptr);
 
     // Value of key in <AppPath>/<stem>.ini, the key itself when missing; never writes.
     static QString readIniValue(const QString &stem, const QString &section, const QString &key);

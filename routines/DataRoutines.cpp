@@ -2,13 +2,9 @@
 
 #include "Db.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
-#include <QPixmap>
 #include <QRegularExpression>
 #include <QSqlQuery>
 
@@ -59,22 +55,6 @@ QStringList DataRoutines::distinctValues(Db &db, const QString &table, const QSt
     return out;
 }
 
-bool DataRoutines::fillDistinctValues(Db &db, const QString &table, const QString &column,
-                                      QComboBox *combo, QStringList *pickList)
-{
-    if (!combo && !pickList)
-        return true;
-    bool ok = false;
-    const QStringList values = distinctValues(db, table, column, &ok);
-    if (combo) {
-        combo->clear();
-        combo->addItems(values);
-    }
-    if (pickList)
-        *pickList = values;
-    return ok;
-}
-
 bool DataRoutines::valueExists(Db &db, const QString &table, const QString &column, const QString &value)
 {
     if (!columnOk(db, table, column))
@@ -94,20 +74,7 @@ QString DataRoutines::picturePath(const QString &folder, const QString &name)
     return QDir(folder).filePath(name + QStringLiteral(".bmp"));
 }
 
-bool DataRoutines::loadPicture(const QString &folder, QLabel *image, const QString &name)
-{
-    const QString path = picturePath(folder, name);
-    if (!image || path.isEmpty() || !QFileInfo::exists(path))
-        return false;
-    QPixmap pm;
-    if (!pm.load(path))
-        return false;
-    image->setPixmap(pm);
-    return true;
-}
-
-bool DataRoutines::storePicture(const QString &source, const QString &folder, QLabel *image,
-                                const QString &name)
+bool DataRoutines::storePicture(const QString &source, const QString &folder, const QString &name)
 {
     const QString target = picturePath(folder, name);
     if (target.isEmpty() || !QFileInfo::exists(source))
@@ -126,22 +93,7 @@ bool DataRoutines::storePicture(const QString &source, const QString &folder, QL
             return false;
         }
     }
-    if (image) {
-        QPixmap pm;
-        if (pm.load(target))
-            image->setPixmap(pm);
-    }
     return true;
-}
-
-bool DataRoutines::pickPicture(const QString &folder, QLabel *image, const QString &name, QWidget *parent)
-{
-    QDir().mkpath(folder);
-    const QString file = QFileDialog::getOpenFileName(parent, QString(), folder,
-                                                      QStringLiteral("bmp图片 (*.bmp)"));
-    if (file.isEmpty())
-        return false;
-    return storePicture(file, folder, image, name);
 }
 
 } // namespace zq::core

@@ -4,24 +4,14 @@
 #include "Db.h"
 #include "Messenger.h"
 
-#include <QApplication>
 #include <QHash>
 #include <QSqlQuery>
-#include <QStyle>
-#include <QTreeWidget>
 
 #include <algorithm>
 
 namespace zq::core {
 
 namespace {
-
-const char *const kTable = "zqCategoryTable";
-const char *const kCodeColumn = "zqCategoryCodeColumn";
-const char *const kNameColumn = "zqCategoryNameColumn";
-const char *const kHierarchical = "zqCategoryHierarchical";
-const char *const kFilter = "zqCategoryFilter";
-const char *const kFilterParams = "zqCategoryFilterParams";
 
 struct ItemRef {
     QString table;
@@ -35,18 +25,6 @@ QHash<QString, QList<ItemRef>> &itemTables()
         {QStringLiteral("b_taocantype"), {{QStringLiteral("B_TaoCan"), QStringLiteral("B_TaoCanTypeAut_ID")}}},
     };
     return map;
-}
-
-void addItems(QTreeWidgetItem *parent, QTreeWidget *tree, const QList<CategoryTree::Node> &nodes,
-              const QIcon &icon)
-{
-    for (const CategoryTree::Node &n : nodes) {
-        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
-        item->setText(0, n.text);
-        item->setData(0, Qt::UserRole, n.code);
-        item->setIcon(0, icon);
-        addItems(item, tree, n.children, icon);
-    }
 }
 
 CategoryTree::Node assemble(int index, const QList<CategoryTree::Node> &flat, const QList<QList<int>> &kids)
@@ -124,12 +102,10 @@ QList<CategoryTree::Node> CategoryTree::buildNodes(QList<Row> rows, bool hierarc
     return out;
 }
 
-bool CategoryTree::fill(Db &db, QTreeWidget *tree, const QString &table, const QString &codeColumn,
-                        const QString &nameColumn, bool hierarchical, const QString &filter,
-                        const QVariantList &filterParams, QString *error)
+bool CategoryTree::loadRows(Db &db, const QString &table, const QString &codeColumn, const QString &nameColumn,
+                            const QString &filter, const QVariantList &filterParams, QList<Row> &rows,
+                            QString *error)
 {
-    if (!tree)
-        return false;
     auto fail = [&](const QString &e) {
         if (error)
             *error = e;
@@ -147,44 +123,10 @@ bool CategoryTree::fill(Db &db, QTreeWidget *tree, const QString &table, const Q
     QSqlQuery q;
     if (!db.exec(sql, filterParams, &q))
         return fail(db.lastError());
-    QList<Row> rows;
+    rows.clear();
     while (q.next())
         rows << Row{q.value(0).toString(), q.value(1).toString()};
-
-    tree->setProperty(kTable, table);
-    tree->setProperty(kCodeColumn, codeColumn);
-    tree->setProperty(kNameColumn, nameColumn);
-    tree->setProperty(kHierarchical, hierarchical);
-    tree->setProperty(kFilter, filter);
-    tree->setProperty(kFilterParams, filterParams);
-
-    tree->clear();
-    QStyle *style = tree->style() ? tree->style() : QApplication::style();
-    auto *root = new QTreeWidgetItem(tree);
-    root->setText(0, allText());
-    root->setIcon(0, style->standardIcon(QStyle::SP_DirHomeIcon));
-    addItems(nullptr, tree, buildNodes(rows, hierarchical), style->standardIcon(QStyle::SP_DirIcon));
     return true;
-}
-
-bool CategoryTree::refill(Db &db, QTreeWidget *tree, const QString &codeColumn, const QString &nameColumn,
-                          QString *error)
-{
-    if (!tree || tableOf(tree).isEmpty()) {
-        if (error)
-            *error = QStringLiteral("the tree was never filled");
-        return false;
-    }
-    return fill(db, tree, tableOf(tree),
-                codeColumn.isEmpty() ? tree->property(kCodeColumn).toString() : codeColumn,
-                nameColumn.isEmpty() ? tree->property(kNameColumn).toString() : nameColumn,
-                tree->property(kHierarchical).toBool(), tree->property(kFilter).toString(),
-                tree->property(kFilterParams).toList(), error);
-}
-
-QString CategoryTree::tableOf(const QTreeWidget *tree)
-{
-    return tree ? tree->property(kTable).toString() : QString();
 }
 
 QList<qint64> CategoryTree::subtreeIds(Db &db, const QString &table, const QString &code, bool *ok)

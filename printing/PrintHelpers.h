@@ -46,8 +46,6 @@ public:
     // captionCapture: caption-capture mode, which always previews.
     PrintHelpers(zq::Db &db, const Options &options, bool captionCapture = false);
 
-    // Opens the print dialog "打印设置" for tag and caller, modally.
-    void OpenPrintDesigner(int tag, int rightsMask, QWidget *caller);
     // Prints with the tag's default template (preview with isPreview or caption
     // capture). No default row: nothing happens. Returns whether a report was
     // handed to the output (the preview shown or the print accepted).

@@ -2,10 +2,6 @@
 #include <QList>
 #include <QString>
 
-#include <functional>
-
-class QMenu;
-
 namespace zq {
 class Db;
 }
@@ -29,10 +25,6 @@ public:
     static bool GetBusinessShiftTimes(Db &db, int shiftId, QString &begin, QString &end, QString &orderTime,
                                       QString *error = nullptr);
 
-    // Appends one action per shift (text B_Name, data Aut_ID) to menu; a click
-    // calls onClick with the shift's Aut_ID. Items already in the menu stay.
-    static bool FillBusinessShiftMenu(Db &db, QMenu *menu, const std::function<void(int)> &onClick,
-                                      QString *error = nullptr);
 };
 
 } // namespace zq::core
