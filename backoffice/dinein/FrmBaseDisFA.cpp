@@ -3,7 +3,7 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "DataGrid.h"
-#include "Db.h"
+#include "DiscountPlans.h"
 #include "Messenger.h"
 #include "Modules.h"
 
@@ -12,12 +12,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSet>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
 using zq::Money;
+using zq::dinein::DiscountPlans;
 using zq::core::ModuleDispatcher;
 using zq::core::Messenger;
 
@@ -44,6 +43,24 @@ QStandardItem *factorItem(Money m)
 void notANumber(const QString &text)
 {
     Messenger::current().error(QStringLiteral("“%1”不是有效的数值").arg(text));
+}
+
+// A grid over one of the window's models: the first column (Aut_ID) hidden, one row selected at a time.
+zq::widgets::DataGrid *makeGrid(QWidget *parent, const char *name, QStandardItemModel *model,
+                                const QStringList &fields, const QStringList &titles)
+{
+    auto *grid = new zq::widgets::DataGrid(parent);
+    grid->setObjectName(QLatin1String(name));
+    grid->setModel(model);
+    for (int c = 0; c < fields.size(); ++c) {
+        grid->setFieldName(c, fields.at(c));
+        if (!titles.value(c).isEmpty())
+            grid->setColumnTitle(c, titles.at(c));
+    }
+    grid->setColumnHidden(0, true);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    return grid;
 }
 
 } // namespace
@@ -74,19 +91,8 @@ TFrmBaseDisFA::TFrmBaseDisFA(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_
         "当不按应收金额折扣（不选择【按应收金额折扣】）时，按出品类别折扣计算折扣"));
 
     m_plans = new QStandardItemModel(0, PlanColumns, this);
-    DBGrid1 = new zq::widgets::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_plans);
-    DBGrid1->setFieldName(PlanId, QStringLiteral("Aut_ID"));
-    DBGrid1->setFieldName(PlanName, QStringLiteral("disName"));
-    DBGrid1->setFieldName(PlanDiscount, QStringLiteral("discount"));
-    DBGrid1->setFieldName(PlanRemark, QStringLiteral("Remark"));
-    DBGrid1->setColumnTitle(PlanName, QStringLiteral("折扣方案"));
-    DBGrid1->setColumnTitle(PlanDiscount, QStringLiteral("金额折扣"));
-    DBGrid1->setColumnTitle(PlanRemark, QStringLiteral("备注"));
-    DBGrid1->setColumnHidden(PlanId, true);
-    DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    DBGrid1 = makeGrid(this, "DBGrid1", m_plans, {"Aut_ID", "disName", "discount", "Remark"},
+                       {QString(), QStringLiteral("折扣方案"), QStringLiteral("金额折扣"), QStringLiteral("备注")});
 
     bsSkinSpeedButton1 = makeButton(this, "bsSkinSpeedButton1", QStringLiteral("保存"));
     bsSkinSpeedButton2 = makeButton(this, "bsSkinSpeedButton2", QStringLiteral("删除"));
@@ -100,21 +106,10 @@ TFrmBaseDisFA::TFrmBaseDisFA(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_
     left->addLayout(planButtons);
 
     m_details = new QStandardItemModel(0, DetailColumns, this);
-    DBGrid2 = new zq::widgets::DataGrid(this);
-    DBGrid2->setObjectName(QStringLiteral("DBGrid2"));
-    DBGrid2->setModel(m_details);
-    DBGrid2->setFieldName(DetailId, QStringLiteral("Aut_ID"));
-    DBGrid2->setFieldName(DetailCode, QStringLiteral("ID"));
-    DBGrid2->setFieldName(DetailName, QStringLiteral("TName"));
-    DBGrid2->setFieldName(DetailDiscount, QStringLiteral("Discount"));
-    DBGrid2->setColumnTitle(DetailCode, QStringLiteral("编号"));
-    DBGrid2->setColumnTitle(DetailName, QStringLiteral("出品类别"));
-    DBGrid2->setColumnTitle(DetailDiscount, QStringLiteral("折扣(例:0.8为八折)"));
+    DBGrid2 = makeGrid(this, "DBGrid2", m_details, {"Aut_ID", "ID", "TName", "Discount"},
+                       {QString(), QStringLiteral("编号"), QStringLiteral("出品类别"), QStringLiteral("折扣(例:0.8为八折)")});
     DBGrid2->setColumnReadOnly(DetailCode, true);
     DBGrid2->setColumnReadOnly(DetailName, true);
-    DBGrid2->setColumnHidden(DetailId, true);
-    DBGrid2->setSelectionBehavior(QAbstractItemView::SelectRows);
-    DBGrid2->setSelectionMode(QAbstractItemView::SingleSelection);
 
     auto *panes = new QHBoxLayout;
     panes->addLayout(left, 1);
@@ -187,17 +182,17 @@ qint64 TFrmBaseDisFA::currentPlanId() const
 
 bool TFrmBaseDisFA::loadPlans(int selectRow)
 {
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, disName, discount, Remark FROM disFA ORDER BY Aut_ID"), {}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    QString error;
+    const auto plans = DiscountPlans::plans(m_db, &error);
+    if (!plans) {
+        Messenger::current().error(error);
         return false;
     }
     m_filling = true;
     m_plans->removeRows(0, m_plans->rowCount());
-    while (q.next()) {
-        m_plans->appendRow({readOnly(q.value(0).toString()), new QStandardItem(q.value(1).toString()),
-                            factorItem(Money::fromDb(q.value(2))), new QStandardItem(q.value(3).toString())});
-    }
+    for (const zq::dinein::DiscountPlan &p : *plans)
+        m_plans->appendRow({readOnly(QString::number(p.id)), new QStandardItem(p.name), factorItem(p.factor),
+                            new QStandardItem(p.remark)});
     m_filling = false;
     if (m_plans->rowCount() > 0)
         DBGrid1->setCurrentIndex(m_plans->index(qBound(0, selectRow, m_plans->rowCount() - 1), PlanName));
@@ -213,44 +208,24 @@ void TFrmBaseDisFA::loadDetails()
     const qint64 plan = currentPlanId();
     if (plan == 0)
         return;
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, ID, TName, Discount FROM disFADetail WHERE disFAAut_ID = ?"
-                                  " ORDER BY ID, Aut_ID"),
-                   {plan}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    QString error;
+    const auto factors = DiscountPlans::factors(m_db, plan, &error);
+    if (!factors) {
+        Messenger::current().error(error);
         return;
     }
     m_filling = true;
-    while (q.next()) {
-        const qint64 id = q.value(0).toLongLong();
-        const Money factor = m_pendingFactors.value(id, Money::fromDb(q.value(3)));
-        m_details->appendRow({readOnly(QString::number(id)), readOnly(q.value(1).toString()),
-                              readOnly(q.value(2).toString()), factorItem(factor)});
+    for (const zq::dinein::CategoryFactor &f : *factors) {
+        const Money factor = m_pendingFactors.value(f.id, f.factor);
+        m_details->appendRow({readOnly(QString::number(f.id)), readOnly(f.code), readOnly(f.name), factorItem(factor)});
     }
     m_filling = false;
     if (m_details->rowCount() > 0)
         DBGrid2->setCurrentIndex(m_details->index(0, DetailDiscount));
 }
 
-void TFrmBaseDisFA::planItemChanged(QStandardItem *item)
+std::optional<Money> TFrmBaseDisFA::takeFactor(QStandardItem *item)
 {
-    if (m_filling || item->column() != PlanDiscount)
-        return;
-    const QString text = item->text().trimmed();
-    if (!Money::parse(text)) {
-        m_filling = true;
-        item->setText(item->data(PreviousRole).toString());
-        m_filling = false;
-        notANumber(text);
-        return;
-    }
-    item->setData(text, PreviousRole);
-}
-
-void TFrmBaseDisFA::detailItemChanged(QStandardItem *item)
-{
-    if (m_filling || item->column() != DetailDiscount)
-        return;
     const QString text = item->text().trimmed();
     const auto factor = Money::parse(text);
     if (!factor) {
@@ -258,9 +233,26 @@ void TFrmBaseDisFA::detailItemChanged(QStandardItem *item)
         item->setText(item->data(PreviousRole).toString());
         m_filling = false;
         notANumber(text);
-        return;
+        return std::nullopt;
     }
     item->setData(text, PreviousRole);
+    return factor;
+}
+
+void TFrmBaseDisFA::planItemChanged(QStandardItem *item)
+{
+    if (m_filling || item->column() != PlanDiscount)
+        return;
+    takeFactor(item);
+}
+
+void TFrmBaseDisFA::detailItemChanged(QStandardItem *item)
+{
+    if (m_filling || item->column() != DetailDiscount)
+        return;
+    const auto factor = takeFactor(item);
+    if (!factor)
+        return;
     m_pendingFactors.insert(m_details->item(item->row(), DetailId)->text().toLongLong(), *factor);
 }
 
@@ -280,25 +272,12 @@ void TFrmBaseDisFA::bsSkinSpeedButton1Click()
     if (!ModuleDispatcher::HasRight(ModuleDispatcher::Save, RightsMask, true))
         return;
     const int current = DBGrid1->currentIndex().row();
-    bool ok = true;
-    {
-        zq::Transaction tx(m_db);
-        ok = tx.isActive();
-        for (int row = 0; ok && row < m_plans->rowCount(); ++row) {
-            const QString id = m_plans->item(row, PlanId)->text();
-            const QString name = m_plans->item(row, PlanName)->text();
-            const Money factor = Money::parse(m_plans->item(row, PlanDiscount)->text()).value_or(Money::fromInt(1));
-            const QString remark = m_plans->item(row, PlanRemark)->text();
-            if (id.isEmpty())
-                ok = m_db.exec(QStringLiteral("INSERT INTO disFA (disName, discount, Remark) VALUES (?, ?, ?)"),
-                               {name, factor.toDb(), remark});
-            else
-                ok = m_db.exec(QStringLiteral("UPDATE disFA SET disName = ?, discount = ?, Remark = ? WHERE Aut_ID = ?"),
-                               {name, factor.toDb(), remark, id.toLongLong()});
-        }
-        ok = ok && tx.commit();
-    }
-    if (!ok) {
+    QList<zq::dinein::DiscountPlan> plans;
+    for (int row = 0; row < m_plans->rowCount(); ++row)
+        plans.append({m_plans->item(row, PlanId)->text().toLongLong(), m_plans->item(row, PlanName)->text(),
+                      Money::parse(m_plans->item(row, PlanDiscount)->text()).value_or(Money::fromInt(1)),
+                      m_plans->item(row, PlanRemark)->text()});
+    if (!DiscountPlans::savePlans(m_db, plans)) {
         message(QStringLiteral("1037"));
         return;
     }
@@ -306,24 +285,26 @@ void TFrmBaseDisFA::bsSkinSpeedButton1Click()
     message(QStringLiteral("1042"));
 }
 
-void TFrmBaseDisFA::bsSkinSpeedButton2Click()
+int TFrmBaseDisFA::rowToDelete(zq::widgets::DataGrid *grid, const QStandardItemModel *model)
 {
     if (!ModuleDispatcher::HasRight(ModuleDispatcher::Delete, RightsMask, true))
-        return;
-    const int row = DBGrid1->currentIndex().row();
-    if (row < 0 || row >= m_plans->rowCount())
-        return;
+        return -1;
+    const int row = grid->currentIndex().row();
+    if (row < 0 || row >= model->rowCount())
+        return -1;
     if (!message(QStringLiteral("1038"), true))
+        return -1;
+    return row;
+}
+
+void TFrmBaseDisFA::bsSkinSpeedButton2Click()
+{
+    const int row = rowToDelete(DBGrid1, m_plans);
+    if (row < 0)
         return;
     const qint64 plan = currentPlanId();
     if (plan != 0) {
-        bool ok;
-        {
-            zq::Transaction tx(m_db);
-            ok = tx.isActive() && m_db.exec(QStringLiteral("DELETE FROM disFADetail WHERE disFAAut_ID = ?"), {plan})
-                 && m_db.exec(QStringLiteral("DELETE FROM disFA WHERE Aut_ID = ?"), {plan}) && tx.commit();
-        }
-        if (!ok) {
+        if (!DiscountPlans::deletePlan(m_db, plan)) {
             message(QStringLiteral("1032"));
             return;
         }
@@ -341,16 +322,7 @@ void TFrmBaseDisFA::bsSkinSpeedButton3Click()
 {
     if (!ModuleDispatcher::HasRight(ModuleDispatcher::Save, RightsMask, true))
         return;
-    bool ok;
-    {
-        zq::Transaction tx(m_db);
-        ok = tx.isActive();
-        for (auto it = m_pendingFactors.constBegin(); ok && it != m_pendingFactors.constEnd(); ++it)
-            ok = m_db.exec(QStringLiteral("UPDATE disFADetail SET Discount = ? WHERE Aut_ID = ?"),
-                           {it.value().toDb(), it.key()});
-        ok = ok && tx.commit();
-    }
-    if (!ok) {
+    if (!DiscountPlans::saveFactors(m_db, m_pendingFactors)) {
         message(QStringLiteral("1037"));
         return;
     }
@@ -360,15 +332,11 @@ void TFrmBaseDisFA::bsSkinSpeedButton3Click()
 
 void TFrmBaseDisFA::bsSkinSpeedButton4Click()
 {
-    if (!ModuleDispatcher::HasRight(ModuleDispatcher::Delete, RightsMask, true))
-        return;
-    const int row = DBGrid2->currentIndex().row();
-    if (row < 0 || row >= m_details->rowCount())
-        return;
-    if (!message(QStringLiteral("1038"), true))
+    const int row = rowToDelete(DBGrid2, m_details);
+    if (row < 0)
         return;
     const qint64 id = m_details->item(row, DetailId)->text().toLongLong();
-    if (!m_db.exec(QStringLiteral("DELETE FROM disFADetail WHERE Aut_ID = ?"), {id})) {
+    if (!DiscountPlans::deleteFactor(m_db, id)) {
         message(QStringLiteral("1032"));
         return;
     }
@@ -384,35 +352,7 @@ void TFrmBaseDisFA::bsSkinSpeedButton5Click()
     const qint64 plan = currentPlanId();
     if (plan == 0)
         return;
-    bool ok;
-    {
-        zq::Transaction tx(m_db);
-        ok = tx.isActive();
-        QSet<qint64> present;
-        QSqlQuery q;
-        ok = ok && m_db.exec(QStringLiteral("SELECT B_ChuPinTypeAut_ID FROM disFADetail WHERE disFAAut_ID = ?"),
-                             {plan}, &q);
-        while (ok && q.next())
-            present.insert(q.value(0).toLongLong());
-        q.finish();
-        ok = ok && m_db.exec(QStringLiteral("SELECT Aut_ID, ID, TName FROM B_ChuPinType ORDER BY ID"), {}, &q);
-        QList<QVariantList> missing;
-        while (ok && q.next()) {
-            const qint64 type = q.value(0).toLongLong();
-            if (!present.contains(type))
-                missing.append({plan, type, q.value(1).toString(), q.value(2).toString(), Money::fromInt(1).toDb()});
-        }
-        q.finish();
-        for (const QVariantList &values : std::as_const(missing)) {
-            if (!ok)
-                break;
-            ok = m_db.exec(QStringLiteral("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, ID, TName,"
-                                          " Discount) VALUES (?, ?, ?, ?, ?)"),
-                           values);
-        }
-        ok = ok && tx.commit();
-    }
-    if (!ok) {
+    if (!DiscountPlans::importCategories(m_db, plan)) {
         message(QStringLiteral("1037"));
         return;
     }

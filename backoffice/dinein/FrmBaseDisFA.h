@@ -5,6 +5,7 @@
 #include <QHash>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -74,8 +75,14 @@ private:
     void loadDetails();
     void planItemChanged(QStandardItem *item);
     void detailItemChanged(QStandardItem *item);
+    // The factor typed into a cell; a text that is no number is put back to the
+    // cell's last valid one and reported.
+    std::optional<zq::Money> takeFactor(QStandardItem *item);
     void applyGridLook(zq::widgets::DataGrid *grid);
     bool message(const QString &id, bool confirm = false);
+    // The grid's current row once the delete right is there and "1038" is
+    // answered yes; -1 otherwise.
+    int rowToDelete(zq::widgets::DataGrid *grid, const QStandardItemModel *model);
 
     zq::Db &m_db;
     QStandardItemModel *m_plans = nullptr;

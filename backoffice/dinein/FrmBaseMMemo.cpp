@@ -1,39 +1,46 @@
 #include "FrmBaseMMemo.h"
 
-#include "Db.h"
+#include "ListGrid.h"
 #include "Messenger.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+using zq::dinein::OrderRemarks;
+
 namespace {
 
-QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &titles)
+void reportError(const QString &error)
 {
-    auto *g = new QTableWidget(0, int(titles.size()), parent);
-    g->setObjectName(name);
-    g->setHorizontalHeaderLabels(titles);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->setVisible(false);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
+    zq::core::Messenger::current().error(error);
 }
 
-void reportError(zq::Db &db)
+// The bottom bar of both pickers: help at the left, then cancel, OK and close.
+// Help and close are wired here; cancel and OK are the caller's.
+QHBoxLayout *makeButtonBar(TFrmBase *form, const QString &cancelText, const QString &okText, QPushButton *&help,
+                           QPushButton *&cancel, QPushButton *&ok, QPushButton *&close)
 {
-    zq::core::Messenger::current().error(db.lastError());
+    help = TFrmBase::makeButton(form, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
+    cancel = TFrmBase::makeButton(form, QStringLiteral("btnCancel"), cancelText);
+    ok = TFrmBase::makeButton(form, QStringLiteral("btnOk"), okText);
+    close = TFrmBase::makeButton(form, QStringLiteral("btnClose"), QStringLiteral("关闭"));
+    QObject::connect(help, &QPushButton::clicked, form, &TFrmBase::F1Execute);
+    QObject::connect(close, &QPushButton::clicked, form, &QDialog::reject);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(help);
+    bar->addStretch();
+    bar->addWidget(cancel);
+    bar->addWidget(ok);
+    bar->addWidget(close);
+    return bar;
 }
 
 } // namespace
@@ -57,7 +64,7 @@ TFrmBaseMMemo::TFrmBaseMMemo(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_
     TabGroups->setExpanding(false);
     connect(TabGroups, &QTabBar::tabBarClicked, this, &TFrmBaseMMemo::groupClicked);
 
-    DBGrid1 = makeGrid(page, QStringLiteral("DBGrid1"),
+    DBGrid1 = zq::dinein::makeListGrid(page, QStringLiteral("DBGrid1"),
                        {QStringLiteral("编号"), QStringLiteral("出品备注"), QStringLiteral("价格")});
     connect(DBGrid1, &QTableWidget::activated, this, [this] { pickCurrent(); });
 
@@ -92,23 +99,13 @@ TFrmBaseMMemo::TFrmBaseMMemo(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_
     kinds->addWidget(btnGift);
     pl->addLayout(kinds);
 
-    btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
-    btnCancel = makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消(F5)"));
-    btnOk = makeButton(this, QStringLiteral("btnOk"), QStringLiteral("确定(F4)"));
-    btnClose = makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
-    connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
+    auto *bar = makeButtonBar(this, QStringLiteral("取消(F5)"), QStringLiteral("确定(F4)"), btnHelp, btnCancel, btnOk,
+                              btnClose);
     connect(btnCancel, &QPushButton::clicked, this, &TFrmBaseMMemo::clearPicks);
     connect(btnOk, &QPushButton::clicked, this, &TFrmBaseMMemo::confirm);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, &TFrmBaseMMemo::confirm);
     connect(new QShortcut(QKeySequence(Qt::Key_F5), this), &QShortcut::activated, this, &TFrmBaseMMemo::clearPicks);
 
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(btnHelp);
-    bar->addStretch();
-    bar->addWidget(btnCancel);
-    bar->addWidget(btnOk);
-    bar->addWidget(btnClose);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(PageControl, 1);
     lay->addLayout(bar);
@@ -126,21 +123,18 @@ void TFrmBaseMMemo::FormShow()
     PageControl->setTabText(0, windowTitle());
     Accepted = false;
     Surcharge = zq::Money();
-    m_groups.clear();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, JGTYPE FROM B_JG ORDER BY Aut_ID"), {}, &q))
-        reportError(m_db);
-    while (q.next())
-        m_groups.append({q.value(0).toLongLong(), q.value(1).toString()});
+    QString error;
+    const auto groups = OrderRemarks::wayGroups(m_db, &error);
+    if (!groups)
+        reportError(error);
+    m_groups = groups.value_or(QList<zq::dinein::WayGroup>());
     fillWays();
 }
 
 void TFrmBaseMMemo::fillWays()
 {
     if (!DishAutId.isEmpty() && chkDefault->isHidden()) {
-        const auto n = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_ChupinJGWay WHERE B_ChuPinAut_ID = ?"),
-                                   {DishAutId.toLongLong()});
-        if (n && n->toInt() > 0) {
+        if (OrderRemarks::dishHasOwnWays(m_db, DishAutId.toLongLong())) {
             chkDefault->setVisible(true);
             chkDefault->setChecked(true);
         }
@@ -148,33 +142,21 @@ void TFrmBaseMMemo::fillWays()
     while (TabGroups->count())
         TabGroups->removeTab(0);
     m_groupFilter = 0;
-    m_all.clear();
-    QSqlQuery q = m_db.newQuery();
-    bool ok;
+    std::optional<QList<Way>> ways;
+    QString error;
     if (chkDefault->isVisible() && chkDefault->isChecked()) {
-        ok = m_db.exec(QStringLiteral("SELECT Aut_ID, J_ID, JGWay, JPrice, B_JGAut_ID FROM B_ChupinJGWay "
-                                      "WHERE B_ChuPinAut_ID = ? ORDER BY Aut_ID"),
-                       {DishAutId.toLongLong()}, &q);
+        ways = OrderRemarks::dishWays(m_db, DishAutId.toLongLong(), &error);
         TabGroups->setVisible(false);
     } else {
         TabGroups->addTab(QStringLiteral("全部"));
         for (const auto &g : m_groups)
-            TabGroups->addTab(g.second);
+            TabGroups->addTab(g.name);
         TabGroups->setVisible(true);
-        ok = m_db.exec(QStringLiteral("SELECT Aut_ID, J_ID, JGWay, JPrice, B_JGAut_ID FROM B_JGWay ORDER BY Aut_ID"),
-                       {}, &q);
+        ways = OrderRemarks::allWays(m_db, &error);
     }
-    if (!ok)
-        reportError(m_db);
-    while (q.next()) {
-        Way w;
-        w.Aut_ID = q.value(0).toLongLong();
-        w.J_ID = q.value(1).toString();
-        w.JGWay = q.value(2).toString();
-        w.JPrice = zq::Money::fromDb(q.value(3));
-        w.B_JGAut_ID = q.value(4).toLongLong();
-        m_all << w;
-    }
+    if (!ways)
+        reportError(error);
+    m_all = ways.value_or(QList<Way>());
     showWays();
     (Kind == QStringLiteral("赠单") ? btnGift : btnOrdered)->setChecked(true);
 }
@@ -188,8 +170,8 @@ void TFrmBaseMMemo::groupClicked(int index)
     if (text != QStringLiteral("全部")) {
         m_groupFilter = -1;   // a tab without its row shows nothing
         for (const auto &g : m_groups)
-            if (g.second == text) {
-                m_groupFilter = g.first;
+            if (g.name == text) {
+                m_groupFilter = g.autId;
                 break;
             }
     }
@@ -262,7 +244,7 @@ TFrmSelBillRemark::TFrmSelBillRemark(zq::Db &db, QWidget *parent) : TFrmBase(par
     setWindowTitle(QStringLiteral("单注"));
     resize(460, 380);
 
-    DBGrid1 = makeGrid(this, QStringLiteral("DBGrid1"), {QStringLiteral("编号"), QStringLiteral("单注内容")});
+    DBGrid1 = zq::dinein::makeListGrid(this, QStringLiteral("DBGrid1"), {QStringLiteral("编号"), QStringLiteral("单注内容")});
     connect(DBGrid1, &QTableWidget::activated, this, [this] { pickCurrent(); });
     auto *box = new QGroupBox(QStringLiteral("选择单注"), this);
     box->setObjectName(QStringLiteral("GroupBox1"));
@@ -271,21 +253,10 @@ TFrmSelBillRemark::TFrmSelBillRemark(zq::Db &db, QWidget *parent) : TFrmBase(par
     auto *bl = new QHBoxLayout(box);
     bl->addWidget(Edit1);
 
-    btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
-    btnCancel = makeButton(this, QStringLiteral("btnCancel"), QStringLiteral("取消"));
-    btnOk = makeButton(this, QStringLiteral("btnOk"), QStringLiteral("确定"));
-    btnClose = makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
-    connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
+    auto *bar = makeButtonBar(this, QStringLiteral("取消"), QStringLiteral("确定"), btnHelp, btnCancel, btnOk, btnClose);
     connect(btnCancel, &QPushButton::clicked, Edit1, &QLineEdit::clear);
     connect(btnOk, &QPushButton::clicked, this, &TFrmSelBillRemark::confirm);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(btnHelp);
-    bar->addStretch();
-    bar->addWidget(btnCancel);
-    bar->addWidget(btnOk);
-    bar->addWidget(btnClose);
     auto *lay = new QVBoxLayout(this);
     lay->addWidget(DBGrid1, 1);
     lay->addWidget(box);
@@ -295,15 +266,16 @@ TFrmSelBillRemark::TFrmSelBillRemark(zq::Db &db, QWidget *parent) : TFrmBase(par
 void TFrmSelBillRemark::FormShow()
 {
     Accepted = false;
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT BR_ID, BRWay FROM B_BillRemrak ORDER BY Aut_ID"), {}, &q))
-        reportError(m_db);
+    QString error;
+    const auto phrases = OrderRemarks::billRemarks(m_db, &error);
+    if (!phrases)
+        reportError(error);
     DBGrid1->setRowCount(0);
-    while (q.next()) {
+    for (const zq::dinein::BillRemarkPhrase &p : phrases.value_or(QList<zq::dinein::BillRemarkPhrase>())) {
         const int r = DBGrid1->rowCount();
         DBGrid1->insertRow(r);
-        DBGrid1->setItem(r, 0, new QTableWidgetItem(q.value(0).toString()));
-        DBGrid1->setItem(r, 1, new QTableWidgetItem(q.value(1).toString()));
+        DBGrid1->setItem(r, 0, new QTableWidgetItem(p.id));
+        DBGrid1->setItem(r, 1, new QTableWidgetItem(p.text));
     }
     if (DBGrid1->rowCount())
         DBGrid1->setCurrentCell(0, 1);

@@ -1,6 +1,6 @@
 #pragma once
 #include "FrmBase.h"
-#include "Money.h"
+#include "OrderRemarks.h"
 
 #include <QList>
 
@@ -25,12 +25,7 @@ class TFrmBaseMMemo : public TFrmBase {
 public:
     explicit TFrmBaseMMemo(zq::Db &db, QWidget *parent = nullptr);
 
-    struct Way {
-        qint64 Aut_ID = 0;
-        QString J_ID, JGWay;
-        zq::Money JPrice;
-        qint64 B_JGAut_ID = 0;
-    };
+    using Way = zq::dinein::ProcessingWay;
 
     QString DishAutId;         // in: B_ChuPinAut_ID of the line, empty for none
     QString Kind;              // in and out: "点单" or "赠单"
@@ -70,7 +65,7 @@ private:
     void showWays();
 
     zq::Db &m_db;
-    QList<QPair<qint64, QString>> m_groups;   // B_JG rows: Aut_ID, JGTYPE
+    QList<zq::dinein::WayGroup> m_groups;
     QList<Way> m_all;
     QList<Way> m_shown;
     qint64 m_groupFilter = 0;                 // 0: no filter

@@ -4,7 +4,6 @@
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "DM.h"
-#include "Dates.h"
 #include "FrmSelRoomNum.h"
 #include "InputDialogs.h"
 #include "Messenger.h"
@@ -20,7 +19,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -189,9 +187,7 @@ void TFrmBaseOpenBill::FormShow()
 
     if (Shared) {
         MainBillNo = BillNo;
-        MainCardNo = db->scalar(QStringLiteral("SELECT X_ID FROM XFMaster WHERE BNo = ?"), {MainBillNo})
-                         .value_or(QVariant())
-                         .toString();
+        MainCardNo = OpenTable::billCardNo(*db, MainBillNo).value_or(QString());
         setWindowTitle(windowTitle() + QStringLiteral("--【搭台开卡】"));
         BillNo.clear();
         for (QWidget *w : {static_cast<QWidget *>(gbBanquet), static_cast<QWidget *>(btnAddRoom),
@@ -244,41 +240,29 @@ void TFrmBaseOpenBill::FormShow()
 void TFrmBaseOpenBill::loadBill()
 {
     zq::Db &db = *database();
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT X_Date, X_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark,"
-                                " disFAAut_ID FROM XFMaster WHERE BNo = ?"),
-                 {BillNo}, &q)) {
-        zq::core::Messenger::current().error(db.lastError(), windowTitle());
+    QString error;
+    const auto bill = OpenTable::findBill(db, BillNo, &error);
+    if (!error.isEmpty()) {
+        zq::core::Messenger::current().error(error, windowTitle());
         return;
     }
-    if (q.next()) {
+    if (bill) {
         m_existing = true;
-        m_openedAt = zq::dates::fromDb(q.value(0));
+        m_openedAt = bill->X_Date;
         edtOpenTime->setText(dateTimeText(m_openedAt));
         edtBillNo->setText(BillNo);
-        edtCardNo->setText(q.value(1).toString());
-        edtGuest->setText(q.value(2).toString());
-        m_clientId = q.value(3).toInt();
-        m_employeeId = q.value(4).toInt();
-        edtMemberCard->setText(q.value(5).toString());
-        spnGuests->setValue(q.value(6).toInt());
-        edtRemark->setText(q.value(7).toString());
-        m_planId = q.value(8).toInt();
+        edtCardNo->setText(bill->X_ID);
+        edtGuest->setText(bill->C_Name);
+        m_clientId = bill->CAut_ID;
+        m_employeeId = bill->tcB_EmployeeAut_ID;
+        edtMemberCard->setText(bill->V_ID);
+        spnGuests->setValue(bill->MNum);
+        edtRemark->setText(bill->Remark);
+        m_planId = bill->disFAAut_ID;
     }
-    q.finish();
     m_rooms = OpenTable::billRooms(db, BillNo);
     fillRooms();
-    QList<OpenTableReservation> rows;
-    QSqlQuery r = db.newQuery();
-    if (db.exec(QStringLiteral("SELECT Aut_ID FROM C_Order WHERE BNo = ? ORDER BY Aut_ID"), {BillNo}, &r)) {
-        QList<qint64> ids;
-        while (r.next())
-            ids << r.value(0).toLongLong();
-        for (qint64 id : ids)
-            if (auto res = OpenTable::findReservation(db, id))
-                rows << *res;
-    }
-    loadReservations(rows);
+    loadReservations(OpenTable::billReservations(db, BillNo));
 }
 
 void TFrmBaseOpenBill::loadReservations(const QList<OpenTableReservation> &rows)
@@ -309,22 +293,21 @@ void TFrmBaseOpenBill::chooseClient(int page, bool member)
     const int id = InputDialogs::SelectClient(page, code, name, this);
     if (id < 0 || !database())
         return;
-    zq::Db &db = *database();
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = ?"),
-                 {id}, &q)) {
-        zq::core::Messenger::current().error(db.lastError(), windowTitle());
+    QString error;
+    const auto client = OpenTable::findClient(*database(), id, &error);
+    if (!error.isEmpty()) {
+        zq::core::Messenger::current().error(error, windowTitle());
         return;
     }
-    if (!q.next())
+    if (!client)
         return;
-    edtGuest->setText(q.value(1).toString());
+    edtGuest->setText(client->C_Name);
     m_clientId = id;
-    m_employeeId = q.value(2).toInt();
-    if (q.value(3).toInt() > 0)
-        m_planId = q.value(3).toInt();
+    m_employeeId = client->employeeId;
+    if (client->planId > 0)
+        m_planId = client->planId;
     if (member)
-        edtMemberCard->setText(q.value(0).toString());
+        edtMemberCard->setText(client->C_ID);
 }
 
 void TFrmBaseOpenBill::clientClicked()

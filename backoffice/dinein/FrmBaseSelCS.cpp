@@ -1,14 +1,13 @@
 #include "FrmBaseSelCS.h"
 
 #include "DM.h"
-#include "Db.h"
 #include "Messenger.h"
+#include "Staff.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 TFrmBaseSelCS::TFrmBaseSelCS(QWidget *parent) : TFrmBase(parent)
@@ -50,19 +49,19 @@ void TFrmBaseSelCS::fillChefs()
     m_buttons.clear();
     if (!zq::core::DM)
         return;
-    zq::Db &db = zq::core::DM->DBCon;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee WHERE isCS = 1 ORDER BY Aut_ID"), {}, &q)) {
-        zq::core::Messenger::current().error(db.lastError(), windowTitle());
+    QString error;
+    const auto cooks = zq::dinein::Staff::cooks(zq::core::DM->DBCon, &error);
+    if (!cooks) {
+        zq::core::Messenger::current().error(error, windowTitle());
         return;
     }
     const int width = qMax(ButtonWidth, sbChefs->viewport()->width());
     const int perRow = qMax(1, width / ButtonWidth);
     int n = 0;
-    while (q.next()) {
-        auto *b = new QPushButton(q.value(1).toString(), pnlChefs);
+    for (const zq::dinein::StaffMember &cook : *cooks) {
+        auto *b = new QPushButton(cook.name, pnlChefs);
         b->setObjectName(QStringLiteral("btnChef%1").arg(n));
-        b->setProperty("autId", q.value(0));
+        b->setProperty("autId", cook.autId);
         b->setGeometry((n % perRow) * ButtonWidth, (n / perRow) * ButtonHeight, ButtonWidth, ButtonHeight);
         b->setAutoDefault(false);
         b->show();

@@ -6,12 +6,13 @@
 #include "CategoryTreeView.h"
 #include "Clock.h"
 #include "DM.h"
-#include "Db.h"
 #include "FrmBaseMMemo.h"
 #include "FrmSelUnit.h"
+#include "ListGrid.h"
 #include "Messenger.h"
 #include "Options.h"
 #include "Pinyin.h"
+#include "Staff.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QSqlQuery>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -44,18 +44,12 @@ std::function<std::optional<QStringList>(QWidget *, const QString &)> TFrmBaseSe
 
 namespace {
 
+// The window's lists are dense: low rows, narrow columns.
 QTableWidget *makeGrid(QWidget *parent, const QString &name, const QStringList &titles)
 {
-    auto *g = new QTableWidget(0, int(titles.size()), parent);
-    g->setObjectName(name);
-    g->setHorizontalHeaderLabels(titles);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->setVisible(false);
+    QTableWidget *g = makeListGrid(parent, name, titles);
     g->verticalHeader()->setDefaultSectionSize(22);
     g->horizontalHeader()->setDefaultSectionSize(64);
-    g->horizontalHeader()->setStretchLastSection(true);
     return g;
 }
 
@@ -450,20 +444,17 @@ void TFrmBaseSelChuPin::loadData()
     if (!error.isEmpty())
         zq::core::Messenger::current().error(error);
 
-    m_employees.clear();
-    QSqlQuery q = m_db.newQuery();
-    if (m_db.exec(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee ORDER BY E_ID, Aut_ID"), {}, &q))
-        while (q.next())
-            m_employees.append({q.value(0).toLongLong(), q.value(1).toString()});
+    // Who may be named on a line; a list that cannot be read leaves the boxes empty.
+    const QList<StaffMember> employees = Staff::employees(m_db).value_or(QList<StaffMember>());
     for (QComboBox *box : {cbBillMan, cbEmployee}) {
         box->clear();
         box->addItem(QString(), 0);
-        for (const auto &e : m_employees)
-            box->addItem(e.second, e.first);
+        for (const StaffMember &e : employees)
+            box->addItem(e.name, e.autId);
     }
 
     zq::core::CategoryTreeView::fill(m_db, tvCategory, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"),
-                                 QStringLiteral("TName"), true, QStringLiteral("(isMertic = 0 OR isMertic IS NULL)"));
+                                     QStringLiteral("TName"), true, OrderEntry::orderableCategoryFilter());
     applyDishFilter();
     fillDishGrid(gridRecommended, m_recommended);
 

@@ -150,6 +150,5 @@ private:
     QList<zq::dinein::SetMeal> m_setMeals;
     QList<zq::dinein::SetMealItem> m_choices; // composition rows of the zone shown
     zq::dinein::SetMealComposer m_composer;
-    QList<QPair<qint64, QString>> m_employees;
     bool m_refreshing = false;
 };

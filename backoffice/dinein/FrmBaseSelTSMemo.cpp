@@ -4,14 +4,13 @@
 #include "CardRoutines.h"
 #include "Clock.h"
 #include "DM.h"
-#include "Db.h"
 #include "Fingerprint.h"
 #include "FrmBaseKeyBoard.h"
+#include "ListGrid.h"
 #include "Messenger.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,19 +28,6 @@ using zq::core::Messenger;
 using zq::dinein::ManagerAuth;
 
 namespace {
-QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &titles)
-{
-    auto *g = new QTableWidget(0, int(titles.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(titles);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->verticalHeader()->hide();
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
-}
-
 QString reasonRequiredText()
 {
     return QStringLiteral("请先选择特权原因！");
@@ -74,12 +60,13 @@ TFrmBaseSelTSMemo::TFrmBaseSelTSMemo(Db &db, const Clock &clock, QWidget *parent
 
     tsManager = new QWidget;
     tsManager->setObjectName(QStringLiteral("tsManager"));
-    dbgManager = makeGrid(tsManager, "dbgManager",
-                          {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("经理")});
+    dbgManager = zq::dinein::makeListGrid(tsManager, QStringLiteral("dbgManager"),
+                                          {QStringLiteral("编号"), QStringLiteral("姓名"), QStringLiteral("性别"), QStringLiteral("经理")});
     (new QVBoxLayout(tsManager))->addWidget(dbgManager);
     tsMemo = new QWidget;
     tsMemo->setObjectName(QStringLiteral("tsMemo"));
-    dbgMemo = makeGrid(tsMemo, "dbgMemo", {QStringLiteral("类别"), QStringLiteral("特权备注")});
+    dbgMemo = zq::dinein::makeListGrid(tsMemo, QStringLiteral("dbgMemo"),
+                                       {QStringLiteral("类别"), QStringLiteral("特权备注")});
     (new QVBoxLayout(tsMemo))->addWidget(dbgMemo);
     PageControl2->addTab(tsManager, QStringLiteral("  经理允许  "));
     PageControl2->addTab(tsMemo, QStringLiteral("  特殊原因  "));

@@ -3,7 +3,7 @@
 #include "CardReader.h"
 #include "CardRoutines.h"
 #include "DM.h"
-#include "Db.h"
+#include "MemberCards.h"
 #include "Messenger.h"
 #include "Modules.h"
 #include "Passwords.h"
@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -151,17 +150,16 @@ void TFrmBaseVIPSK::readSettings()
 {
     CardKeyText.clear();
     UsePassword = false;
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT CardPWD, isUMIMa FROM P_VIPSet ORDER BY Aut_ID"), {}, &q)) {
+    QString error;
+    const auto settings = MemberCards::settings(m_db, &error);
+    if (!settings) {
         // Settings that cannot be read must not waive the card password.
         UsePassword = true;
-        Messenger::current().error(m_db.lastError());
+        Messenger::current().error(error);
         return;
     }
-    if (q.next()) {
-        CardKeyText = q.value(0).toString();
-        UsePassword = q.value(1).toInt() != 0;
-    }
+    CardKeyText = settings->keyText;
+    UsePassword = settings->usePassword;
 }
 
 void TFrmBaseVIPSK::done(int r)
@@ -175,43 +173,34 @@ void TFrmBaseVIPSK::done(int r)
 
 TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::lookUp(const QString &text)
 {
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, CardPWD FROM B_Client WHERE CCIP = ? ORDER BY Aut_ID"), {text},
-                   &q)) {
+    const CardHolderLookup holder = MemberCards::findHolder(m_db, text);
+    if (holder.outcome == CardHolderLookup::Outcome::Failed) {
         // Not knowing whether the card is a client's is neither answer: a new-card
         // swipe would otherwise bind a card that may belong to someone.
         CardText.clear();
         Edit1->clear();
-        Messenger::current().error(m_db.lastError());
+        Messenger::current().error(holder.error);
         return Lookup::Failed;
     }
-    if (!q.next()) {
+    if (holder.outcome == CardHolderLookup::Outcome::Unknown) {
         Label1->setText(InvalidText);
         Edit1->clear();
         return Lookup::Unknown;
     }
-    const QVariant autId = q.value(0);
-    const QString stored = q.value(1).toString();
-    q.finish();
     Label1->setText(SwipeText);
     if (!(UsePassword && AskPassword))
         return Lookup::Valid;
 
     TFrmVIPPWD prompt(this);
-    prompt.Hint = stored;
+    prompt.Hint = holder.storedPassword;
     prompt.exec();
     if (!prompt.Accepted || m_closed) {
         CardText.clear();
         Edit1->clear();
         return Lookup::Refused;
     }
-    if (prompt.NeedsRehash) {
-        const QString h = passwords::hash(prompt.Edit1->text());
-        // Only the value just checked is replaced: a password changed meanwhile stays.
-        if (!h.isEmpty())
-            m_db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = ? WHERE Aut_ID = ? AND CardPWD = ?"),
-                      {h, autId, stored});
-    }
+    if (prompt.NeedsRehash)
+        MemberCards::replaceOldPassword(m_db, holder.clientId, holder.storedPassword, prompt.Edit1->text());
     return Lookup::Valid;
 }
 

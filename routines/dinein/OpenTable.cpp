@@ -7,6 +7,7 @@
 #include "Db.h"
 #include "LimitedSale.h"
 #include "Options.h"
+#include "ReadRows.h"
 #include "TableStates.h"
 
 #include <QSqlQuery>
@@ -245,11 +246,11 @@ bool Opening::addSeating(const OpenTableInfo &t)
     if (!c)
         return fail();
     if (*c == 0) {
-        auto mainCard = m_db.scalar(QStringLiteral("SELECT X_ID FROM XFMaster WHERE BNo = ?"), {main});
+        const auto mainCard = OpenTable::billCardNo(m_db, main);
         if (!mainCard)
             return fail();
         if (!m_db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {t.R_ID, t.R_ID + QStringLiteral("-A"), main, main, mainCard->toString(), t.state}))
+                       {t.R_ID, t.R_ID + QStringLiteral("-A"), main, main, *mainCard, t.state}))
             return fail();
         c = 1;
     }
@@ -468,6 +469,61 @@ std::optional<OpenTableReservation> OpenTable::findReservation(Db &db, qint64 au
     r.DPay = Money::fromDb(q.value(11));
     r.isPayGath = q.value(12).toInt() != 0;
     return r;
+}
+
+QList<OpenTableReservation> OpenTable::billReservations(Db &db, const QString &billNo)
+{
+    QList<OpenTableReservation> rows;
+    QSqlQuery q = db.newQuery();
+    if (!db.exec(QStringLiteral("SELECT Aut_ID FROM C_Order WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q))
+        return rows;
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    q.finish();
+    for (qint64 id : std::as_const(ids))
+        if (auto r = findReservation(db, id))
+            rows << *r;
+    return rows;
+}
+
+std::optional<OpenTableBill> OpenTable::findBill(Db &db, const QString &billNo, QString *error)
+{
+    return readFirst<OpenTableBill>(
+        db,
+        QStringLiteral("SELECT X_Date, X_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, disFAAut_ID"
+                       " FROM XFMaster WHERE BNo = ?"),
+        {billNo}, error, [](const QSqlQuery &q) {
+            OpenTableBill b;
+            b.X_Date = dates::fromDb(q.value(0));
+            b.X_ID = q.value(1).toString();
+            b.C_Name = q.value(2).toString();
+            b.CAut_ID = q.value(3).toInt();
+            b.tcB_EmployeeAut_ID = q.value(4).toInt();
+            b.V_ID = q.value(5).toString();
+            b.MNum = q.value(6).toInt();
+            b.Remark = q.value(7).toString();
+            b.disFAAut_ID = q.value(8).toInt();
+            return b;
+        });
+}
+
+std::optional<QString> OpenTable::billCardNo(Db &db, const QString &billNo)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT X_ID FROM XFMaster WHERE BNo = ?"), {billNo});
+    if (!v)
+        return std::nullopt;
+    return v->toString();
+}
+
+std::optional<OpenTableClient> OpenTable::findClient(Db &db, int clientId, QString *error)
+{
+    return readFirst<OpenTableClient>(
+        db, QStringLiteral("SELECT C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = ?"),
+        {clientId}, error, [](const QSqlQuery &q) {
+            return OpenTableClient{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(),
+                                   q.value(3).toInt()};
+        });
 }
 
 QList<OpenTableRoom> OpenTable::reservationRooms(Db &db, qint64 reservationId, const OpenTableInfo &table,

@@ -104,6 +104,27 @@ struct OpenTableReservation {
     bool isPayGath = false;
 };
 
+// The opening data of a bill as the opening dialog edits it again (XFMaster).
+struct OpenTableBill {
+    QDateTime X_Date;
+    QString X_ID;                   // card number
+    QString C_Name;
+    int CAut_ID = 0;                // client
+    int tcB_EmployeeAut_ID = 0;     // commission employee
+    QString V_ID;                   // member card number
+    int MNum = 0;
+    QString Remark;
+    int disFAAut_ID = 0;            // discount plan
+};
+
+// What the opening takes over from a chosen client (B_Client).
+struct OpenTableClient {
+    QString C_ID;
+    QString C_Name;
+    int employeeId = 0;             // B_EmployeeAut_ID
+    int planId = 0;                 // disFAAut_ID
+};
+
 // Opening a table: the bill, its banquet tables or shared seating, the table
 // states and a reservation's dishes, written in one transaction.
 class OpenTable {
@@ -117,6 +138,14 @@ public:
                                                   QString *error = nullptr);
     // A reservation (not a refund row) by Aut_ID.
     static std::optional<OpenTableReservation> findReservation(Db &db, qint64 autId, QString *error = nullptr);
+    // The reservations taken over by a bill, in Aut_ID order.
+    static QList<OpenTableReservation> billReservations(Db &db, const QString &billNo);
+    // The opening data of a bill; nullopt when there is none or on a database error (*error).
+    static std::optional<OpenTableBill> findBill(Db &db, const QString &billNo, QString *error = nullptr);
+    // The card number (X_ID) of a bill, empty when there is none; nullopt on a database error.
+    static std::optional<QString> billCardNo(Db &db, const QString &billNo);
+    // A client by Aut_ID; nullopt when there is none or on a database error (*error).
+    static std::optional<OpenTableClient> findClient(Db &db, int clientId, QString *error = nullptr);
     // The XFRoom rows of a reservation over several tables: the opening table
     // first (master), then each further reserved table. Empty for one table.
     static QList<OpenTableRoom> reservationRooms(Db &db, qint64 reservationId, const OpenTableInfo &table,

@@ -387,6 +387,11 @@ QList<Dish> OrderEntry::recommendedDishes(Db &db, QString *error)
     return dishes(db, QStringLiteral("isTJ = 1 ORDER BY C_ID"), {}, error);
 }
 
+QString OrderEntry::orderableCategoryFilter()
+{
+    return QStringLiteral("(isMertic = 0 OR isMertic IS NULL)");
+}
+
 OrderEntry::Availability OrderEntry::availability(Db &db, const QString &code, QString *error)
 {
     const auto soldOut =

@@ -179,6 +179,9 @@ public:
     // Every dish that may be ordered: not stopped, not a raw material, by code.
     static QList<Dish> orderableDishes(Db &db, QString *error = nullptr);
     static QList<Dish> recommendedDishes(Db &db, QString *error = nullptr);
+    // The condition on B_ChuPinType for the category tree over those dishes:
+    // raw-material categories left out.
+    static QString orderableCategoryFilter();
 
     enum class Availability { Ok, SoldOut, LimitReached, Failed };
     // The tests made when a dish is added (not repeated at save).
