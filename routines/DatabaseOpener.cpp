@@ -1,4 +1,6 @@
 #include "DatabaseOpener.h"
+#include "AppPaths.h"
+#include "Registry.h"
 #include "SchemaFiles.h"
 #include "SchemaInstaller.h"
 #include "ScriptRunner.h"
@@ -95,6 +97,32 @@ bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &u
                 return fail(error, err);
         }
     }
+    return true;
+}
+
+QString DatabaseOpener::stationName()
+{
+    return zq::hasMarker(QStringLiteral("sample")) ? sampleName() : liveName();
+}
+
+bool DatabaseOpener::openStoredNetwork(Db &db, const QString &databaseName, QString *error)
+{
+    const QString server = Registry::read(QStringLiteral("DBServer"));
+    if (server.isEmpty())
+        return false;
+    return openNetwork(db, server, Registry::read(QStringLiteral("DBUser")),
+                       Registry::readSecret(QStringLiteral("DBPWD")), databaseName, error);
+}
+
+bool DatabaseOpener::linkNetwork(Db &db, const QString &server, const QString &user, const QString &password,
+                                 const QString &databaseName, QString *error)
+{
+    db.close();
+    if (!openNetwork(db, server, user, password, databaseName, error))
+        return false;
+    Registry::write(QStringLiteral("DBServer"), server);
+    Registry::write(QStringLiteral("DBUser"), user);
+    Registry::writeSecret(QStringLiteral("DBPWD"), password);
     return true;
 }
 

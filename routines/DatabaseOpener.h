@@ -26,6 +26,16 @@ public:
     static bool openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
                             const QString &databaseName, QString *error);
 
+    // The database this station works on: the learning one with the marker "sample".
+    static QString stationName();
+    // Network edition with the machine settings DBServer, DBUser and DBPWD; false
+    // (without an error) when no server is stored.
+    static bool openStoredNetwork(Db &db, const QString &databaseName, QString *error);
+    // Closes db and connects with these settings; once connected they become the
+    // machine settings (the password kept scrambled).
+    static bool linkNetwork(Db &db, const QString &server, const QString &user, const QString &password,
+                            const QString &databaseName, QString *error);
+
     // A station file (tmp/Temp.db, Report/sysDit.db): opened, and created from the
     // compiled-in schema when missing or without its table.
     static bool openStationFile(Db &db, const QString &path, const QString &schemaFile, const QString &table,

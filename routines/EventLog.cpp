@@ -81,6 +81,22 @@ QString EventLog::whereClause(const Db &db, const Filter &f, QVariantList *value
     return QStringLiteral(" WHERE ") + parts.join(QStringLiteral(" AND "));
 }
 
+std::optional<QList<EventLog::Row>> EventLog::browse(Db &db, const Filter &f)
+{
+    QVariantList values;
+    const QString where = whereClause(db, f, &values);
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Aut_ID, LDate, Operator, FrmName, sType, Log FROM S_Log") + where
+                     + QStringLiteral(" ORDER BY LDate, Aut_ID"),
+                 values, &q))
+        return std::nullopt;
+    QList<Row> rows;
+    while (q.next())
+        rows.append({q.value(0).toInt(), dates::fromDb(q.value(1)), q.value(2).toString(), q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString()});
+    return rows;
+}
+
 int EventLog::deleteMatching(Db &db, const Filter &f)
 {
     QVariantList values;

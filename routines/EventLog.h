@@ -1,7 +1,11 @@
 #pragma once
 #include <QDate>
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QVariantList>
+
+#include <optional>
 
 namespace zq {
 class Clock;
@@ -42,6 +46,15 @@ public:
     };
     // "WHERE ..." (or empty) with its values, for SELECT and DELETE on S_Log.
     static QString whereClause(const zq::Db &db, const Filter &f, QVariantList *values);
+    // One row of the log as the browser lists it.
+    struct Row {
+        int autId = 0;
+        QDateTime when;
+        QString operatorName, moduleName, kind, log;
+    };
+    // The rows the filter selects, by time then Aut_ID; nothing on error (the
+    // error in db.lastError()).
+    static std::optional<QList<Row>> browse(zq::Db &db, const Filter &f);
     // Deletes the rows the filter selects; the number deleted, -1 on error.
     static int deleteMatching(zq::Db &db, const Filter &f);
     static bool deleteRow(zq::Db &db, int autId);

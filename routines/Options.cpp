@@ -204,4 +204,13 @@ bool OptionsLoader::load(Db &db, const Clock &clock, bool sampleMarker, Options 
     return true;
 }
 
+bool OptionsLoader::defaultsSet(Db &db)
+{
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT disFAAut_ID, XFAut_ID FROM S_Option"), {}, &q) || !q.next())
+        return false;
+    auto set = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() != 0; };
+    return set(q.value(0)) && set(q.value(1));
+}
+
 } // namespace zq::core

@@ -58,6 +58,10 @@ public:
     // sampleMarker: the program folder holds the file "sample" (learning set).
     // Returns false with *error on a database error or a missing options row.
     static bool load(Db &db, const Clock &clock, bool sampleMarker, Options &out, QString *error = nullptr);
+    // The options row names both a default discount plan and a default
+    // consumption way (the dine-in front desk needs both); false on a database
+    // error or without the row.
+    static bool defaultsSet(Db &db);
 };
 
 } // namespace zq::core

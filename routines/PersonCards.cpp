@@ -46,6 +46,44 @@ std::optional<PersonCards::Person> PersonCards::find(Db &db, Kind kind, const QS
     return p;
 }
 
+QList<PersonCards::Listed> PersonCards::list(Db &db, Kind kind, Match match, const QString &text)
+{
+    const bool op = kind == Kind::Operator;
+    QString sql = op ? QStringLiteral("SELECT U_ID, UserID, UName FROM B_User")
+                     : QStringLiteral("SELECT Aut_ID, E_ID, E_Name, Sex, isManger FROM B_Employee");
+    QVariantList values;
+    if (match != Match::All) {
+        const QString column = match == Match::ReadCard ? QStringLiteral("ReadCard")
+            : op                                        ? QStringLiteral("UserID")
+                                                        : QStringLiteral("E_ID");
+        sql += QStringLiteral(" WHERE %1 = ?").arg(column);
+        values << text;
+    }
+    sql += QStringLiteral(" ORDER BY %1").arg(keyColumn(kind));
+    QList<Listed> rows;
+    QSqlQuery q;
+    if (!db.exec(sql, values, &q))
+        return rows;
+    while (q.next()) {
+        Listed l;
+        l.key = q.value(0).toInt();
+        l.number = q.value(1).toString();
+        l.name = q.value(2).toString();
+        if (!op) {
+            l.sex = q.value(3).toString();
+            l.manager = q.value(4).toInt() != 0;
+        }
+        rows.append(l);
+    }
+    return rows;
+}
+
+bool PersonCards::employeeExists(Db &db, int autId)
+{
+    const auto n = db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Employee WHERE Aut_ID = ?"), {autId});
+    return n && n->toInt() == 1;
+}
+
 bool PersonCards::markCardMade(Db &db, const Person &p)
 {
     return db.exec(QStringLiteral("UPDATE %1 SET isCard = 1 WHERE %2 = ?").arg(table(p.kind), keyColumn(p.kind)),

@@ -30,6 +30,24 @@ public:
         QString readCard;
     };
 
+    // A line of the card check's lists: operators (key U_ID, number UserID, name
+    // UName) or employees (Aut_ID, E_ID, E_Name, with sex and manager flag).
+    struct Listed {
+        int key = 0;
+        QString number;
+        QString name;
+        QString sex;          // employees only
+        bool manager = false; // employees only
+    };
+    // Whom the list holds: everyone, or whose number (UserID, E_ID) or read-only
+    // card text equals the text.
+    enum class Match { All, Number, ReadCard };
+    // In key order; empty on a database error too.
+    static QList<Listed> list(zq::Db &db, Kind kind, Match match, const QString &text = QString());
+
+    // Exactly one employee has this Aut_ID (false on a database error).
+    static bool employeeExists(zq::Db &db, int autId);
+
     // An operator by U_ID (text) or an employee by E_ID; nothing when none.
     static std::optional<Person> find(zq::Db &db, Kind kind, const QString &personId);
 

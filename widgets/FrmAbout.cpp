@@ -1,5 +1,6 @@
 #include "FrmAbout.h"
 
+#include "Branding.h"
 #include "DM.h"
 
 #include <QApplication>
@@ -8,10 +9,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+using zq::core::Branding;
 using zq::core::DM;
 
 TFrmAbout::TFrmAbout(QWidget *parent) : TFrmBase(parent)
@@ -49,15 +50,12 @@ TFrmAbout::TFrmAbout(QWidget *parent) : TFrmBase(parent)
     bsSkinPageControl1->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(bsSkinPageControl1, 1);
 
-    if (DM && DM->OEMCon.isOpen()) {
-        QSqlQuery q;
-        if (DM->OEMCon.exec(QStringLiteral("SELECT Title, About, AboutImg FROM DBOEM"), {}, &q) && q.next()) {
-            bsSkinDBText1->setText(q.value(0).toString());
-            bsSkinDBMemo1->setPlainText(q.value(1).toString());
-            QPixmap pm;
-            if (pm.loadFromData(q.value(2).toByteArray()))
-                DBImage1->setPixmap(pm);
-        }
+    if (const auto brand = DM ? Branding::load(DM->OEMCon) : std::nullopt) {
+        bsSkinDBText1->setText(brand->title);
+        bsSkinDBMemo1->setPlainText(brand->about);
+        QPixmap pm;
+        if (pm.loadFromData(brand->aboutImg))
+            DBImage1->setPixmap(pm);
     }
     if (DBImage1->pixmap().isNull())
         DBImage1->hide();

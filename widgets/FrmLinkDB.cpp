@@ -1,5 +1,4 @@
 #include "FrmLinkDB.h"
-#include "AppPaths.h"
 #include "DatabaseOpener.h"
 #include "Messenger.h"
 #include "Registry.h"
@@ -66,7 +65,7 @@ TFrmLinkDB::TFrmLinkDB(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(db)
 
 QString TFrmLinkDB::stationDatabaseName()
 {
-    return zq::hasMarker(QStringLiteral("sample")) ? DatabaseOpener::sampleName() : DatabaseOpener::liveName();
+    return DatabaseOpener::stationName();
 }
 
 void TFrmLinkDB::FormShow()
@@ -80,16 +79,12 @@ void TFrmLinkDB::FormShow()
 
 void TFrmLinkDB::bsSkinSpeedButton1Click()
 {
-    m_db.close();
     QString error;
-    if (!DatabaseOpener::openNetwork(m_db, bsSkinEdit1->text().trimmed(), bsSkinEdit2->text().trimmed(),
+    if (!DatabaseOpener::linkNetwork(m_db, bsSkinEdit1->text().trimmed(), bsSkinEdit2->text().trimmed(),
                                      bsSkinPasswordEdit1->text(), stationDatabaseName(), &error)) {
         Messenger::current().info(QStringLiteral("无法连接数据库服务器，请检查输入是否正确！"));
         return;
     }
-    zq::Registry::write(QStringLiteral("DBServer"), bsSkinEdit1->text().trimmed());
-    zq::Registry::write(QStringLiteral("DBUser"), bsSkinEdit2->text().trimmed());
-    zq::Registry::writeSecret(QStringLiteral("DBPWD"), bsSkinPasswordEdit1->text());
     Linked = true;
     accept();
 }

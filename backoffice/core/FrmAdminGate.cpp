@@ -85,11 +85,8 @@ void TFrmUser1::btnLoginClick()
 
 // ---------------------------------------------------------------------------
 
-TFrmPwd::TFrmPwd(QWidget *parent) : TFrmBase(parent)
+TFrmBasePwdChange::TFrmBasePwdChange(QWidget *parent) : TFrmBase(parent)
 {
-    setObjectName(QStringLiteral("FrmPwd"));
-    setWindowTitle(QStringLiteral("修改口令"));
-    Tag = 1007;
     auto makeEdit = [this](const QString &name) {
         auto *e = new QLineEdit(this);
         e->setObjectName(name);
@@ -101,21 +98,43 @@ TFrmPwd::TFrmPwd(QWidget *parent) : TFrmBase(parent)
     edtNew = makeEdit(QStringLiteral("edtNew"));
     edtConfirm = makeEdit(QStringLiteral("edtConfirm"));
     btnOk = button(QStringLiteral("确定"), QStringLiteral("btnOk"), this);
+    m_grid = new QGridLayout(this);
+    m_grid->addWidget(new QLabel(QStringLiteral("旧口令"), this), 0, 0);
+    m_grid->addWidget(edtOld, 0, 1);
+    m_grid->addWidget(new QLabel(QStringLiteral("新口令"), this), 1, 0);
+    m_grid->addWidget(edtNew, 1, 1);
+    m_grid->addWidget(new QLabel(QStringLiteral("确认口令"), this), 2, 0);
+    m_grid->addWidget(edtConfirm, 2, 1);
+}
+
+void TFrmBasePwdChange::finishChange(zq::passwords::Change c, const QString &text)
+{
+    if (c == zq::passwords::Change::DbError) {
+        Messenger::current().error(DM ? DM->DBCon.lastError() : QString(), QStringLiteral("提示"));
+        return;
+    }
+    Messenger::current().info(text, QStringLiteral("提示"));
+    if (c == zq::passwords::Change::Ok) {
+        Saved = true;
+        accept();
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TFrmPwd::TFrmPwd(QWidget *parent) : TFrmBasePwdChange(parent)
+{
+    setObjectName(QStringLiteral("FrmPwd"));
+    setWindowTitle(QStringLiteral("修改口令"));
+    Tag = 1007;
     btnClose = button(QStringLiteral("关闭"), QStringLiteral("btnClose"), this);
     btnHelp = button(QStringLiteral("帮助(&F1)"), QStringLiteral("btnHelp"), this);
-    auto *g = new QGridLayout(this);
-    g->addWidget(new QLabel(QStringLiteral("旧口令"), this), 0, 0);
-    g->addWidget(edtOld, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("新口令"), this), 1, 0);
-    g->addWidget(edtNew, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("确认口令"), this), 2, 0);
-    g->addWidget(edtConfirm, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnHelp);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnClose);
-    g->addLayout(buttons, 3, 0, 1, 2);
+    m_grid->addLayout(buttons, 3, 0, 1, 2);
     connect(btnOk, &QPushButton::clicked, this, &TFrmPwd::btnOkClick);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
@@ -127,15 +146,7 @@ void TFrmPwd::btnOkClick()
         return;
     const auto c = AdminGate::changePassword(DM->DBCon, golPub->OperatorId.toInt(), edtOld->text(), edtNew->text(),
                                              edtConfirm->text());
-    if (c == AdminGate::Change::DbError) {
-        Messenger::current().error(DM->DBCon.lastError(), QStringLiteral("提示"));
-        return;
-    }
-    Messenger::current().info(AdminGate::changeText(c), QStringLiteral("提示"));
-    if (c == AdminGate::Change::Ok) {
-        Saved = true;
-        accept();
-    }
+    finishChange(c, AdminGate::changeText(c));
 }
 
 #include "moc_FrmAdminGate.cpp"

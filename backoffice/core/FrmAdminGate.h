@@ -1,6 +1,8 @@
 #pragma once
 #include "FrmBase.h"
+#include "Passwords.h"
 
+class QGridLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -32,18 +34,33 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 };
 
-// "修改口令": the logged-in operator changes the own password.
-class TFrmPwd : public TFrmBase {
+// Common part of the password changes (the operator's own, an employee's): the
+// old password and the new one twice, masked, ten characters at most, in rows
+// 0 to 2 of the grid; "确定" made, placed by the dialog.
+class TFrmBasePwdChange : public TFrmBase {
     Q_OBJECT
 public:
-    explicit TFrmPwd(QWidget *parent = nullptr);
-
     bool Saved = false;
 
     QLineEdit *edtOld;         // 旧口令
     QLineEdit *edtNew;         // 新口令
     QLineEdit *edtConfirm;     // 确认口令
     QPushButton *btnOk;        // 确定
+
+protected:
+    explicit TFrmBasePwdChange(QWidget *parent);
+    // Tells the outcome of a change ("提示"); once changed, Saved and closed.
+    void finishChange(zq::passwords::Change c, const QString &text);
+
+    QGridLayout *m_grid;
+};
+
+// "修改口令": the logged-in operator changes the own password.
+class TFrmPwd : public TFrmBasePwdChange {
+    Q_OBJECT
+public:
+    explicit TFrmPwd(QWidget *parent = nullptr);
+
     QPushButton *btnClose;     // 关闭
     QPushButton *btnHelp;      // 帮助(&F1)
 

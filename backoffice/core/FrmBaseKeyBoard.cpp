@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -118,12 +117,8 @@ void TFrmBaseKeyBoard::FormShow()
     if (EmployeeMode) {
         Masked = true;
         m_employeeFound = false;
-        if (DM) {
-            QSqlQuery q;
-            m_employeeFound = DM->DBCon.exec(QStringLiteral("SELECT 1 FROM B_Employee WHERE Aut_ID = ?"),
-                                             {EmployeeAutId}, &q)
-                && q.next();
-        }
+        if (DM)
+            m_employeeFound = PersonCards::employeeExists(DM->DBCon, EmployeeAutId);
         setWindowTitle(QStringLiteral("【") + EmployeeName + QStringLiteral("】确认操作"));
     }
     Edit1->setEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);

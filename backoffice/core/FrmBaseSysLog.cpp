@@ -1,7 +1,6 @@
 #include "FrmBaseSysLog.h"
 #include "AdminGate.h"
 #include "DataGrid.h"
-#include "Dates.h"
 #include "DM.h"
 #include "FrmAdminGate.h"
 #include "GridLayouts.h"
@@ -18,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -194,24 +192,16 @@ void TFrmBaseSysLog::load(const EventLog::Filter &f)
     m_shown = f;
     if (!DM)
         return;
-    QVariantList values;
-    const QString where = EventLog::whereClause(DM->DBCon, f, &values);
-    QSqlQuery q;
-    if (!DM->DBCon.exec(QStringLiteral("SELECT Aut_ID, LDate, Operator, FrmName, sType, Log FROM S_Log") + where
-                            + QStringLiteral(" ORDER BY LDate, Aut_ID"),
-                        values, &q)) {
+    const auto rows = EventLog::browse(DM->DBCon, f);
+    if (!rows) {
         Messenger::current().error(DM->DBCon.lastError(), QStringLiteral("错误"));
         return;
     }
-    while (q.next()) {
-        QList<QStandardItem *> row;
-        const QDateTime when = zq::dates::fromDb(q.value(1));
-        auto *first = new QStandardItem(when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-        first->setData(q.value(0).toInt(), Qt::UserRole);
-        row << first;
-        for (int c = 2; c <= 5; ++c)
-            row << new QStandardItem(q.value(c).toString());
-        Model->appendRow(row);
+    for (const EventLog::Row &r : *rows) {
+        auto *first = new QStandardItem(r.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        first->setData(r.autId, Qt::UserRole);
+        Model->appendRow({first, new QStandardItem(r.operatorName), new QStandardItem(r.moduleName),
+                          new QStandardItem(r.kind), new QStandardItem(r.log)});
     }
     DBGrid1->recalcFooter();
 }

@@ -1,5 +1,6 @@
 #include "FrmLogin.h"
 #include "AppPaths.h"
+#include "Branding.h"
 #include "CanYinPublic.h"
 #include "CardReader.h"
 #include "CardRoutines.h"
@@ -7,6 +8,7 @@
 #include "DM.h"
 #include "EventLog.h"
 #include "FrmBaseKeyBoard.h"
+#include "IdentifyWidgets.h"
 #include "Launcher.h"
 #include "Messenger.h"
 
@@ -19,10 +21,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -66,19 +66,11 @@ TFrmLogin::TFrmLogin(QWidget *parent) : QDialog(parent)
     g->addWidget(bsSkinSpeedButton1, 1, 2);
     g->addWidget(lblHint, 2, 0, 1, 3);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("刷卡"));
-    Edit1->setEchoMode(QLineEdit::Password);   // a card's text is a credential
-    imgFinger = new QLabel(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(64, 80);
-    imgFinger->setVisible(false);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    ZKFPEngX = zq::createFingerprintEngine(this);
-    ZKFPEngX->setObjectName(QStringLiteral("ZKFPEngX"));
+    const IdentifyWidgets id = IdentifyWidgets::make(this, QStringLiteral("刷卡"));
+    Edit1 = id.edit;
+    imgFinger = id.image;
+    Timer1 = id.timer;
+    ZKFPEngX = id.engine;
 
     bsSkinSpeedButton2 = new QPushButton(QStringLiteral("退出"), this);
     bsSkinSpeedButton2->setObjectName(QStringLiteral("bsSkinSpeedButton2"));
@@ -107,14 +99,6 @@ TFrmLogin::TFrmLogin(QWidget *parent) : QDialog(parent)
     });
     connect(Timer1, &QTimer::timeout, this, &TFrmLogin::Timer1Timer);
     connect(ZKFPEngX, &zq::FingerprintEngine::captured, this, [this] { fingerCaptured(); });
-    connect(ZKFPEngX, &zq::FingerprintEngine::imageReceived, this, [this] {
-        QPixmap pm(imgFinger->size());
-        pm.fill(Qt::white);
-        QPainter p(&pm);
-        ZKFPEngX->printImageAt(&p, 0, 0, pm.width(), pm.height());
-        p.end();
-        imgFinger->setPixmap(pm);
-    });
     lblHint->installEventFilter(this);
     bsSkinEdit1->installEventFilter(this);
     bsSkinPasswordEdit1->installEventFilter(this);
@@ -155,28 +139,21 @@ void TFrmLogin::opened()
         if (!first.isEmpty())
             lblHint->setText(QStringLiteral("初始操作员编号：%1").arg(first));
     }
-    if (DM && DM->OEMCon.isOpen()) {
-        QSqlQuery q;
-        if (DM->OEMCon.exec(QStringLiteral("SELECT AboutImg, Title FROM DBOEM"), {}, &q) && q.next()) {
-            QPixmap pm;
-            if (!q.value(0).isNull() && pm.loadFromData(q.value(0).toByteArray()))
-                Logo->setPixmap(pm);
-            else
-                Logo->setText(q.value(1).toString());
-        }
+    if (const auto brand = DM ? Branding::load(DM->OEMCon) : std::nullopt) {
+        QPixmap pm;
+        if (pm.loadFromData(brand->aboutImg))
+            Logo->setPixmap(pm);
+        else
+            Logo->setText(brand->title);
     }
     const bool noCard = zq::hasMarker(QStringLiteral("noCard"));
     if (!noCard && zq::cardReader().probe() == zq::card::Ok)
         hideGroup();
     // The poll runs in every case; the marker and the probe only decide the group.
     Timer1->start();
-    if (!noCard && ZKFPEngX->initEngine() == 0) {
-        ZKFPEngX->setImageDirection(true);
-        imgFinger->setVisible(true);
+    if (!noCard && startFingerIdentification(ZKFPEngX, imgFinger)) {
         if (DM)
             m_fingerRows = LoginService::fingerprintRows(DM->DBCon);
-        if (ZKFPEngX->isRegister())
-            ZKFPEngX->cancelEnroll();
         m_fingerOn = true;
         hideGroup();
     }

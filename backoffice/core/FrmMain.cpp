@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 #include "AppPaths.h"
+#include "Branding.h"
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "DM.h"
@@ -16,7 +17,6 @@
 #include "Launcher.h"
 #include "Messenger.h"
 #include "Modules.h"
-#include "Money.h"
 #include "Registry.h"
 #include "ScriptRunner.h"
 #include "Skins.h"
@@ -42,7 +42,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QSplitterHandle>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyle>
@@ -404,16 +403,13 @@ bool TFrmMain::OpenDatabases()
         Messenger::current().error(error);
         return false;
     }
-    QSqlQuery q;
-    if (DM->OEMCon.exec(QStringLiteral("SELECT Title, Version, Http FROM DBOEM"), {}, &q) && q.next()) {
-        const QString title = q.value(0).toString();
-        const QString version = zq::Money::fromDb(q.value(1)).toPlainString();
-        setWindowTitle(title + QStringLiteral(" ver:") + version);
-        QApplication::setApplicationDisplayName(title);
+    if (const auto brand = Branding::load(DM->OEMCon)) {
+        const QString version = brand->version.toPlainString();
+        setWindowTitle(brand->title + QStringLiteral(" ver:") + version);
+        QApplication::setApplicationDisplayName(brand->title);
         bsSkinStatusPanel4->setText(QStringLiteral("Ver:") + version);
-        m_homePage = q.value(2).toString();
+        m_homePage = brand->http;
     }
-    q.finish();
     DM->DBCon.close();
 
     const bool sample = zq::hasMarker(QStringLiteral("sample"));
@@ -431,11 +427,7 @@ bool TFrmMain::OpenDatabases()
     }
 
     golPub->DatabaseName.clear();
-    const QString server = ReadSetting(QStringLiteral("DBServer"));
-    if (!server.isEmpty()
-        && DatabaseOpener::openNetwork(DM->DBCon, server, ReadSetting(QStringLiteral("DBUser")),
-                                       zq::Registry::readSecret(QStringLiteral("DBPWD")),
-                                       TFrmLinkDB::stationDatabaseName(), &error))
+    if (DatabaseOpener::openStoredNetwork(DM->DBCon, DatabaseOpener::stationName(), &error))
         return true;
     TFrmLinkDB dlg(DM->DBCon, this);
     dlg.exec();

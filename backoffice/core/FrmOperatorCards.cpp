@@ -5,6 +5,7 @@
 #include "CardRoutines.h"
 #include "DM.h"
 #include "Fingerprint.h"
+#include "IdentifyWidgets.h"
 #include "Messenger.h"
 #include "Modules.h"
 
@@ -17,11 +18,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -43,16 +41,6 @@ void info(const QString &text)
 QString empCardKey()
 {
     return golPub ? golPub->empCardPWD : QString();
-}
-
-void drawFinger(zq::FingerprintEngine *engine, QLabel *image)
-{
-    QPixmap pm(image->size());
-    pm.fill(Qt::white);
-    QPainter p(&pm);
-    engine->printImageAt(&p, 0, 0, pm.width(), pm.height());
-    p.end();
-    image->setPixmap(pm);
 }
 
 } // namespace
@@ -212,7 +200,7 @@ TFrmBaseOperatorHand::TFrmBaseOperatorHand(QWidget *parent) : TFrmBasePersonDial
             [this] { StatusBar1->setText(QStringLiteral("手指接触指纹仪")); });
     connect(ZKFPEngX, &zq::FingerprintEngine::fingerLeaving, this,
             [this] { StatusBar1->setText(QStringLiteral("手指离开指纹仪")); });
-    connect(ZKFPEngX, &zq::FingerprintEngine::imageReceived, this, [this] { drawFinger(ZKFPEngX, imgFinger); });
+    connect(ZKFPEngX, &zq::FingerprintEngine::imageReceived, this, [this] { showFingerImage(ZKFPEngX, imgFinger); });
 }
 
 int TFrmBaseOperatorHand::finger() const
@@ -343,8 +331,6 @@ TFrmBaseCarCheck::TFrmBaseCarCheck(QWidget *parent) : TFrmBase(parent)
 {
     setObjectName(QStringLiteral("FrmBaseCarCheck"));
     setWindowTitle(QStringLiteral("卡检查"));
-    ZKFPEngX = zq::createFingerprintEngine(this);
-    ZKFPEngX->setObjectName(QStringLiteral("ZKFPEngX"));
 
     auto *boxUser = new QGroupBox(QStringLiteral("操作员列表"), this);
     gridUser = makeGrid({QStringLiteral("编号"), QStringLiteral("操作员")}, QStringLiteral("gridUser"), boxUser);
@@ -361,10 +347,11 @@ TFrmBaseCarCheck::TFrmBaseCarCheck(QWidget *parent) : TFrmBase(parent)
     actClearEmp->setObjectName(QStringLiteral("actClearEmp"));
     gridEmp->addAction(actClearEmp);
 
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setPlaceholderText(QStringLiteral("点这里刷卡"));
-    Edit1->setEchoMode(QLineEdit::Password);
+    const IdentifyWidgets id = IdentifyWidgets::make(this, QStringLiteral("点这里刷卡"));
+    Edit1 = id.edit;
+    imgFinger = id.image;
+    Timer1 = id.timer;
+    ZKFPEngX = id.engine;
     lblSwipe = new QLabel(QStringLiteral("请刷卡"), this);
     lblSwipe->setObjectName(QStringLiteral("lblSwipe"));
     rgCheck = new QGroupBox(QStringLiteral("指纹检查"), this);
@@ -377,13 +364,6 @@ TFrmBaseCarCheck::TFrmBaseCarCheck(QWidget *parent) : TFrmBase(parent)
     auto *rl = new QHBoxLayout(rgCheck);
     rl->addWidget(rbUser);
     rl->addWidget(rbEmp);
-    imgFinger = new QLabel(this);
-    imgFinger->setObjectName(QStringLiteral("imgFinger"));
-    imgFinger->setFixedSize(64, 80);
-    imgFinger->setVisible(false);
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
 
     auto *top = new QHBoxLayout;
     top->addWidget(lblSwipe);
@@ -401,46 +381,41 @@ TFrmBaseCarCheck::TFrmBaseCarCheck(QWidget *parent) : TFrmBase(parent)
     connect(actClearUser, &QAction::triggered, this, &TFrmBaseCarCheck::clearUser);
     connect(actClearEmp, &QAction::triggered, this, &TFrmBaseCarCheck::clearEmp);
     connect(ZKFPEngX, &zq::FingerprintEngine::captured, this, [this] { fingerCaptured(); });
-    connect(ZKFPEngX, &zq::FingerprintEngine::imageReceived, this, [this] { drawFinger(ZKFPEngX, imgFinger); });
     Edit1->installEventFilter(this);
 }
 
-void TFrmBaseCarCheck::loadUsers(const QString &where, const QVariantList &values)
+void TFrmBaseCarCheck::loadUsers(PersonCards::Match match, const QString &text)
 {
     gridUser->setRowCount(0);
-    QSqlQuery q;
-    if (!DM || !DM->DBCon.exec(QStringLiteral("SELECT U_ID, UserID, UName FROM B_User") + where
-                                   + QStringLiteral(" ORDER BY U_ID"), values, &q))
+    if (!DM)
         return;
-    while (q.next()) {
+    for (const PersonCards::Listed &p : PersonCards::list(DM->DBCon, PersonCards::Kind::Operator, match, text)) {
         const int r = gridUser->rowCount();
         gridUser->insertRow(r);
-        auto *id = new QTableWidgetItem(q.value(1).toString());
-        id->setData(Qt::UserRole, q.value(0).toInt());
+        auto *id = new QTableWidgetItem(p.number);
+        id->setData(Qt::UserRole, p.key);
         gridUser->setItem(r, 0, id);
-        gridUser->setItem(r, 1, new QTableWidgetItem(q.value(2).toString()));
+        gridUser->setItem(r, 1, new QTableWidgetItem(p.name));
     }
     if (gridUser->rowCount() > 0)
         gridUser->setCurrentCell(0, 0);
 }
 
-void TFrmBaseCarCheck::loadEmployees(const QString &where, const QVariantList &values)
+void TFrmBaseCarCheck::loadEmployees(PersonCards::Match match, const QString &text)
 {
     gridEmp->setRowCount(0);
-    QSqlQuery q;
-    if (!DM || !DM->DBCon.exec(QStringLiteral("SELECT Aut_ID, E_ID, E_Name, Sex, isManger FROM B_Employee") + where
-                                   + QStringLiteral(" ORDER BY Aut_ID"), values, &q))
+    if (!DM)
         return;
-    while (q.next()) {
+    for (const PersonCards::Listed &p : PersonCards::list(DM->DBCon, PersonCards::Kind::Employee, match, text)) {
         const int r = gridEmp->rowCount();
         gridEmp->insertRow(r);
-        auto *id = new QTableWidgetItem(q.value(1).toString());
-        id->setData(Qt::UserRole, q.value(0).toInt());
+        auto *id = new QTableWidgetItem(p.number);
+        id->setData(Qt::UserRole, p.key);
         gridEmp->setItem(r, 0, id);
-        gridEmp->setItem(r, 1, new QTableWidgetItem(q.value(2).toString()));
-        gridEmp->setItem(r, 2, new QTableWidgetItem(q.value(3).toString()));
+        gridEmp->setItem(r, 1, new QTableWidgetItem(p.name));
+        gridEmp->setItem(r, 2, new QTableWidgetItem(p.sex));
         auto *mgr = new QTableWidgetItem;
-        mgr->setCheckState(q.value(4).toInt() != 0 ? Qt::Checked : Qt::Unchecked);
+        mgr->setCheckState(p.manager ? Qt::Checked : Qt::Unchecked);
         gridEmp->setItem(r, 3, mgr);
     }
     if (gridEmp->rowCount() > 0)
@@ -449,18 +424,13 @@ void TFrmBaseCarCheck::loadEmployees(const QString &where, const QVariantList &v
 
 void TFrmBaseCarCheck::FormShow()
 {
-    loadUsers({}, {});
-    loadEmployees({}, {});
+    loadUsers(PersonCards::Match::All);
+    loadEmployees(PersonCards::Match::All);
     if (golPub && golPub->TCReadCard) {
         // The poll runs with the option whether or not a reader answers now.
         Timer1->start();
-        if (ZKFPEngX->initEngine() == 0) {
-            ZKFPEngX->setImageDirection(true);
-            imgFinger->setVisible(true);
-            if (ZKFPEngX->isRegister())
-                ZKFPEngX->cancelEnroll();
+        if (startFingerIdentification(ZKFPEngX, imgFinger))
             m_fingerOn = true;
-        }
     }
     Edit1->setFocus();
 }
@@ -475,8 +445,8 @@ void TFrmBaseCarCheck::Timer1Timer()
     Timer1->start();
     if (text.isEmpty())
         return;
-    loadEmployees(QStringLiteral(" WHERE ReadCard = ?"), {text});
-    loadUsers(QStringLiteral(" WHERE UserID = ?"), {text});
+    loadEmployees(PersonCards::Match::ReadCard, text);
+    loadUsers(PersonCards::Match::Number, text);
 }
 
 void TFrmBaseCarCheck::readCardEntered()
@@ -484,8 +454,8 @@ void TFrmBaseCarCheck::readCardEntered()
     const QString text = Edit1->text();
     if (text.isEmpty())
         return;
-    loadEmployees(QStringLiteral(" WHERE ReadCard = ?"), {text});
-    loadUsers(QStringLiteral(" WHERE ReadCard = ?"), {text});
+    loadEmployees(PersonCards::Match::ReadCard, text);
+    loadUsers(PersonCards::Match::ReadCard, text);
 }
 
 bool TFrmBaseCarCheck::eventFilter(QObject *o, QEvent *e)
@@ -513,9 +483,9 @@ void TFrmBaseCarCheck::fingerCaptured()
         return;
     }
     if (users)
-        loadUsers(QStringLiteral(" WHERE UserID = ?"), {*key});
+        loadUsers(PersonCards::Match::Number, *key);
     else
-        loadEmployees(QStringLiteral(" WHERE E_ID = ?"), {*key});
+        loadEmployees(PersonCards::Match::Number, *key);
 }
 
 void TFrmBaseCarCheck::clearCurrent(QTableWidget *grid, PersonCards::Kind kind)
@@ -550,40 +520,17 @@ void TFrmBaseCarCheck::clearEmp()
 
 // ---------------------------------------------------------------------------
 
-TFrmBaseEmpPWD::TFrmBaseEmpPWD(QWidget *parent) : TFrmBase(parent)
+TFrmBaseEmpPWD::TFrmBaseEmpPWD(QWidget *parent) : TFrmBasePwdChange(parent)
 {
     setObjectName(QStringLiteral("FrmBaseEmpPWD"));
     setWindowTitle(QStringLiteral("修改密码"));
-    auto makeEdit = [this](const QString &name) {
-        auto *e = new QLineEdit(this);
-        e->setObjectName(name);
-        e->setEchoMode(QLineEdit::Password);
-        e->setMaxLength(10);
-        return e;
-    };
-    edtOld = makeEdit(QStringLiteral("edtOld"));
-    edtNew = makeEdit(QStringLiteral("edtNew"));
-    edtConfirm = makeEdit(QStringLiteral("edtConfirm"));
-    btnOk = button(QStringLiteral("确定"), QStringLiteral("btnOk"), this);
-    auto *g = new QGridLayout(this);
-    g->addWidget(new QLabel(QStringLiteral("旧口令"), this), 0, 0);
-    g->addWidget(edtOld, 0, 1);
-    g->addWidget(new QLabel(QStringLiteral("新口令"), this), 1, 0);
-    g->addWidget(edtNew, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("确认口令"), this), 2, 0);
-    g->addWidget(edtConfirm, 2, 1);
-    g->addWidget(btnOk, 3, 1, Qt::AlignRight);
+    m_grid->addWidget(btnOk, 3, 1, Qt::AlignRight);
     connect(btnOk, &QPushButton::clicked, this, &TFrmBaseEmpPWD::btnOkClick);
 }
 
 void TFrmBaseEmpPWD::FormShow()
 {
-    QSqlQuery q;
-    int rows = 0;
-    if (DM && DM->DBCon.exec(QStringLiteral("SELECT COUNT(*) FROM B_Employee WHERE Aut_ID = ?"), {EmployeeAutId}, &q)
-        && q.next())
-        rows = q.value(0).toInt();
-    if (rows != 1) {
+    if (!DM || !PersonCards::employeeExists(DM->DBCon, EmployeeAutId)) {
         info(QStringLiteral("无法找到对应员工！"));
         btnOk->setEnabled(false);
     }
@@ -596,15 +543,7 @@ void TFrmBaseEmpPWD::btnOkClick()
         return;
     const auto c = PersonCards::changeEmployeePassword(DM->DBCon, EmployeeAutId, edtOld->text(), edtNew->text(),
                                                        edtConfirm->text());
-    if (c == PersonCards::Change::DbError) {
-        Messenger::current().error(DM->DBCon.lastError(), QStringLiteral("提示"));
-        return;
-    }
-    info(PersonCards::changeText(c));
-    if (c == PersonCards::Change::Ok) {
-        Saved = true;
-        accept();
-    }
+    finishChange(c, PersonCards::changeText(c));
 }
 
 #include "moc_FrmOperatorCards.cpp"

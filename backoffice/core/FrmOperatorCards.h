@@ -1,8 +1,7 @@
 #pragma once
+#include "FrmAdminGate.h"
 #include "FrmBase.h"
 #include "PersonCards.h"
-
-#include <QVariantList>
 
 #include <optional>
 
@@ -138,26 +137,20 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void loadUsers(const QString &where, const QVariantList &values);
-    void loadEmployees(const QString &where, const QVariantList &values);
+    void loadUsers(zq::core::PersonCards::Match match, const QString &text = QString());
+    void loadEmployees(zq::core::PersonCards::Match match, const QString &text = QString());
     void clearCurrent(QTableWidget *grid, zq::core::PersonCards::Kind kind);
     void fingerCaptured();
     bool m_fingerOn = false;
 };
 
 // "修改密码" of an employee.
-class TFrmBaseEmpPWD : public TFrmBase {
+class TFrmBaseEmpPWD : public TFrmBasePwdChange {
     Q_OBJECT
 public:
     explicit TFrmBaseEmpPWD(QWidget *parent = nullptr);
 
     int EmployeeAutId = 0;     // set before showing
-    bool Saved = false;
-
-    QLineEdit *edtOld;         // 旧口令
-    QLineEdit *edtNew;         // 新口令
-    QLineEdit *edtConfirm;     // 确认口令
-    QPushButton *btnOk;        // 确定
 
 public slots:
     void btnOkClick();

@@ -2,12 +2,12 @@
 
 #include "AppPaths.h"
 #include "CanYinPublic.h"
-#include "Db.h"
 #include "FrmBase.h"
 #include "Launcher.h"
 #include "MessageDialog.h"
 #include "Messages.h"
 #include "Messenger.h"
+#include "Options.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -18,8 +18,6 @@
 #include <QProcess>
 #include <QIcon>
 #include <QPixmap>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -126,18 +124,6 @@ QPointer<QWidget> s_frame;
 QPointer<QMdiArea> s_mdi;
 QString s_homePage;
 
-bool isTrue(const QVariant &v)
-{
-    return !v.isNull() && v.toInt() != 0;
-}
-
-int operatorKey(const QString &operatorId)
-{
-    bool ok = false;
-    const int id = operatorId.trimmed().toInt(&ok);
-    return ok ? id : -1;
-}
-
 // A desktop calculator found on the search path.
 bool startCalculator()
 {
@@ -191,45 +177,15 @@ ModuleDispatcher::ModuleDispatcher(zq::Db &db, const QString &operatorId, bool i
 
 int ModuleDispatcher::GetRightsMask(int tag)
 {
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT R.*, M.BMName AS ModuleName, M.Tag AS ModuleTag FROM B_UMRight R "
-                                  "INNER JOIN B_Model M ON R.BID = M.BID "
-                                  "WHERE R.U_ID = ? AND M.Tag = ? AND M.isRight = 1 ORDER BY R.Aut_ID"),
-                   {operatorKey(m_operatorId), tag}, &q))
-        return 0;   // a failed lookup refuses the module
-    if (!q.next()) {
-        const auto controlled = m_db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM B_Model WHERE Tag = ? AND isRight = 1"), {tag});
-        if (!controlled)
-            return 0;
-        return controlled->toInt() > 0 ? 0 : UncontrolledMask;
-    }
-    const QSqlRecord row = q.record();
-    const QString name = q.value(QStringLiteral("ModuleName")).toString();
-    const int rowTag = q.value(QStringLiteral("ModuleTag")).toInt();
-    if (q.next())
-        return 0;   // more than one rights row: ambiguous, refused
-    auto flag = [&](const char *column) { return isTrue(row.value(QLatin1String(column))); };
-    if (!flag("bBrower"))
-        return 0;
-    static const struct { const char *column; int bit; } bits[] = {
-        {"bAdd", Add}, {"bSave", Save}, {"bDelete", Delete}, {"bPrint", Print},
-        {"bEditPrint", EditPrint}, {"bExcel", Export}, {"bShenHe", Audit}, {"bRed", Reverse},
-        {"bStop", Stop}, {"bExec", Execute},
-    };
-    int mask = Browse;
-    for (const auto &b : bits)
-        if (flag(b.column))
-            mask += b.bit;
-    q.finish();
-    if (eventLog)
-        eventLog({rowTag, -1, name, QString(), QStringLiteral("89002")});
-    return mask;
+    const Rights::ModuleRights r = Rights::moduleRights(m_db, m_operatorId, tag);
+    if (r.byRow && eventLog)
+        eventLog({r.moduleTag, -1, r.moduleName, QString(), QStringLiteral("89002")});
+    return r.mask;
 }
 
 bool ModuleDispatcher::HasRight(int needed, int mask, bool showMessage)
 {
-    if ((mask & needed) == needed)
+    if (Rights::covers(needed, mask))
         return true;
     if (showMessage && ModuleDispatcher::showMessage)
         ModuleDispatcher::showMessage(QStringLiteral("1064"), false);
@@ -245,9 +201,7 @@ void ModuleDispatcher::OpenModule(int tag)
         return;
     }
     ModuleTag = tag;
-    QString name;
-    if (const auto v = m_db.scalar(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = ? ORDER BY BID"), {tag}))
-        name = v->toString();
+    const QString name = Rights::moduleName(m_db, tag);
     if (eventLog)
         eventLog({tag, -1, name, m_operatorName, QStringLiteral("89001")});
     openForm(tag, mask, name);
@@ -285,7 +239,7 @@ void ModuleDispatcher::openForm(int tag, int mask, const QString &caption, int p
         break;
     }
 
-    if (tag == 3102 && !defaultSchemeReady()) {
+    if (tag == 3102 && !OptionsLoader::defaultsSet(m_db)) {
         if (showMessage)
             showMessage(QStringLiteral("1122"), false);
         const int optionsMask = GetRightsMask(1001);
@@ -370,25 +324,9 @@ void ModuleDispatcher::openForm(int tag, int mask, const QString &caption, int p
     }
 }
 
-bool ModuleDispatcher::defaultSchemeReady()
-{
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT disFAAut_ID, XFAut_ID FROM S_Option"), {}, &q) || !q.next())
-        return false;
-    auto set = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() != 0; };
-    return set(q.value(0)) && set(q.value(1));
-}
-
 bool ModuleDispatcher::GetReportRight(int iTag)
 {
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT M.bBrower FROM B_UMRRight M INNER JOIN S_Rep S ON M.BID = S.Aut_ID "
-                                  "WHERE M.U_ID = ? AND S.iTag = ? ORDER BY M.Aut_ID"),
-                   {operatorKey(m_operatorId), iTag}, &q))
-        return false;   // a failed lookup refuses the report
-    if (!q.next())
-        return true;
-    return isTrue(q.value(0));
+    return Rights::reportRight(m_db, m_operatorId, iTag);
 }
 
 void ModuleDispatcher::OpenMenuDesigner()

@@ -1,4 +1,6 @@
 #pragma once
+#include "Rights.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -61,14 +63,16 @@ public:
     ModuleDispatcher(zq::Db &db, const QString &operatorId, bool isAdmin,
                      const QString &operatorName = QString());
 
-    // Rights mask bits.
+    // Rights mask bits (those of zq::core::Rights).
     enum Right {
-        Browse = 2, Add = 4, Save = 8, Delete = 16, Print = 32, EditPrint = 64, Export = 128,
-        Audit = 256, Reverse = 512, Stop = 1024, Execute = 2048
+        Browse = Rights::Browse, Add = Rights::Add, Save = Rights::Save, Delete = Rights::Delete,
+        Print = Rights::Print, EditPrint = Rights::EditPrint, Export = Rights::Export, Audit = Rights::Audit,
+        Reverse = Rights::Reverse, Stop = Rights::Stop, Execute = Rights::Execute
     };
-    static constexpr int UncontrolledMask = 4093;
+    static constexpr int UncontrolledMask = Rights::UncontrolledMask;
 
-    // The operator's rights mask for the module of tag: 0 refuses it.
+    // The operator's rights mask for the module of tag: 0 refuses it. A mask
+    // granted by the operator's rights row is logged (89002).
     int GetRightsMask(int tag);
     // Every bit of needed is in mask; otherwise message "1064" when showMessage.
     static bool HasRight(int needed, int mask, bool showMessage);
@@ -123,7 +127,6 @@ public:
 
 private:
     void openForm(int tag, int mask, const QString &caption, int page = -1);
-    bool defaultSchemeReady();
 
     zq::Db &m_db;
     QString m_operatorId;
