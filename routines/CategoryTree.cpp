@@ -37,22 +37,13 @@ CategoryTree::Node assemble(int index, const QList<CategoryTree::Node> &flat, co
     return n;
 }
 
+// Column types the PostgreSQL driver reports for integers, decimals and flags.
 bool isNumericType(QMetaType t)
 {
-    switch (t.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    static const QList<int> numeric{QMetaType::Int, QMetaType::UInt, QMetaType::LongLong, QMetaType::ULongLong,
+                                    QMetaType::Short, QMetaType::UShort, QMetaType::Double, QMetaType::Float,
+                                    QMetaType::Bool};
+    return numeric.contains(t.id());
 }
 
 // Whether each column of a checked table holds numbers, by lower-case name.
