@@ -1,11 +1,10 @@
 #include "PrintHelpers.h"
 
-#include "AppPaths.h"
 #include "DataGrid.h"
-#include "Db.h"
 #include "GridReport.h"
 #include "Messenger.h"
 #include "Options.h"
+#include "PrintCatalog.h"
 #include "Report.h"
 
 #include <QAbstractItemModel>
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPrinterInfo>
-#include <QSqlQuery>
 #include <QWidget>
 
 namespace zq::core {
@@ -140,20 +138,9 @@ PrintHelpers::PrintHelpers(zq::Db &db, const Options &options, bool captionCaptu
 {
 }
 
-QString PrintHelpers::formatFolder(const QString &tagText)
-{
-    if (!isSafeFileName(tagText))
-        return QString();
-    return zq::appFile(QStringLiteral("rep/") + tagText) + QLatin1Char('/');
-}
-
 bool PrintHelpers::isSafeFileName(const QString &name)
 {
-    if (name.trimmed().isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0)))
-        return false;
-    return true;
+    return PrintCatalog::isSafeFileName(name);
 }
 
 QVariantMap PrintHelpers::reportVariables(const Options &o)
@@ -223,18 +210,7 @@ bool PrintHelpers::loadTemplate(zq::printing::Report &report, const QString &fol
 
 std::optional<QString> PrintHelpers::defaultTemplateFile(int tag, QString *error)
 {
-    // The tag is compared as text, as the catalogue's callers have always done.
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT FileName FROM B_MPrint WHERE CAST(Tag AS VARCHAR(20)) = ? "
-                                  "AND isDefault = 1 ORDER BY Aut_ID"),
-                   {QString::number(tag)}, &q)) {
-        if (error)
-            *error = m_db.lastError();
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toString();
+    return PrintCatalog(m_db).defaultTemplateFile(tag, error);
 }
 
 bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)
@@ -258,7 +234,7 @@ bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)
     const QString title = caller ? caller->windowTitle() : QString();
     QApplication::restoreOverrideCursor();
 
-    if (!loadTemplate(report, formatFolder(QString::number(tag)), *fileName, caller))
+    if (!loadTemplate(report, PrintCatalog::formatFolder(QString::number(tag)), *fileName, caller))
         return false;
 
     PrintOutput &out = PrintOutput::current();

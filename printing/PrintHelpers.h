@@ -51,15 +51,12 @@ public:
     // handed to the output (the preview shown or the print accepted).
     bool PrintWithDefaultTemplate(int tag, QWidget *caller);
 
-    // File name of the tag's default template (first row by Aut_ID); nullopt when
-    // there is none, and on a database error with *error set.
+    // File name of the tag's default template (PrintCatalog): nullopt when there
+    // is none, and on a database error with *error set.
     std::optional<QString> defaultTemplateFile(int tag, QString *error = nullptr);
 
     // --- shared with the print dialog -----------------------------------------
-    // <AppPath>/rep/<tag>/ (with the trailing '/'); empty for a tag text that is not
-    // a plain folder name.
-    static QString formatFolder(const QString &tagText);
-    // A plain file name that stays directly inside the folder (no separators, "..").
+    // A plain file name that stays directly inside the folder (PrintCatalog's rule).
     static bool isSafeFileName(const QString &name);
     // The report variables of the company block and the welcome slogan.
     static QVariantMap reportVariables(const Options &options);

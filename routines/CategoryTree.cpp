@@ -5,7 +5,9 @@
 #include "Messenger.h"
 
 #include <QHash>
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 
@@ -33,6 +35,48 @@ CategoryTree::Node assemble(int index, const QList<CategoryTree::Node> &flat, co
     for (int k : kids.at(index))
         n.children << assemble(k, flat, kids);
     return n;
+}
+
+// Column types the PostgreSQL driver reports for integers, decimals and flags.
+bool isNumericType(QMetaType t)
+{
+    static const QList<int> numeric{QMetaType::Int, QMetaType::UInt, QMetaType::LongLong, QMetaType::ULongLong,
+                                    QMetaType::Short, QMetaType::UShort, QMetaType::Double, QMetaType::Float,
+                                    QMetaType::Bool};
+    return numeric.contains(t.id());
+}
+
+// Whether each column of a checked table holds numbers, by lower-case name.
+// SQLite's driver reports declared types such as SMALLINT or NUMERIC as text,
+// so the table itself is asked there.
+QHash<QString, bool> numericColumns(Db &db, const QString &table)
+{
+    QHash<QString, bool> numeric;
+    if (db.engine() == Engine::SQLite) {
+        QSqlQuery info;
+        if (db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table), {}, &info))
+            while (info.next()) {
+                const QString type = info.value(2).toString().toUpper();
+                numeric.insert(info.value(1).toString().toLower(),
+                               type.contains(QLatin1String("INT")) || type.contains(QLatin1String("NUM"))
+                                   || type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("DOUB"))
+                                   || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DEC")));
+            }
+    } else {
+        const QSqlRecord rec = db.database().record(table.toLower());
+        for (int i = 0; i < rec.count(); ++i)
+            numeric.insert(rec.fieldName(i).toLower(), isNumericType(rec.field(i).metaType()));
+    }
+    return numeric;
+}
+
+// The first of fields that table lacks, as a message; empty when all are there.
+QString missingColumn(Db &db, const QString &table, const QStringList &fields)
+{
+    for (const QString &f : fields)
+        if (!DataRoutines::columnOk(db, table, f))
+            return QStringLiteral("unknown category table or column: %1 (%2)").arg(table, f);
+    return QString();
 }
 
 bool hasIdAndKey(Db &db, const QString &table)
@@ -285,6 +329,137 @@ bool CategoryTree::confirmDeleteById(Db &db, const QString &table, const QString
     const DeleteResult r = deleteCategory(db, table, code, &error);
     explain(r, error);
     return r == DeleteResult::Deleted;
+}
+
+bool CategoryTree::editorColumns(Db &db, const QString &table, EditorColumns *columns)
+{
+    *columns = EditorColumns();
+    if (!hasIdAndKey(db, table))
+        return false;
+    auto count = db.scalar(QStringLiteral("SELECT count(*) FROM dit_Base WHERE TableName = ?"), {table});
+    if (!count)
+        return false;
+    if (count->toInt() == 0) {
+        // First use of the table: one row per column; the identity stays hidden.
+        const QStringList cols = db.columns(table);
+        Transaction tx(db);
+        bool ok = tx.isActive();
+        for (int i = 0; ok && i < cols.size(); ++i) {
+            const bool identity = cols.at(i).compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0;
+            ok = db.exec(QStringLiteral("INSERT INTO dit_Base (TableName, Fileld, Caption, isShow, isOrder) "
+                                        "VALUES (?, ?, ?, ?, ?)"),
+                         {table, cols.at(i), cols.at(i), identity ? 0 : 1, i});
+        }
+        if (!ok || !tx.commit())
+            return false;
+    }
+    const QHash<QString, bool> numeric = numericColumns(db, table);
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT Fileld, Caption FROM dit_Base WHERE TableName = ? AND isShow = 1 "
+                                "ORDER BY isOrder, Aut_ID"),
+                 {table}, &q))
+        return false;
+    // Read every row first: a forward-only PostgreSQL result is dropped by the next statement.
+    QList<std::pair<QString, QString>> shown;
+    while (q.next())
+        shown.append({q.value(0).toString(), q.value(1).toString()});
+    for (const auto &[f, cap] : std::as_const(shown)) {
+        if (!DataRoutines::columnOk(db, table, f) || f.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
+            continue;
+        columns->fields << f;
+        columns->captions << (cap.isEmpty() ? f : cap);
+        columns->numeric << numeric.value(f.toLower(), false);
+    }
+    return columns->fields.size() >= 2;
+}
+
+bool CategoryTree::editorRows(Db &db, const QString &table, const QStringList &fields, const QString &code,
+                              QList<EditorRow> *rows, QString *error)
+{
+    rows->clear();
+    if (const QString missing = missingColumn(db, table, fields); !missing.isEmpty()) {
+        if (error)
+            *error = missing;
+        return false;
+    }
+    QString sql = QStringLiteral("SELECT Aut_ID, %1 FROM %2").arg(fields.join(QStringLiteral(", ")), table);
+    QVariantList params;
+    if (!code.isEmpty()) {
+        sql += QStringLiteral(" WHERE ID = ?");
+        params << code;
+    }
+    sql += QStringLiteral(" ORDER BY ID, Aut_ID");
+    QSqlQuery q;
+    if (!db.exec(sql, params, &q)) {
+        if (error)
+            *error = db.lastError();
+        return false;
+    }
+    while (q.next()) {
+        EditorRow row{q.value(0).toLongLong(), {}};
+        for (int c = 0; c < fields.size(); ++c)
+            row.texts << q.value(c + 1).toString();
+        rows->append(row);
+    }
+    return true;
+}
+
+CategoryTree::EditorSave CategoryTree::saveEditorRows(Db &db, const QString &table, const EditorColumns &columns,
+                                                      const QList<EditorRow> &rows, int *refusedRow,
+                                                      QString *error)
+{
+    const QStringList &fields = columns.fields;
+    auto failed = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return EditorSave::Failed;
+    };
+    if (fields.isEmpty())
+        return failed(QStringLiteral("no category columns: %1").arg(table));
+    if (const QString missing = missingColumn(db, table, fields); !missing.isEmpty())
+        return failed(missing);
+    Transaction tx(db);
+    if (!tx.isActive())
+        return failed(db.lastError());
+    for (int i = 0; i < rows.size(); ++i) {
+        const EditorRow &row = rows.at(i);
+        const QString code = row.texts.value(0).trimmed();
+        // A code names one category: the tree, the filters and the delete all rely on it.
+        const auto taken = db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND Aut_ID <> ?")
+                                         .arg(table, fields.at(0)),
+                                     {code, row.autId > 0 ? row.autId : qint64(-1)});
+        if (!taken)
+            return failed(db.lastError());
+        if (taken->toInt() > 0) {
+            if (refusedRow)
+                *refusedRow = i;
+            return EditorSave::CodeTaken;
+        }
+        QVariantList values;
+        for (int c = 0; c < fields.size(); ++c) {
+            const QString v = row.texts.value(c).trimmed();
+            if (v.isEmpty())
+                values << (columns.numeric.value(c) ? QVariant(0) : QVariant(QString("")));
+            else
+                values << v;
+        }
+        bool ok = false;
+        if (row.autId > 0) {
+            QStringList sets;
+            for (const QString &f : fields)
+                sets << f + QStringLiteral(" = ?");
+            ok = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = ?").arg(table, sets.join(QStringLiteral(", "))),
+                         values + QVariantList{row.autId});
+        } else {
+            ok = db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                             .arg(table, fields.join(QStringLiteral(", ")),
+                                  QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                         values);
+        }
+        if (!ok)
+            return failed(db.lastError());
+    }
+    return tx.commit() ? EditorSave::Saved : failed(db.lastError());
 }
 
 void CategoryTree::registerItemTable(const QString &table, const QString &itemTable, const QString &fkColumn)

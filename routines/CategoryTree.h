@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 
@@ -64,6 +65,34 @@ public:
     // Asks "是否要删除所选择的数据，请确认！" through the messenger and deletes on yes;
     // a category with sub-categories or items is refused with a message.
     static bool confirmDeleteById(Db &db, const QString &table, const QString &code);
+
+    // --- the category editor ("内容编辑") ------------------------------------------
+    // The columns dit_Base shows for a table, in isOrder order: the first is the
+    // code, the second the name.
+    struct EditorColumns {
+        QStringList fields;
+        QStringList captions;     // the column's name where dit_Base has none
+        QList<bool> numeric;      // integer or decimal: an empty cell is stored as 0
+    };
+    // The shown columns of table; on the table's first use dit_Base gets one row
+    // per column (the identity hidden). False when the table has no Aut_ID or ID,
+    // on a database error, or when fewer than two columns are shown.
+    static bool editorColumns(Db &db, const QString &table, EditorColumns *columns);
+    // A row of the editor: its Aut_ID (0 for a new one) and the texts of the shown columns.
+    struct EditorRow {
+        qint64 autId = 0;
+        QStringList texts;
+    };
+    // The rows of table by code (only those whose ID is code when one is given).
+    static bool editorRows(Db &db, const QString &table, const QStringList &fields, const QString &code,
+                           QList<EditorRow> *rows, QString *error = nullptr);
+    // Writes rows in one transaction, new ones appended, texts trimmed. A code
+    // that another row already has refuses the whole save (*refusedRow is its
+    // index in rows).
+    enum class EditorSave { Saved, CodeTaken, Failed };
+    static EditorSave saveEditorRows(Db &db, const QString &table, const EditorColumns &columns,
+                                     const QList<EditorRow> &rows, int *refusedRow = nullptr,
+                                     QString *error = nullptr);
 
     // Item tables whose rows point at a category of table through fkColumn;
     // deleting a category they still use is refused. The dish and set-meal

@@ -159,6 +159,16 @@ bool loadToolbar(Db &db, const QString &moduleFilter, QList<ToolButtonDef> *butt
     return true;
 }
 
+QString moduleName(Db &db, int tag, const QString &fallback)
+{
+    if (!db.tableExists(QStringLiteral("B_Model")))
+        return fallback;
+    const auto v = db.scalar(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = ?"), {tag});
+    if (!v || !v->isValid() || v->isNull() || v->toString().isEmpty())
+        return fallback;
+    return v->toString();
+}
+
 bool loadReports(Db &db, int editionNo, QList<ReportDef> *reports, QString *error)
 {
     reports->clear();

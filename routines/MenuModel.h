@@ -74,6 +74,10 @@ struct ToolButtonDef {
 // Every toolbar module (not filtered by rights: they are tested on click).
 bool loadToolbar(Db &db, const QString &moduleFilter, QList<ToolButtonDef> *buttons, QString *error = nullptr);
 
+// BMName of a module tag; fallback when there is no B_Model, no row of the tag or
+// an empty name.
+QString moduleName(Db &db, int tag, const QString &fallback);
+
 // A report definition of S_Rep as the report centre passes it on.
 struct ReportDef {
     int autId = 0;

@@ -1,7 +1,7 @@
 #include "EditLaunchers.h"
 
-#include "Db.h"
 #include "FrmBaseTypeContent.h"
+#include "MenuModel.h"
 #include "Messages.h"
 #include "Messenger.h"
 
@@ -33,6 +33,36 @@ bool runForm(const EditLaunchers::Entry &e, EditRequest req)
     req.className = e.className;
     req.caption = e.caption;
     return runner(req);
+}
+
+const EditLaunchers::Entry *entryOf(const QList<EditLaunchers::Entry> &list, int number)
+{
+    for (const EditLaunchers::Entry &e : list)
+        if (e.number == number)
+            return &e;
+    return nullptr;
+}
+
+EditRequest request(const EditLaunchers::Context &ctx, int mask, bool isNew, const QString &presetField,
+                    const QString &presetValue)
+{
+    EditRequest req;
+    req.rightsMask = mask;
+    req.isNew = isNew;
+    req.presetField = presetField;
+    req.presetValue = presetValue;
+    req.parent = ctx.parent;
+    return req;
+}
+
+// Logs the opening under the module name of logTag (the entry's caption, or the
+// number, when B_Model has none), then runs the entry's form; no entry: false.
+bool logAndRun(const EditLaunchers::Context &ctx, const EditLaunchers::Entry *e, int logTag, int number,
+               const EditRequest &req)
+{
+    if (ctx.logOpen && ctx.db)
+        ctx.logOpen(moduleName(*ctx.db, logTag, e ? e->caption : QString::number(number)));
+    return e && runForm(*e, req);
 }
 
 } // namespace
@@ -88,28 +118,12 @@ const QList<EditLaunchers::Entry> &EditLaunchers::billForms()
 
 const EditLaunchers::Entry *EditLaunchers::editForm(int number)
 {
-    for (const Entry &e : editForms())
-        if (e.number == number)
-            return &e;
-    return nullptr;
+    return entryOf(editForms(), number);
 }
 
 const EditLaunchers::Entry *EditLaunchers::billForm(int number)
 {
-    for (const Entry &e : billForms())
-        if (e.number == number)
-            return &e;
-    return nullptr;
-}
-
-QString EditLaunchers::moduleName(Db &db, int moduleTag, const QString &fallback)
-{
-    if (!db.tableExists(QStringLiteral("B_Model")))
-        return fallback;
-    const auto v = db.scalar(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = ?"), {moduleTag});
-    if (!v || !v->isValid() || v->isNull() || v->toString().isEmpty())
-        return fallback;
-    return v->toString();
+    return entryOf(billForms(), number);
 }
 
 bool EditLaunchers::openEditForm(const Context &ctx, int number, const QString &keyValue, bool isNew,
@@ -124,19 +138,9 @@ bool EditLaunchers::openEditForm(const Context &ctx, int number, const QString &
     }
     if (ctx.setModuleTag)
         ctx.setModuleTag(number);
-    const Entry *e = editForm(number);
-    if (ctx.logOpen && ctx.db)
-        ctx.logOpen(moduleName(*ctx.db, number, e ? e->caption : QString::number(number)));
-    if (!e)
-        return false;
-    EditRequest req;
-    req.rightsMask = mask;
-    req.isNew = isNew;
+    EditRequest req = request(ctx, mask, isNew, presetField, presetValue);
     req.keyValue = keyValue;
-    req.presetField = presetField;
-    req.presetValue = presetValue;
-    req.parent = ctx.parent;
-    return runForm(*e, req);
+    return logAndRun(ctx, editForm(number), number, number, req);
 }
 
 bool EditLaunchers::openBillEditForm(const Context &ctx, int number, const QString &keyField, bool isNew,
@@ -150,18 +154,9 @@ bool EditLaunchers::openBillEditForm(const Context &ctx, int number, const QStri
         refuseRights();
         return false;
     }
-    if (ctx.logOpen && ctx.db)
-        ctx.logOpen(moduleName(*ctx.db, e ? e->moduleTag : number, e ? e->caption : QString::number(number)));
-    if (!e)
-        return false;
-    EditRequest req;
-    req.rightsMask = mask;
-    req.isNew = isNew;
+    EditRequest req = request(ctx, mask, isNew, presetField, presetValue);
     req.keyField = keyField;
-    req.presetField = presetField;
-    req.presetValue = presetValue;
-    req.parent = ctx.parent;
-    return runForm(*e, req);
+    return logAndRun(ctx, e, e ? e->moduleTag : number, number, req);
 }
 
 void EditLaunchers::openCategoryEditor(Db &db, QTreeWidget *tree, const QString &table, const QString &code,

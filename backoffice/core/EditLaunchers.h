@@ -78,9 +78,6 @@ public:
     // Category editor on a table (code empty: all rows; isNew appends a row).
     static void openCategoryEditor(Db &db, QTreeWidget *tree, const QString &table, const QString &code,
                                    bool isNew, QWidget *parent = nullptr);
-
-    // BMName of the module tag in B_Model, or fallback when there is none.
-    static QString moduleName(Db &db, int moduleTag, const QString &fallback);
 };
 
 } // namespace zq::core

@@ -2,8 +2,6 @@
 
 #include "CategoryTree.h"
 #include "CategoryTreeView.h"
-#include "DataRoutines.h"
-#include "Db.h"
 #include "Messenger.h"
 
 #include <QCheckBox>
@@ -14,9 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -24,27 +19,13 @@
 using namespace zq;
 using namespace zq::core;
 
+// The member CategoryTree (the tree to refill) hides the routines' class name.
+using Categories = zq::core::CategoryTree;
+
 namespace {
 constexpr int kIdRole = Qt::UserRole;
 constexpr int kDirtyRole = Qt::UserRole + 1;
 
-bool isNumericType(QMetaType t)
-{
-    switch (t.id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
-}
 } // namespace
 
 TFrmBaseTypeContent::TFrmBaseTypeContent(Db &db, QWidget *parent)
@@ -103,62 +84,12 @@ QString TFrmBaseTypeContent::checkRow(const QString &code, const QString &name, 
 
 bool TFrmBaseTypeContent::loadColumns()
 {
-    Fields.clear();
-    Captions.clear();
-    m_numeric.clear();
-    if (!DataRoutines::columnOk(m_db, CategoryTable, QStringLiteral("Aut_ID"))
-        || !DataRoutines::columnOk(m_db, CategoryTable, QStringLiteral("ID")))
-        return false;
-    auto count = m_db.scalar(QStringLiteral("SELECT count(*) FROM dit_Base WHERE TableName = ?"), {CategoryTable});
-    if (!count)
-        return false;
-    if (count->toInt() == 0) {
-        // First use of the table: one row per column; the identity stays hidden.
-        const QStringList cols = m_db.columns(CategoryTable);
-        Transaction tx(m_db);
-        bool ok = tx.isActive();
-        for (int i = 0; ok && i < cols.size(); ++i) {
-            const bool identity = cols.at(i).compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0;
-            ok = m_db.exec(QStringLiteral("INSERT INTO dit_Base (TableName, Fileld, Caption, isShow, isOrder) VALUES (?, ?, ?, ?, ?)"),
-                           {CategoryTable, cols.at(i), cols.at(i), identity ? 0 : 1, i});
-        }
-        if (!ok || !tx.commit())
-            return false;
-    }
-    // Numeric columns take 0 when left empty. SQLite's driver reports declared
-    // types such as SMALLINT or NUMERIC as text, so ask the table itself there.
-    QHash<QString, bool> numeric;
-    if (m_db.engine() == Engine::SQLite) {
-        QSqlQuery info;
-        if (m_db.exec(QStringLiteral("PRAGMA table_info(%1)").arg(CategoryTable), {}, &info))
-            while (info.next()) {
-                const QString type = info.value(2).toString().toUpper();
-                numeric.insert(info.value(1).toString().toLower(),
-                               type.contains(QLatin1String("INT")) || type.contains(QLatin1String("NUM"))
-                                   || type.contains(QLatin1String("REAL")) || type.contains(QLatin1String("DOUB"))
-                                   || type.contains(QLatin1String("FLOA")) || type.contains(QLatin1String("DEC")));
-            }
-    } else {
-        const QSqlRecord rec = m_db.database().record(CategoryTable.toLower());
-        for (int i = 0; i < rec.count(); ++i)
-            numeric.insert(rec.fieldName(i).toLower(), isNumericType(rec.field(i).metaType()));
-    }
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT Fileld, Caption FROM dit_Base WHERE TableName = ? AND isShow = 1 ORDER BY isOrder, Aut_ID"),
-                   {CategoryTable}, &q))
-        return false;
-    // Read every row first: a forward-only PostgreSQL result is dropped by the next statement.
-    QList<std::pair<QString, QString>> shown;
-    while (q.next())
-        shown.append({q.value(0).toString(), q.value(1).toString()});
-    for (const auto &[f, cap] : std::as_const(shown)) {
-        if (!DataRoutines::columnOk(m_db, CategoryTable, f) || f.compare(QLatin1String("Aut_ID"), Qt::CaseInsensitive) == 0)
-            continue;
-        Fields << f;
-        Captions << (cap.isEmpty() ? f : cap);
-        m_numeric << numeric.value(f.toLower(), false);
-    }
-    return Fields.size() >= 2;
+    Categories::EditorColumns columns;
+    const bool ok = Categories::editorColumns(m_db, CategoryTable, &columns);
+    Fields = columns.fields;
+    Captions = columns.captions;
+    m_numeric = columns.numeric;
+    return ok;
 }
 
 void TFrmBaseTypeContent::loadRows()
@@ -168,29 +99,23 @@ void TFrmBaseTypeContent::loadRows()
     Grid->setColumnCount(Fields.size());
     Grid->setHorizontalHeaderLabels(Captions);
     Grid->setRowCount(0);
-    QString sql = QStringLiteral("SELECT Aut_ID, %1 FROM %2").arg(Fields.join(QStringLiteral(", ")), CategoryTable);
-    QVariantList params;
-    if (!NodeCode.isEmpty()) {
-        sql += QStringLiteral(" WHERE ID = ?");
-        params << NodeCode;
-    }
-    sql += QStringLiteral(" ORDER BY ID, Aut_ID");
-    QSqlQuery q;
-    if (m_db.exec(sql, params, &q)) {
-        while (q.next()) {
+    QList<Categories::EditorRow> rows;
+    QString error;
+    if (Categories::editorRows(m_db, CategoryTable, Fields, NodeCode, &rows, &error)) {
+        for (const Categories::EditorRow &r : std::as_const(rows)) {
             const int row = Grid->rowCount();
             Grid->insertRow(row);
             for (int c = 0; c < Fields.size(); ++c) {
-                auto *it = new QTableWidgetItem(q.value(c + 1).toString());
+                auto *it = new QTableWidgetItem(r.texts.value(c));
                 if (c == 0) {
-                    it->setData(kIdRole, q.value(0).toLongLong());
+                    it->setData(kIdRole, r.autId);
                     it->setData(kDirtyRole, false);
                 }
                 Grid->setItem(row, c, it);
             }
         }
     } else {
-        Messenger::current().error(m_db.lastError());
+        Messenger::current().error(error);
     }
     m_loading = false;
 }
@@ -247,49 +172,25 @@ bool TFrmBaseTypeContent::save()
         dirty << row;
     }
 
-    Transaction tx(m_db);
-    bool ok = tx.isActive();
-    for (int i = 0; ok && i < dirty.size(); ++i) {
-        const int row = dirty.at(i);
-        const QVariant id = Grid->item(row, 0)->data(kIdRole);
-        // A code names one category: the tree, the filters and the delete all rely on it.
-        const auto taken = m_db.scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ? AND Aut_ID <> ?")
-                                           .arg(CategoryTable, Fields.at(0)),
-                                       {text(row, 0), id.isValid() ? id.toLongLong() : qint64(-1)});
-        if (!taken) {
-            ok = false;
-            break;
-        }
-        if (taken->toInt() > 0) {
-            Grid->setCurrentCell(row, 0);
-            m.info(QStringLiteral("编号已存在！"));
-            return false;
-        }
-        QVariantList values;
-        for (int c = 0; c < Fields.size(); ++c) {
-            const QString v = text(row, c);
-            if (v.isEmpty())
-                values << (m_numeric.at(c) ? QVariant(0) : QVariant(QString("")));
-            else
-                values << v;
-        }
-        if (id.isValid()) {
-            QStringList sets;
-            for (const QString &f : std::as_const(Fields))
-                sets << f + QStringLiteral(" = ?");
-            ok = m_db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = ?").arg(CategoryTable, sets.join(QStringLiteral(", "))),
-                           values + QVariantList{id});
-        } else {
-            QStringList marks;
-            for (int c = 0; c < Fields.size(); ++c)
-                marks << QStringLiteral("?");
-            ok = m_db.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(CategoryTable, Fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                           values);
-        }
+    QList<Categories::EditorRow> edits;
+    for (int row : std::as_const(dirty)) {
+        Categories::EditorRow edit{Grid->item(row, 0)->data(kIdRole).toLongLong(), {}};
+        for (int c = 0; c < Fields.size(); ++c)
+            edit.texts << text(row, c);
+        edits << edit;
     }
-    if (!ok || !tx.commit()) {
-        m.error(QStringLiteral("保存数据出错！") + QLatin1Char('\n') + m_db.lastError());
+    const Categories::EditorColumns columns{Fields, Captions, m_numeric};
+    int refused = -1;
+    QString error;
+    switch (Categories::saveEditorRows(m_db, CategoryTable, columns, edits, &refused, &error)) {
+    case Categories::EditorSave::Saved:
+        break;
+    case Categories::EditorSave::CodeTaken:
+        Grid->setCurrentCell(dirty.at(refused), 0);
+        m.info(QStringLiteral("编号已存在！"));
+        return false;
+    case Categories::EditorSave::Failed:
+        m.error(QStringLiteral("保存数据出错！") + QLatin1Char('\n') + error);
         return false;
     }
 

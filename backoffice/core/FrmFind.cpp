@@ -1,9 +1,8 @@
 #include "FrmFind.h"
 
-#include "DataRoutines.h"
-#include "Db.h"
 #include "FrmQueryField.h"
 #include "Messenger.h"
+#include "QueryDefinitions.h"
 #include "QueryPanel.h"
 
 #include <QComboBox>
@@ -16,10 +15,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QShortcut>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -33,7 +28,7 @@ std::function<bool(const QString &, QWidget *)> TFrmBaseFind::gridColumnDialog;
 TFrmBaseFind::TFrmBaseFind(Db &db, QWidget *parent)
     : TFrmBase(parent)
     , m_db(db)
-    , m_model(new QSqlQueryModel(this))
+    , m_model(new LookupTableModel(this))
 {
     setObjectName(QStringLiteral("FrmBaseFind"));
     resize(720, 480);
@@ -86,41 +81,31 @@ void TFrmBaseFind::FormShow()
     TFrmBase::FormShow();
     if (m_listOpen)
         return;
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT TableName, Caption, KeyField FROM RepQuery1 WHERE ID = ?"), {FindId}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    const QueryDefinitions::HeaderLookup lookup = QueryDefinitions::openHeader(m_db, FindId);
+    if (!lookup.ok) {
+        Messenger::current().error(lookup.error);
         return;
     }
-    if (!q.next()) {
-        // First use of the id: a row to be completed with "查询设置"; the list stays empty.
-        if (!FindId.isEmpty())
-            m_db.exec(QStringLiteral("INSERT INTO RepQuery1 (ID, TableName) VALUES (?, ?)"), {FindId, FindId});
+    // First use of the id: the list stays empty.
+    if (!lookup.found)
         return;
-    }
-    TableName = q.value(0).toString();
-    setWindowTitle(q.value(1).toString());
-    KeyField = q.value(2).toString();
+    TableName = lookup.header.tableName;
+    setWindowTitle(lookup.header.caption);
+    KeyField = lookup.header.keyField;
     openList();
 }
 
 void TFrmBaseFind::openList()
 {
-    if (TableName.isEmpty() || !DataRoutines::tableOk(m_db, TableName))
-        return;
-    // The grid's model needs a scrollable query.
-    QSqlQuery q = m_db.newQuery();
-    q.setForwardOnly(false);
-    if (!q.exec(QStringLiteral("SELECT * FROM %1").arg(TableName))) {
-        Messenger::current().error(q.lastError().text());
+    QString error;
+    if (!m_model->open(m_db, TableName, &error)) {
+        if (!error.isEmpty())
+            Messenger::current().error(error);
         return;
     }
-    m_model->setQuery(std::move(q));
-    while (m_model->canFetchMore())
-        m_model->fetchMore();
     m_listOpen = true;
     if (applyGridLayout)
         applyGridLayout(Grid, TableName);
-    QString error;
     if (!QueryPanel::build(m_db, PanelFind, FindId, {TableName}, &error))
         Messenger::current().error(error);
     wirePanel();
@@ -150,16 +135,6 @@ int TFrmBaseFind::rowCount() const
     return m_listOpen ? m_model->rowCount() : 0;
 }
 
-QString TFrmBaseFind::matchColumn()
-{
-    if (!KeyField.isEmpty() && DataRoutines::columnOk(m_db, TableName, KeyField))
-        return KeyField;
-    if (DataRoutines::columnOk(m_db, TableName, QStringLiteral("Aut_ID")))
-        return QStringLiteral("Aut_ID");
-    const QStringList cols = m_db.columns(TableName);
-    return cols.isEmpty() ? QString() : cols.first();
-}
-
 bool TFrmBaseFind::findNext(bool includeCurrent)
 {
     if (!m_listOpen || m_model->rowCount() == 0)
@@ -171,21 +146,19 @@ bool TFrmBaseFind::findNext(bool includeCurrent)
     }
     if (cond.isEmpty())
         return false;
-    const QString key = matchColumn();
+    const QString key = QueryDefinitions::matchColumn(m_db, TableName, KeyField);
     if (key.isEmpty())
         return false;
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE%3").arg(key, TableName, cond.sql), cond.params, &q)) {
-        Messenger::current().error(m_db.lastError());
+    QSet<QString> matches;
+    QString error;
+    if (!QueryDefinitions::matchingKeys(m_db, TableName, key, cond, &matches, &error)) {
+        Messenger::current().error(error);
         return false;
     }
-    QSet<QString> matches;
-    while (q.next())
-        matches.insert(q.value(0).toString());
     if (matches.isEmpty())
         return false;
 
-    const int keyCol = m_model->record().indexOf(key);
+    const int keyCol = m_model->columnOf(key);
     if (keyCol < 0)
         return false;
     const int rows = m_model->rowCount();
@@ -193,7 +166,7 @@ bool TFrmBaseFind::findNext(bool includeCurrent)
     const int start = current < 0 ? 0 : (includeCurrent ? current : current + 1);
     for (int i = 0; i < rows; ++i) {
         const int row = (start + i) % rows;
-        if (matches.contains(m_model->record(row).value(keyCol).toString())) {
+        if (matches.contains(m_model->textAt(row, keyCol))) {
             Grid->selectRow(row);
             Grid->setCurrentIndex(m_model->index(row, 0));
             return true;
@@ -209,9 +182,8 @@ QString TFrmBaseFind::chosenValue() const
     const QModelIndex cur = Grid->currentIndex();
     if (!cur.isValid())
         return QString();
-    const QSqlRecord rec = m_model->record(cur.row());
-    const int col = rec.indexOf(KeyField);
-    return col < 0 ? QString() : rec.value(col).toString();
+    const int col = m_model->columnOf(KeyField);
+    return col < 0 ? QString() : m_model->textAt(cur.row(), col);
 }
 
 void TFrmBaseFind::sbtEnterClick()

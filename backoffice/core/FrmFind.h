@@ -7,11 +7,13 @@
 
 class QFrame;
 class QPushButton;
-class QSqlQueryModel;
 class QTableView;
 
 namespace zq {
 class Db;
+}
+namespace zq::core {
+class LookupTableModel;
 }
 
 // Lookup dialog: lists the table named by the RepQuery1 row of FindId, with a
@@ -69,9 +71,7 @@ protected:
 private:
     void openList();
     void wirePanel();
-    QString matchColumn();
-
     zq::Db &m_db;
-    QSqlQueryModel *m_model;
+    zq::core::LookupTableModel *m_model;
     bool m_listOpen = false;
 };

@@ -1,10 +1,10 @@
 #include "FrmPrintDesign.h"
 
 #include "DataGrid.h"
-#include "Db.h"
 #include "Messenger.h"
 #include "Modules.h"
 #include "Options.h"
+#include "PrintCatalog.h"
 #include "PrintHelpers.h"
 #include "ReportDesigner.h"
 #include "ReportPreview.h"
@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QHash>
 #include <QHBoxLayout>
@@ -23,8 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSet>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -32,6 +29,7 @@
 
 using zq::core::ModuleDispatcher;
 using zq::core::Messenger;
+using zq::core::PrintCatalog;
 using zq::core::PrintHelpers;
 
 namespace {
@@ -51,8 +49,6 @@ QPushButton *button(QWidget *parent, QPushButton *&member, const char *name, con
     member->setObjectName(QLatin1String(name));
     return member;
 }
-
-const QString kTagWhere = QStringLiteral(" WHERE CAST(Tag AS VARCHAR(20)) = ?");
 
 } // namespace
 
@@ -244,7 +240,7 @@ void TFrmPrintDesign::InitForPrintTag(const QString &tag)
     applyRights();
     m_tagText = tag;
     CurrentFormatFile.clear();
-    FormatFolder = PrintHelpers::formatFolder(tag);
+    FormatFolder = PrintCatalog::formatFolder(tag);
     // A folder that cannot be made leaves the designer empty.
     if (FormatFolder.isEmpty() || !QDir().mkpath(FormatFolder)) {
         FormatFolder.clear();
@@ -255,8 +251,9 @@ void TFrmPrintDesign::InitForPrintTag(const QString &tag)
         return;
     }
     Tag = tag.toInt();
-    if (!syncCatalogue(tag))
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
+    PrintCatalog catalog(m_db);
+    if (!catalog.syncWithFolder(tag, FormatFolder, &CurrentFormatFile))
+        Messenger::current().error(catalog.lastError(), QStringLiteral("错误"));
     refreshList();
 
     // The first default format, else the first one.
@@ -286,62 +283,23 @@ void TFrmPrintDesign::applyRights()
                                     : QAbstractItemView::NoEditTriggers);
 }
 
-bool TFrmPrintDesign::syncCatalogue(const QString &tag)
-{
-    QDir dir(FormatFolder);
-    const QStringList files = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    const QSet<QString> fileSet(files.cbegin(), files.cend());
-
-    zq::Transaction tx(m_db);
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, FileName FROM B_MPrint") + kTagWhere, {tag}, &q))
-        return false;
-    QSet<QString> listed;
-    QList<int> orphans;
-    while (q.next()) {
-        const QString name = q.value(1).toString();
-        listed.insert(name);
-        if (!fileSet.contains(name))
-            orphans << q.value(0).toInt();
-    }
-    q.finish();
-    // Files copied in by hand are listed under their own name.
-    for (const QString &name : files) {
-        if (listed.contains(name))
-            continue;
-        if (!m_db.exec(QStringLiteral("INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys) "
-                                      "VALUES (?, ?, ?, 0, 0)"),
-                       {name, name, tag.toInt()}))
-            return false;
-        CurrentFormatFile = name;
-    }
-    // Rows whose file is gone.
-    for (int id : std::as_const(orphans))
-        if (!m_db.exec(QStringLiteral("DELETE FROM B_MPrint WHERE Aut_ID = ?"), {id}))
-            return false;
-    return tx.commit();
-}
-
 void TFrmPrintDesign::refreshList(int selectId)
 {
     m_loading = true;
     qryPrint->removeRows(0, qryPrint->rowCount());
-    QSqlQuery q;
-    if (!FormatFolder.isEmpty()
-        && m_db.exec(QStringLiteral("SELECT Aut_ID, FileName, FileTitle, isDefault, isSys FROM B_MPrint") + kTagWhere
-                         + QStringLiteral(" ORDER BY Aut_ID"),
-                     {m_tagText}, &q)) {
+    QList<zq::core::PrintFormat> rows;
+    if (!FormatFolder.isEmpty() && PrintCatalog(m_db).formats(m_tagText, &rows)) {
         const bool edit = ModuleDispatcher::HasRight(ModuleDispatcher::EditPrint, RightsMask, false);
-        while (q.next()) {
-            auto *title = new QStandardItem(q.value(2).toString());
-            title->setData(q.value(0).toInt(), IdRole);
-            title->setData(q.value(1).toString(), FileRole);
-            title->setData(q.value(4).toInt() != 0, SysRole);
+        for (const zq::core::PrintFormat &row : std::as_const(rows)) {
+            auto *title = new QStandardItem(row.title);
+            title->setData(row.id, IdRole);
+            title->setData(row.fileName, FileRole);
+            title->setData(row.isSys, SysRole);
             title->setEditable(edit);
             auto *def = new QStandardItem;
             def->setCheckable(edit);
             def->setEditable(false);
-            def->setCheckState(q.value(3).toInt() != 0 ? Qt::Checked : Qt::Unchecked);
+            def->setCheckState(row.isDefault ? Qt::Checked : Qt::Unchecked);
             qryPrint->appendRow({title, def});
         }
     }
@@ -358,14 +316,11 @@ void TFrmPrintDesign::listItemChanged(QStandardItem *item)
     if (m_loading || !item)
         return;
     const int id = rowId(item->row());
-    bool ok = true;
-    if (item->column() == 0)
-        ok = m_db.exec(QStringLiteral("UPDATE B_MPrint SET FileTitle = ? WHERE Aut_ID = ?"), {item->text(), id});
-    else
-        ok = m_db.exec(QStringLiteral("UPDATE B_MPrint SET isDefault = ? WHERE Aut_ID = ?"),
-                       {item->checkState() == Qt::Checked ? 1 : 0, id});
+    PrintCatalog catalog(m_db);
+    const bool ok = item->column() == 0 ? catalog.setTitle(id, item->text())
+                                        : catalog.setDefault(id, item->checkState() == Qt::Checked);
     if (!ok)
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
+        Messenger::current().error(catalog.lastError(), QStringLiteral("错误"));
 }
 
 int TFrmPrintDesign::currentRow() const
@@ -453,7 +408,7 @@ void TFrmPrintDesign::designClick()
 
 void TFrmPrintDesign::openDesigner(const QString &fileName)
 {
-    if (!PrintHelpers::isSafeFileName(fileName)) {
+    if (!PrintCatalog::isSafeFileName(fileName)) {
         Messenger::current().error(QStringLiteral("打印格式文件名无效：%1").arg(fileName), QStringLiteral("打印"));
         return;
     }
@@ -506,37 +461,29 @@ bool TFrmPrintDesign::addFormat(const QString &title, bool blank)
 {
     if (FormatFolder.isEmpty() || title.trimmed().isEmpty())
         return false;
-    zq::Transaction tx(m_db);
-    const std::optional<QVariant> newId =
-        m_db.scalar(QStringLiteral("INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys) "
-                                   "VALUES ('', ?, ?, 0, 0) RETURNING Aut_ID"),
-                    {title.trimmed(), m_tagText.toInt()});
-    if (!newId || newId->isNull()) {
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
-        return false;
-    }
-    const int id = newId->toInt();
-    // Tag 5103 and row 17 give 510317.rmf.
-    const QString fileName = m_tagText + QString::number(id) + QStringLiteral(".rmf");
-    if (!m_db.exec(QStringLiteral("UPDATE B_MPrint SET FileName = ? WHERE Aut_ID = ?"), {fileName, id})) {
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
-        return false;
-    }
     // A blank format, or a copy of the one shown.
-    zq::printing::Report copy;
-    if (!blank)
-        copy.setReportTemplate(m_report.reportTemplate());
-    if (!copy.save(FormatFolder + fileName)) {
-        Messenger::current().error(copy.errorString(), QStringLiteral("打印"));
+    auto write = [&](const QString &path, QString *error) {
+        zq::printing::Report copy;
+        if (!blank)
+            copy.setReportTemplate(m_report.reportTemplate());
+        if (copy.save(path))
+            return true;
+        *error = copy.errorString();
+        return false;
+    };
+    const PrintCatalog::Added added = PrintCatalog(m_db).addFormat(m_tagText, FormatFolder, title, write);
+    switch (added.outcome) {
+    case PrintCatalog::Added::Outcome::Added:
+        break;
+    case PrintCatalog::Added::Outcome::FileError:
+        Messenger::current().error(added.error, QStringLiteral("打印"));
+        return false;
+    case PrintCatalog::Added::Outcome::DatabaseError:
+        Messenger::current().error(added.error, QStringLiteral("错误"));
         return false;
     }
-    if (!tx.commit()) {
-        QFile::remove(FormatFolder + fileName);
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
-        return false;
-    }
-    CurrentFormatFile = fileName;
-    refreshList(id);
+    CurrentFormatFile = added.fileName;
+    refreshList(added.id);
     loadCurrent();
     return true;
 }
@@ -553,15 +500,19 @@ void TFrmPrintDesign::deleteFormat()
         showMessage(QStringLiteral("1070"));
         return;
     }
-    if (!PrintHelpers::isSafeFileName(fileName)) {
+    PrintCatalog catalog(m_db);
+    switch (catalog.removeFormat(FormatFolder, rowId(row), fileName)) {
+    case PrintCatalog::Removal::Removed:
+        break;
+    case PrintCatalog::Removal::UnsafeName:
         Messenger::current().error(QStringLiteral("打印格式文件名无效：%1").arg(fileName), QStringLiteral("打印"));
         return;
-    }
-    // A file that cannot be deleted keeps its row.
-    if (!QFile::remove(FormatFolder + fileName))
+    case PrintCatalog::Removal::FileKept:
         return;
-    if (!m_db.exec(QStringLiteral("DELETE FROM B_MPrint WHERE Aut_ID = ?"), {rowId(row)}))
-        Messenger::current().error(m_db.lastError(), QStringLiteral("错误"));
+    case PrintCatalog::Removal::DatabaseError:
+        Messenger::current().error(catalog.lastError(), QStringLiteral("错误"));
+        break;
+    }
     int keep = -1;
     for (int r = 0; r < qryPrint->rowCount(); ++r)
         if (rowFileName(r) == CurrentFormatFile)
@@ -575,20 +526,16 @@ void TFrmPrintDesign::fillModules()
         return;
     m_modulesFilled = true;
     tvModule->clear();
-    QString sql = QStringLiteral("SELECT iNode, BMName, iParentNode FROM B_Model WHERE isPrint = 1");
-    if (!m_options.ModuleFilter.trimmed().isEmpty())
-        sql += QStringLiteral(" AND ") + m_options.ModuleFilter;
-    sql += QStringLiteral(" ORDER BY iParentNode, iNode");
-    QSqlQuery q;
-    if (!m_db.exec(sql, {}, &q))
+    QList<zq::core::PrintModule> modules;
+    if (!PrintCatalog(m_db).printModules(m_options.ModuleFilter, &modules))
         return;
     QHash<int, QTreeWidgetItem *> nodes;
     QList<QPair<int, QTreeWidgetItem *>> pending;
-    while (q.next()) {
-        auto *it = new QTreeWidgetItem(QStringList{q.value(1).toString()});
-        it->setData(0, Qt::UserRole, q.value(0).toInt());
-        nodes.insert(q.value(0).toInt(), it);
-        pending << qMakePair(q.value(2).toInt(), it);
+    for (const zq::core::PrintModule &m : std::as_const(modules)) {
+        auto *it = new QTreeWidgetItem(QStringList{m.name});
+        it->setData(0, Qt::UserRole, m.node);
+        nodes.insert(m.node, it);
+        pending << qMakePair(m.parentNode, it);
     }
     for (const auto &p : std::as_const(pending)) {
         QTreeWidgetItem *parent = nodes.value(p.first);

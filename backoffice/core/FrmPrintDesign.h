@@ -127,7 +127,6 @@ protected:
     void FormShow() override;
 
 private:
-    bool syncCatalogue(const QString &tag);
     void loadCurrent();
     void openDesigner(const QString &fileName);
     void fillModules();

@@ -1,9 +1,8 @@
 #include "FrmQueryField.h"
 
-#include "DataRoutines.h"
-#include "Db.h"
 #include "Messages.h"
 #include "Messenger.h"
+#include "QueryDefinitions.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,11 +26,7 @@ std::function<bool()> TFrmQueryField::isAdminProvider;
 
 const QStringList &TFrmQueryField::gridFields()
 {
-    static const QStringList f{QStringLiteral("ID"),         QStringLiteral("Field"),     QStringLiteral("ControlType"),
-                               QStringLiteral("LName"),      QStringLiteral("Hint"),      QStringLiteral("fTableName"),
-                               QStringLiteral("fKeyField"),  QStringLiteral("fListField"), QStringLiteral("isShow"),
-                               QStringLiteral("iWidth")};
-    return f;
+    return QueryDefinitions::editorFields();
 }
 
 TFrmQueryField::TFrmQueryField(Db &db, QWidget *parent)
@@ -111,16 +105,16 @@ TFrmQueryField::TFrmQueryField(Db &db, QWidget *parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFrmQueryField::addGridRow(qint64 autId, const QVariantList &values)
+void TFrmQueryField::addGridRow(const QueryFieldEdit &values)
 {
     const int row = Grid->rowCount();
     Grid->insertRow(row);
     for (int c = 0; c < gridFields().size(); ++c) {
-        auto *it = new QTableWidgetItem(values.value(c).toString());
+        auto *it = new QTableWidgetItem(values.texts.value(c));
         if (c == 0) {
-            if (autId > 0)
-                it->setData(kIdRole, autId);
-            it->setData(kDirtyRole, autId <= 0);
+            if (values.autId > 0)
+                it->setData(kIdRole, values.autId);
+            it->setData(kDirtyRole, values.autId <= 0);
         }
         Grid->setItem(row, c, it);
     }
@@ -131,18 +125,13 @@ void TFrmQueryField::loadRows()
     m_loading = true;
     Grid->setRowCount(0);
     m_deleted.clear();
-    QSqlQuery q;
-    if (m_db.exec(QStringLiteral("SELECT Aut_ID, %1 FROM RepQuery WHERE ID = ? ORDER BY Aut_ID")
-                      .arg(gridFields().join(QStringLiteral(", "))),
-                  {QueryId}, &q)) {
-        while (q.next()) {
-            QVariantList values;
-            for (int c = 0; c < gridFields().size(); ++c)
-                values << q.value(c + 1);
-            addGridRow(q.value(0).toLongLong(), values);
-        }
+    QList<QueryFieldEdit> rows;
+    QString error;
+    if (QueryDefinitions::fieldRows(m_db, QueryId, &rows, &error)) {
+        for (const QueryFieldEdit &row : std::as_const(rows))
+            addGridRow(row);
     } else {
-        Messenger::current().error(m_db.lastError());
+        Messenger::current().error(error);
     }
     m_loading = false;
 }
@@ -155,17 +144,16 @@ void TFrmQueryField::FormShow()
     m_opened = true;
     edtID->setText(QueryId);
 
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("SELECT TableName, Caption, KeyField FROM RepQuery1 WHERE ID = ?"), {QueryId}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    const QueryDefinitions::HeaderLookup lookup = QueryDefinitions::openHeader(m_db, QueryId);
+    if (!lookup.ok) {
+        Messenger::current().error(lookup.error);
         return;
     }
-    if (q.next()) {
-        edtTableName->setText(q.value(0).toString());
-        edtCaption->setText(q.value(1).toString());
-        edtKeyField->setText(q.value(2).toString());
+    if (lookup.found) {
+        edtTableName->setText(lookup.header.tableName);
+        edtCaption->setText(lookup.header.caption);
+        edtKeyField->setText(lookup.header.keyField);
     } else {
-        m_db.exec(QStringLiteral("INSERT INTO RepQuery1 (ID, TableName) VALUES (?, ?)"), {QueryId, QueryId});
         edtTableName->setText(QueryId);
     }
 
@@ -173,29 +161,25 @@ void TFrmQueryField::FormShow()
     const QString table = edtTableName->text().trimmed();
     if (Grid->rowCount() == 0 && !table.isEmpty()) {
         // First use: one row per field of the table, to be completed by hand.
-        if (!DataRoutines::tableOk(m_db, table)) {
+        QString error;
+        switch (QueryDefinitions::seedFieldRows(m_db, QueryId, table, &error)) {
+        case QueryDefinitions::Outcome::Done:
+            loadRows();
+            break;
+        case QueryDefinitions::Outcome::UnknownTable:
             Messenger::current().info(QStringLiteral("查询表不存在！"));
-            return;
+            break;
+        case QueryDefinitions::Outcome::Failed:
+            Messenger::current().error(error);
+            break;
         }
-        Transaction tx(m_db);
-        bool ok = tx.isActive();
-        for (const QString &field : m_db.columns(table)) {
-            if (!ok)
-                break;
-            ok = m_db.exec(QStringLiteral("INSERT INTO RepQuery (ID, Field) VALUES (?, ?)"), {QueryId, field});
-        }
-        if (!ok || !tx.commit()) {
-            Messenger::current().error(m_db.lastError());
-            return;
-        }
-        loadRows();
     }
 }
 
 void TFrmQueryField::appendRow()
 {
     m_loading = true;
-    addGridRow(0, {QueryId, QString(), 0, QString(), QString(), QString(), QString(), QString(), 1, 100});
+    addGridRow(QueryDefinitions::newFieldRow(QueryId));
     m_loading = false;
     Grid->setCurrentCell(Grid->rowCount() - 1, 1);
 }
@@ -214,60 +198,28 @@ void TFrmQueryField::deleteRow()
 bool TFrmQueryField::save()
 {
     Messenger &m = Messenger::current();
-    const QString table = edtTableName->text().trimmed();
-    if (!table.isEmpty() && !DataRoutines::tableOk(m_db, table)) {
-        m.info(QStringLiteral("查询表不存在！"));
-        return false;
-    }
-    auto toInt = [](const QTableWidgetItem *it, int def) {
-        bool ok = false;
-        const int v = it ? it->text().trimmed().toInt(&ok) : 0;
-        return ok ? v : def;
-    };
-    Transaction tx(m_db);
-    bool ok = tx.isActive()
-        && m_db.exec(QStringLiteral("UPDATE RepQuery1 SET TableName = ?, Caption = ?, KeyField = ? WHERE ID = ?"),
-                     {table, edtCaption->text(), edtKeyField->text().trimmed(), QueryId});
-    for (qint64 id : std::as_const(m_deleted))
-        ok = ok && m_db.exec(QStringLiteral("DELETE FROM RepQuery WHERE Aut_ID = ?"), {id});
-    const QStringList &fields = gridFields();
-    for (int row = 0; ok && row < Grid->rowCount(); ++row) {
-        QTableWidgetItem *first = Grid->item(row, 0);
+    const QueryHeader header{edtTableName->text().trimmed(), edtCaption->text(), edtKeyField->text().trimmed()};
+    QList<QueryFieldEdit> changed;
+    for (int row = 0; row < Grid->rowCount(); ++row) {
+        const QTableWidgetItem *first = Grid->item(row, 0);
         if (!first->data(kDirtyRole).toBool())
             continue;
-        QVariantList values;
-        for (int c = 0; c < fields.size(); ++c) {
+        QueryFieldEdit edit{first->data(kIdRole).toLongLong(), {}};
+        for (int c = 0; c < gridFields().size(); ++c) {
             const QTableWidgetItem *it = Grid->item(row, c);
-            const QString &f = fields.at(c);
-            if (f == QLatin1String("ControlType"))
-                values << toInt(it, 0);
-            else if (f == QLatin1String("isShow"))
-                values << (toInt(it, 1) != 0 ? 1 : 0);
-            else if (f == QLatin1String("iWidth"))
-                values << toInt(it, 100);
-            else
-                values << (it ? it->text() : QString());
+            edit.texts << (it ? it->text() : QString());
         }
-        if (values.at(0).toString().isEmpty())
-            values[0] = QueryId;
-        const QVariant id = first->data(kIdRole);
-        if (id.isValid()) {
-            QStringList sets;
-            for (const QString &f : fields)
-                sets << f + QStringLiteral(" = ?");
-            ok = m_db.exec(QStringLiteral("UPDATE RepQuery SET %1 WHERE Aut_ID = ?").arg(sets.join(QStringLiteral(", "))),
-                           values + QVariantList{id});
-        } else {
-            QStringList marks;
-            for (int i = 0; i < fields.size(); ++i)
-                marks << QStringLiteral("?");
-            ok = m_db.exec(QStringLiteral("INSERT INTO RepQuery (%1) VALUES (%2)")
-                               .arg(fields.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                           values);
-        }
+        changed << edit;
     }
-    if (!ok || !tx.commit()) {
-        m.error(QStringLiteral("保存数据出错！\n") + m_db.lastError());
+    QString error;
+    switch (QueryDefinitions::saveFields(m_db, QueryId, header, m_deleted, changed, &error)) {
+    case QueryDefinitions::Outcome::Done:
+        break;
+    case QueryDefinitions::Outcome::UnknownTable:
+        m.info(QStringLiteral("查询表不存在！"));
+        return false;
+    case QueryDefinitions::Outcome::Failed:
+        m.error(QStringLiteral("保存数据出错！\n") + error);
         return false;
     }
     loadRows();

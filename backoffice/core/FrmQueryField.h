@@ -14,6 +14,9 @@ class QToolButton;
 namespace zq {
 class Db;
 }
+namespace zq::core {
+struct QueryFieldEdit;
+}
 
 // "查询字段": edits the find-panel rows (RepQuery) and the lookup definition
 // (RepQuery1) of one query id. Changes are kept until "保存". Administrators only.
@@ -55,7 +58,7 @@ protected:
 
 private:
     void loadRows();
-    void addGridRow(qint64 autId, const QVariantList &values);
+    void addGridRow(const zq::core::QueryFieldEdit &values);
 
     zq::Db &m_db;
     QList<qint64> m_deleted;

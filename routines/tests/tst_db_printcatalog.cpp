@@ -1,0 +1,108 @@
+// The template catalogue keeps a row only together with its file.
+#include "Db.h"
+#include "PrintCatalog.h"
+#include "TestAppDir.h"
+#include "TestDb.h"
+#include "ZqTest.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace zq;
+using namespace zq::core;
+using zqtest::TestDb;
+
+namespace {
+
+int rows(Db &db, const QString &where, const QVariantList &values = {})
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_MPrint WHERE ") + where, values)->toInt();
+}
+
+} // namespace
+
+class TestPrintCatalog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addFormatNeedsItsFile_data()
+    {
+        QTest::addColumn<bool>("written");
+        QTest::newRow("file written") << true;
+        QTest::newRow("file refused") << false;
+    }
+    void addFormatNeedsItsFile()
+    {
+        QFETCH(bool, written);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        const QString folder = PrintCatalog::formatFolder(QStringLiteral("5103"));
+        QVERIFY(QDir().mkpath(folder));
+
+        QString pathGiven;
+        const PrintCatalog::Added added = PrintCatalog(t.db()).addFormat(
+            QStringLiteral("5103"), folder, QStringLiteral(" 新格式 "), [&](const QString &path, QString *error) {
+                pathGiven = path;
+                if (!written) {
+                    *error = QStringLiteral("磁盘已满");
+                    return false;
+                }
+                QFile f(path);
+                return f.open(QIODevice::WriteOnly) && f.write("<report/>") > 0;
+            });
+
+        // The file is named after the row: tag, then Aut_ID.
+        QCOMPARE(added.fileName, QStringLiteral("5103%1.rmf").arg(added.id));
+        QCOMPARE(pathGiven, folder + added.fileName);
+        if (written) {
+            QCOMPARE(added.outcome, PrintCatalog::Added::Outcome::Added);
+            QCOMPARE(rows(t.db(), "Aut_ID = ? AND FileName = ? AND FileTitle = ? AND Tag = 5103 AND isDefault = 0",
+                          {added.id, added.fileName, QStringLiteral("新格式")}),
+                     1);
+        } else {
+            // No row without its file.
+            QCOMPARE(added.outcome, PrintCatalog::Added::Outcome::FileError);
+            QCOMPARE(added.error, QStringLiteral("磁盘已满"));
+            QCOMPARE(rows(t.db(), "Tag = 5103"), 0);
+        }
+    }
+
+    void removeFormat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("rowKept");
+        using R = PrintCatalog::Removal;
+        QTest::newRow("file and row go") << "a.rmf" << true << int(R::Removed) << false;
+        QTest::newRow("missing file keeps the row") << "gone.rmf" << false << int(R::FileKept) << true;
+        QTest::newRow("name outside the folder") << "../victim.rmf" << false << int(R::UnsafeName) << true;
+    }
+    void removeFormat()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, present);
+        QFETCH(int, result);
+        QFETCH(bool, rowKept);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        dir.writeFile("rep/victim.rmf", "<report/>");
+        if (present)
+            dir.writeFile("rep/5103/" + file, "<report/>");
+        const auto id = t.db().scalar("INSERT INTO B_MPrint (FileName, FileTitle, Tag) VALUES (?, ?, 5103) RETURNING Aut_ID",
+                                      {file, file});
+        QVERIFY2(id, qPrintable(t.db().lastError()));
+
+        PrintCatalog catalog(t.db());
+        QCOMPARE(int(catalog.removeFormat(PrintCatalog::formatFolder("5103"), id->toInt(), file)), result);
+        QCOMPARE(rows(t.db(), "Aut_ID = ?", {id->toInt()}), rowKept ? 1 : 0);
+        if (present)
+            QVERIFY(!QFile::exists(dir.file("rep/5103/" + file)));
+        QVERIFY(QFile::exists(dir.file("rep/victim.rmf")));
+    }
+};
+
+ZQ_TEST_MAIN(TestPrintCatalog)
+#include "tst_db_printcatalog.moc"
