@@ -1,6 +1,7 @@
 #pragma once
 #include "CheckoutCalc.h"
 #include "CheckoutClose.h"
+#include "CheckoutService.h"
 #include "Coupons.h"
 #include "FrmBase.h"
 #include "InputDialogs.h"
@@ -43,7 +44,9 @@ class DataGrid;
 // client, waivers, line discounts, coupons); payment amounts, coupon rows, the
 // change mode, the write-off reason and the invoice fields stay in the window
 // until "结账" commits them in one transaction or "挂账" charges the bill. A
-// closed bill opens read-only.
+// closed bill opens read-only. What it reads and writes goes through the
+// checkout services (CheckoutService, CheckoutCalc, CheckoutClose, Coupons,
+// ChargeAccount); the window itself runs no SQL.
 class TFrmGath : public TFrmBase {
     Q_OBJECT
 public:
@@ -207,6 +210,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // FrmGath.cpp: pages and button panels, messages.
     void buildUi();
     QWidget *buildContentPage();
     QWidget *buildPayPage();
@@ -218,10 +222,14 @@ private:
     void buildPaymentButtons();
     void buildPlanButtons();
     void buildModeButtons();
-    void buildGiftButtons();
     void buildLookupButtons(QStandardItemModel *model, QWidget *panel, const QString &prefix,
                             QList<QPushButton *> &buttons, void (TFrmGath::*click)(qint64), int margin);
+    bool message(const QString &id, bool confirm = false);
+    void plain(const QString &text);
+    void refusal(const QString &messageId, const QString &text = QString(), const QString &error = QString());
+    void notANumber(const QString &text);
 
+    // FrmGathBill.cpp: opening and showing the bill, recalculating it.
     bool readHeader();
     void QueryMasterAfterOpen();
     void ShowBillState();
@@ -232,32 +240,35 @@ private:
     void loadClient();
     void loadLookups();
     void loadPlanDetail();
-    void fillPayments(bool paidOnly = false);
     void fillCoupons();
-    void fillGifts();
     void showHeader();
     void fillMaster();
     void setEditing(bool open);
     void updateClearCaption();
     void afterRecalculation(const QVector<zq::dinein::RoomSegment> *segments);
     void reloadAfterClose();
-
-    bool writeHeader(const QString &assignments, QVariantList values);
     void writeLog(const QString &kind, const QString &log);
-    void checkedOut();
-    bool planAndModeChosen();
-    std::optional<QString> askReason();
-    bool setMemberFromClientRow(qint64 clientId, bool asCharge);
     void selectPlanInLookup(const QVariant &planId);
     void selectModeInLookup(const QVariant &modeId);
-    std::optional<zq::Money> ticketTotal();
-    bool message(const QString &id, bool confirm = false);
-    void plain(const QString &text);
-    void refusal(const QString &messageId, const QString &text = QString(), const QString &error = QString());
-    void notANumber(const QString &text);
+    QString headText(const char *field) const;
+
+    // FrmGathPricing.cpp: changes of what the bill comes to.
+    bool written(const zq::dinein::CheckoutService::WriteResult &result);
+    std::optional<QString> askReason();
+    void discountCurrentLine();
+
+    // FrmGathPayment.cpp: payment rows, card payment, close and charge.
+    void fillPayments(bool paidOnly = false);
+    void clearPayments();
     void takeCardPayment(int rowIndex);
     int paymentIndex(qint64 rowId) const;
-    QString headText(const char *field) const;
+    std::optional<zq::Money> ticketTotal();
+    bool planAndModeChosen();
+    void checkedOut();
+
+    // FrmGathGifts.cpp.
+    void buildGiftButtons();
+    void fillGifts();
 
     zq::Db &m_db;
     const zq::Clock &m_clock;
