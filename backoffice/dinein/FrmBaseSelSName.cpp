@@ -1,9 +1,7 @@
 #include "FrmBaseSelSName.h"
 
 #include "DM.h"
-#include "Db.h"
 #include "Messenger.h"
-#include "Pinyin.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -15,59 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
-namespace zq::dinein {
-
-bool Surnames::load(Db &db, QList<Surname> &out, QString *error)
-{
-    out.clear();
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, X, PY FROM B_XSName ORDER BY uTime DESC, Aut_ID"), {}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return false;
-    }
-    while (q.next())
-        out.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()});
-    return true;
-}
-
-QList<Surname> Surnames::filter(const QList<Surname> &all, const QString &typed)
-{
-    const QString key = typed.trimmed();
-    if (key.isEmpty())
-        return all;
-    QList<Surname> out;
-    for (const Surname &s : all)
-        if (s.PY.compare(key, Qt::CaseInsensitive) == 0)
-            out.append(s);
-    return out;
-}
-
-int Surnames::rebuildInitials(Db &db, const std::function<void()> &between, QString *error)
-{
-    QList<Surname> all;
-    if (!load(db, all, error))
-        return -1;
-    int saved = 0;
-    for (const Surname &s : all) {
-        if (!db.exec(QStringLiteral("UPDATE B_XSName SET PY = ? WHERE Aut_ID = ?"),
-                     {Pinyin::initials(s.X), s.autId})) {
-            if (error)
-                *error = db.lastError();
-            return -1;
-        }
-        ++saved;
-        if (between)
-            between();
-    }
-    return saved;
-}
-
-} // namespace zq::dinein
 
 using namespace zq::dinein;
 

@@ -1,43 +1,15 @@
 #pragma once
 #include "FrmBase.h"
+#include "Pickers.h"
 
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
-
-namespace zq {
-class Db;
-}
-
-namespace zq::dinein {
-
-struct Surname {
-    qint64 autId = 0;
-    QString X;
-    QString PY;
-};
-
-// The surname list B_XSName.
-class Surnames {
-public:
-    // All surnames, highest uTime first; false with *error on a database error.
-    static bool load(Db &db, QList<Surname> &out, QString *error = nullptr);
-    // The rows whose initials equal typed (letter case ignored); all for an empty text.
-    static QList<Surname> filter(const QList<Surname> &all, const QString &typed);
-    // Sets every row's PY to the initials of its surname, saving row by row;
-    // between rows calls between (when given). Returns the number of rows saved,
-    // -1 on a database error.
-    static int rebuildInitials(Db &db, const std::function<void()> &between = {}, QString *error = nullptr);
-};
-
-} // namespace zq::dinein
 
 // "选择姓氏": picks a surname and a title for a guest's name.
 class TFrmBaseSelSName : public TFrmBase {

@@ -4,6 +4,8 @@
 #include "Db.h"
 #include "GridLayouts.h"
 #include "Messenger.h"
+#include "PickerButtons.h"
+#include "Pickers.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,9 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -24,13 +23,6 @@ using namespace zq;
 namespace {
 constexpr int RowRole = Qt::UserRole + 1;
 const int kTypes[3] = {1, 3, 2};   // iType of each page
-
-// Columns of B_Client the lists leave out: the picture and the card password.
-bool hiddenColumn(const QString &f)
-{
-    const QString l = f.toLower();
-    return l == QLatin1String("photoimg") || l == QLatin1String("cardpwd");
-}
 
 zq::widgets::DataGrid *makeGrid(QWidget *parent, const char *name, QStandardItemModel *model)
 {
@@ -43,19 +35,6 @@ zq::widgets::DataGrid *makeGrid(QWidget *parent, const char *name, QStandardItem
     return g;
 }
 
-// The column name as the schema spells it (PostgreSQL hands them back in lower case).
-QString canonical(const QString &f)
-{
-    static const QStringList known{QStringLiteral("Aut_ID"), QStringLiteral("C_ID"), QStringLiteral("C_Name"),
-                                   QStringLiteral("aName"), QStringLiteral("Tel"), QStringLiteral("Mobile"),
-                                   QStringLiteral("CarNo"), QStringLiteral("LinkMan"), QStringLiteral("iType"),
-                                   QStringLiteral("MName"), QStringLiteral("Sex"), QStringLiteral("ZW"),
-                                   QStringLiteral("B_ClientAut_ID")};
-    for (const QString &k : known)
-        if (k.compare(f, Qt::CaseInsensitive) == 0)
-            return k;
-    return f;
-}
 } // namespace
 
 TFrmBaseSelClient::TFrmBaseSelClient(Db &db, Db *local, QWidget *parent)
@@ -134,16 +113,8 @@ TFrmBaseSelClient::TFrmBaseSelClient(Db &db, Db *local, QWidget *parent)
     }
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOk = makeButton(this, QStringLiteral("btnOk"), QStringLiteral("确定(F4)"));
-    btnClose = makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
-    btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
-    for (QPushButton *b : {btnOk, btnClose, btnHelp})
-        buttons->addWidget(b);
+    zq::dinein::addPickerButtons(this, buttons, btnOk, btnClose, btnHelp, [this] { confirmFrom(-1); });
     root->addLayout(buttons);
-    connect(btnOk, &QPushButton::clicked, this, [this] { confirmFrom(-1); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, [this] { confirmFrom(-1); });
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFrmBaseSelClient::pageChanged);
 }
 
@@ -173,24 +144,15 @@ void TFrmBaseSelClient::pageChanged(int page)
 void TFrmBaseSelClient::openPage(int page)
 {
     m_opened[page] = true;
-    m_rows[page].clear();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT * FROM B_Client WHERE iType = ? ORDER BY C_ID, Aut_ID"), {kTypes[page]}, &q)) {
-        zq::core::Messenger::current().error(m_db.lastError());
+    QString error;
+    auto list = zq::dinein::ClientPicks::clients(m_db, kTypes[page], &error);
+    if (!list) {
+        m_rows[page].clear();
+        zq::core::Messenger::current().error(error);
         return;
     }
-    QStringList cols;
-    const QSqlRecord rec = q.record();
-    for (int i = 0; i < rec.count(); ++i)
-        if (!hiddenColumn(rec.fieldName(i)))
-            cols << canonical(rec.fieldName(i));
-    while (q.next()) {
-        QVariantMap row;
-        for (int i = 0; i < rec.count(); ++i)
-            if (!hiddenColumn(rec.fieldName(i)))
-                row.insert(canonical(rec.fieldName(i)), q.value(i));
-        m_rows[page] << row;
-    }
+    m_rows[page] = list->rows;
+    const QStringList &cols = list->columns;
     models[page]->setColumnCount(int(cols.size()));
     for (int c = 0; c < cols.size(); ++c)
         grids[page]->setFieldName(c, cols[c]);
@@ -246,22 +208,14 @@ void TFrmBaseSelClient::loadMembers()
     MemberModel->removeRows(0, MemberModel->rowCount());
     m_members.clear();
     const int row = currentRow(2);
-    if (row < 0 || !m_db.tableExists(QStringLiteral("B_ClientList")))
+    if (row < 0)
         return;
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, MName, Sex, CarNo, Tel, ZW FROM B_ClientList "
-                                  "WHERE B_ClientAut_ID = ? ORDER BY Aut_ID"),
-                   {m_rows[2].at(row).value(QStringLiteral("Aut_ID"))}, &q))
-        return;
-    while (q.next()) {
-        QVariantMap m;
-        m.insert(QStringLiteral("Aut_ID"), q.value(0));
-        m.insert(QStringLiteral("MName"), q.value(1));
+    m_members = zq::dinein::ClientPicks::groupMembers(m_db, m_rows[2].at(row).value(QStringLiteral("Aut_ID")));
+    for (const zq::dinein::GroupMember &m : std::as_const(m_members)) {
         QList<QStandardItem *> items;
-        for (int c = 1; c <= 5; ++c)
-            items << new QStandardItem(q.value(c).toString());
+        for (const QString &text : {m.name, m.sex, m.idNo, m.tel, m.title})
+            items << new QStandardItem(text);
         MemberModel->appendRow(items);
-        m_members << m;
     }
     if (MemberModel->rowCount() > 0)
         GridGroupMember->setCurrentIndex(MemberModel->index(0, 0));
@@ -290,10 +244,10 @@ void TFrmBaseSelClient::confirmFrom(int list)
         const QModelIndex i = GridGroupMember->currentIndex();
         if (!i.isValid() || i.row() >= m_members.size())
             return;
-        const QVariantMap &m = m_members.at(i.row());
-        ChosenId = m.value(QStringLiteral("Aut_ID")).toInt();
+        const zq::dinein::GroupMember &m = m_members.at(i.row());
+        ChosenId = m.autId;
         ChosenCode = QString::number(ChosenId);
-        ChosenName = m.value(QStringLiteral("MName")).toString();
+        ChosenName = m.name;
     }
     // "确定(F4)" on the group page takes nothing from the lists.
     Confirmed = true;

@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "Pickers.h"
 
 #include <QList>
 #include <QVariantMap>
@@ -16,6 +17,7 @@ class Db;
 namespace zq::widgets {
 class DataGrid;
 }
+
 
 // "选择客户": chooses a regular guest, a member, a group or one member of a group.
 // Reads the client file only.
@@ -67,7 +69,7 @@ private:
     zq::Db *m_local;
     QList<QVariantMap> m_rows[3];
     QList<FilterBox> m_boxes[3];
-    QList<QVariantMap> m_members;
+    QList<zq::dinein::GroupMember> m_members;
     bool m_opened[3] = {false, false, false};
     QStringList m_columns;
 };

@@ -1,8 +1,7 @@
 #include "FrmTablePicker.h"
 
-#include "Db.h"
-#include "Dates.h"
 #include "Messenger.h"
+#include "PickerButtons.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,10 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 
 using namespace zq;
+using namespace zq::dinein;
 
 TFrmBaseSelRoom::TFrmBaseSelRoom(Db &db, const Money &orderHour, QWidget *parent)
     : TFrmBase(parent), m_db(db), m_orderHour(orderHour)
@@ -71,25 +70,16 @@ TFrmBaseSelRoom::TFrmBaseSelRoom(Db &db, const Money &orderHour, QWidget *parent
     rl->addWidget(lstRooms);
     right->addWidget(rooms, 1);
     auto *buttons = new QHBoxLayout;
-    auto mk = [this](const char *name, const QString &text) {
-        return makeButton(this, QLatin1String(name), text);
-    };
-    btnAuto = mk("btnAuto", QStringLiteral("自动安排"));
-    btnClear = mk("btnClear", QStringLiteral("清除(F8)"));
-    btnOk = mk("btnOk", QStringLiteral("确定(F4)"));
-    btnClose = mk("btnClose", QStringLiteral("关闭"));
-    btnHelp = mk("btnHelp", QStringLiteral("帮助(&F1)"));
-    for (QPushButton *b : {btnAuto, btnClear, btnOk, btnClose, btnHelp})
-        buttons->addWidget(b);
+    btnAuto = makeButton(this, QStringLiteral("btnAuto"), QStringLiteral("自动安排"));
+    btnClear = makeButton(this, QStringLiteral("btnClear"), QStringLiteral("清除(F8)"));
+    buttons->addWidget(btnAuto);
+    buttons->addWidget(btnClear);
+    zq::dinein::addPickerButtons(this, buttons, btnOk, btnClose, btnHelp, [this] { confirm(); });
     right->addLayout(buttons);
     root->addLayout(right, 1);
 
     connect(btnAuto, &QPushButton::clicked, this, [this] { autoArrange(); });
     connect(btnClear, &QPushButton::clicked, this, &TFrmBaseSelRoom::clearTicks);
-    connect(btnOk, &QPushButton::clicked, this, &TFrmBaseSelRoom::confirm);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
-    connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this, &TFrmBaseSelRoom::confirm);
     connect(new QShortcut(QKeySequence(Qt::Key_F8), this), &QShortcut::activated, this, &TFrmBaseSelRoom::clearTicks);
     connect(rbAll, &QRadioButton::toggled, this, [this](bool on) { if (on && m_shown) reopen(Filter::All); });
     connect(rbFree, &QRadioButton::toggled, this, [this](bool on) { if (on && m_shown) reopen(Filter::Free); });
@@ -121,10 +111,8 @@ void TFrmBaseSelRoom::FormShow()
                        + ReserveTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     reopen(Filter::Free);
     lstType->clear();
-    QSqlQuery q = m_db.newQuery();
-    if (m_db.exec(QStringLiteral("SELECT TName FROM B_CRoomType ORDER BY TypeID, Aut_ID"), {}, &q))
-        while (q.next())
-            lstType->addItem(q.value(0).toString());
+    for (const RoomType &t : readRoomTypes(m_db))
+        lstType->addItem(t.name);
     if (lstType->count() > 0)
         lstType->setCurrentRow(0);   // narrows to the first type
     else
@@ -138,47 +126,13 @@ void TFrmBaseSelRoom::reopen(Filter f)
 {
     m_all.clear();
     const bool reservation = !ReserveTime.isNull();
-    QSqlQuery q = m_db.newQuery();
-    bool ok;
-    if (reservation) {
-        const qint64 secs = m_orderHour.raw() * 3600 / Money::Scale;
-        const QVariant from = dates::toDb(ReserveTime.addSecs(-secs));
-        const QVariant to = dates::toDb(ReserveTime.addSecs(secs));
-        if (m_db.tableExists(QStringLiteral("vwm_StatusRoom"))) {
-            // Occupations in the window: a table's only row, or its banquet rows (value 2 here).
-            ok = m_db.exec(QStringLiteral(
-                "WITH W AS (SELECT R_ID, CNo, IType FROM vwm_StatusRoom WHERE DDate >= ? AND DDate <= ?), "
-                "D AS (SELECT CASE WHEN IType = 7 THEN 2 ELSE IType END AS IType, CNo, R_ID FROM W "
-                "      WHERE R_ID IN (SELECT R_ID FROM W GROUP BY R_ID HAVING count(*) = 1) "
-                "      UNION SELECT 2, CNo, R_ID FROM W WHERE IType = 7) "
-                "SELECT R.R_ID, T.TName, R.TZContent, R.MNum, R.TAut_ID, D.IType "
-                "FROM B_CRoom R LEFT JOIN D ON lower(D.R_ID) = lower(R.R_ID) "
-                "LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID ORDER BY R.R_ID"),
-                           {from, to}, &q);
-        } else {
-            // No reservation view in this database: no occupations.
-            ok = m_db.exec(QStringLiteral("SELECT R.R_ID, T.TName, R.TZContent, R.MNum, R.TAut_ID, NULL "
-                                          "FROM B_CRoom R LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
-                                          "ORDER BY R.R_ID"),
-                           {}, &q);
-        }
+    QString error;
+    const auto tables = reservation ? readTablesAround(m_db, ReserveTime, m_orderHour, &error)
+                                    : readTables(m_db, {}, &error);
+    if (!tables) {
+        zq::core::Messenger::current().error(error);
     } else {
-        ok = m_db.exec(QStringLiteral("SELECT R.R_ID, T.TName, R.TZContent, R.MNum, R.TAut_ID, R.iType "
-                                      "FROM B_CRoom R LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
-                                      "ORDER BY R.R_ID"),
-                       {}, &q);
-    }
-    if (!ok) {
-        zq::core::Messenger::current().error(m_db.lastError());
-    } else {
-        while (q.next()) {
-            Row r;
-            r.code = q.value(0).toString();
-            r.typeName = q.value(1).toString();
-            r.name = q.value(2).toString();
-            r.seats = q.value(3).toString();
-            r.typeId = q.value(4).toInt();
-            r.state = q.value(5).isNull() ? 0 : q.value(5).toInt();
+        for (const Row &r : *tables) {
             if (!reservation && !RoomCode.isEmpty() && r.code.compare(RoomCode, Qt::CaseInsensitive) == 0)
                 continue;
             bool keep = true;

@@ -1,6 +1,7 @@
 #pragma once
 #include "FrmBase.h"
 #include "Money.h"
+#include "TableMapService.h"
 
 #include <QDateTime>
 #include <QList>
@@ -32,12 +33,9 @@ public:
     QStringList ChosenRooms;
     bool Confirmed = false;
 
-    // One row of the window's table set.
-    struct Row {
-        QString code, typeName, name, seats;
-        int typeId = 0;
-        int state = 0;              // iType, or the occupation's value (0 = none)
-    };
+    // One row of the window's table set: code, type name, name, seats, type and
+    // state (iType, or the occupation's value, 0 = none).
+    using Row = zq::dinein::RoomStatus;
     // The table set (after "确定(F4)": exactly the chosen tables).
     const QList<Row> &tableSet() const { return m_set; }
 

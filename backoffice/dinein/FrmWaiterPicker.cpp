@@ -1,8 +1,9 @@
 #include "FrmWaiterPicker.h"
 
 #include "DataGrid.h"
-#include "Db.h"
 #include "Messenger.h"
+#include "PickerButtons.h"
+#include "Pickers.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,9 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -75,19 +73,10 @@ TFrmBaseSelServerMan::TFrmBaseSelServerMan(Db &db, QWidget *parent) : TFrmBase(p
     right->addWidget(DBGrid1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnOk = makeButton(this, QStringLiteral("btnOk"), QStringLiteral("确定(F4)"));
-    btnClose = makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
-    btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
-    for (QPushButton *b : {btnOk, btnClose, btnHelp})
-        buttons->addWidget(b);
+    zq::dinein::addPickerButtons(this, buttons, btnOk, btnClose, btnHelp, [this] { confirm(); });
     right->addLayout(buttons);
     root->addLayout(right, 1);
 
-    connect(btnOk, &QPushButton::clicked, this, &TFrmBaseSelServerMan::confirm);
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnHelp, &QPushButton::clicked, this, &TFrmBase::F1Execute);
-    connect(new QShortcut(QKeySequence(Qt::Key_F4), this), &QShortcut::activated, this,
-            &TFrmBaseSelServerMan::confirm);
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this] { confirm(); });
     connect(lstDep, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *i) { setFilter(QStringLiteral("DepName"), i->text()); });
@@ -106,41 +95,15 @@ void TFrmBaseSelServerMan::FormShow()
 {
     TFrmBase::FormShow();
     Accepted = false;
-    m_rows.clear();
-    QSqlQuery q = m_db.newQuery();
-    // Employees without a department row are left out (inner join).
-    if (!m_db.exec(QStringLiteral("SELECT E.*, M.DepName FROM B_Employee E INNER JOIN B_Department M "
-                                  "ON E.B_DepartMentChuPinAut_ID = M.Aut_ID WHERE E.isStop = 0 "
-                                  "ORDER BY E.E_ID, E.Aut_ID"),
-                   {}, &q)) {
-        zq::core::Messenger::current().error(m_db.lastError());
+    QString error;
+    if (const auto rows = zq::dinein::EmployeePicks::activeEmployees(m_db, &error)) {
+        m_rows = *rows;
     } else {
-        while (q.next()) {
-            QVariantMap row;
-            const QSqlRecord rec = q.record();
-            for (int i = 0; i < rec.count(); ++i) {
-                const QString f = rec.fieldName(i);
-                // Fingerprint templates and passwords stay out of the picker's rows.
-                const QString lf = f.toLower();
-                if (lf == QLatin1String("pwd") || lf.startsWith(QLatin1String("hand")))
-                    continue;
-                for (const char *const known : {"Aut_ID", "E_ID", "E_Name", "Sex", "isManger", "isServer", "isCS",
-                                                "isStop", "DepName", "B_DepartMentChuPinAut_ID", "Tel"})
-                    if (lf == QString::fromLatin1(known).toLower()) {
-                        row.insert(QString::fromLatin1(known), q.value(i));
-                        break;
-                    }
-                if (!row.contains(f))
-                    row.insert(f, q.value(i));
-            }
-            m_rows << row;
-        }
+        m_rows.clear();
+        zq::core::Messenger::current().error(error);
     }
     lstDep->clear();
-    QSqlQuery d = m_db.newQuery();
-    if (m_db.exec(QStringLiteral("SELECT DepName FROM B_Department ORDER BY DepID"), {}, &d))
-        while (d.next())
-            lstDep->addItem(d.value(0).toString());
+    lstDep->addItems(zq::dinein::EmployeePicks::departmentNames(m_db));
     m_field.clear();
     fill();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "FrmBase.h"
-#include "Money.h"
+#include "TableMapLook.h"
+#include "TableMapService.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QVector>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QAction;
@@ -36,132 +38,6 @@ struct Options;
 namespace zq::widgets {
 class DataGrid;
 }
-
-namespace zq::dinein {
-
-// Commands a table (or seating) offers in its popup menu.
-enum TableCommand : unsigned {
-    CmdOpenTable = 1,      // 开台
-    CmdOrder = 2,          // 点菜
-    CmdOpenBill = 4,       // 开单
-    CmdNotifyKitchen = 8,  // 知会厨房
-    CmdCheckout = 16,      // 结账
-    CmdClear = 32,         // 清台
-    CmdCancelReserve = 64, // 取消预订
-};
-
-// How a table state shows on the map: default colour, legend caption and the
-// commands of the table popup.
-struct TableStateLook {
-    QColor colour;
-    QString caption;
-    unsigned commands = 0;
-};
-TableStateLook tableStateLook(int state);
-// Commands of the seating popup for a seating's state.
-unsigned seatingCommands(int state);
-
-// Colours are stored as Windows colour values (0x00BBGGRR).
-QColor colourFromStored(qint64 bgr);
-qint64 colourToStored(const QColor &c);
-
-// Columns and rows of the table grid; zero columns when a button is wider than the grid.
-struct GridShape {
-    int columns = 0;
-    int rows = 0;
-};
-GridShape tableGridShape(int gridWidth, int buttonWidth, int tableCount);
-
-// Share of the tables in one state as the legend shows it ("#%"); "0%" when there are no tables.
-QString legendPercentText(int count, int all);
-
-// One table button (B_CRoom) or one seating of a shared table (XFDTRoom).
-struct RoomStatus {
-    QString code;       // R_ID
-    QString typeName;   // table type name; a seating: its card number X_ID
-    QString name;       // TZContent
-    int state = 0;      // iType
-    QString billNo;     // BNo
-    int typeId = 0;     // TAut_ID
-    bool isMessage = false, isCheck = false, isFCheck = false, isMorning = false, isMoveGo = false,
-         isLock = false, isClear = false, isGroup = false;
-    QString seats;      // MNum
-    QString group;      // GR_ID; a seating: its label NR_ID
-};
-
-struct RoomType {
-    int autId = 0;
-    QString name;
-};
-
-// One filter at a time: a table type or a state (0 = none).
-struct TableFilter {
-    int typeId = 0;
-    int state = 0;
-};
-
-// Details of the selected table (left panel).
-struct TableInfo {
-    QString typeName, code, name, seats, xWay, xType;
-    zq::Money perMoney, minSpend, serviceRate;
-};
-
-// The open bill of the selected table.
-struct OpenBill {
-    int autId = 0;
-    QString billNo, guest, card, openUser;
-    int guests = 0;
-};
-
-// What a "清台" on an opened table did.
-enum class ClearResult { Released, HasSeatings, NotEmpty, Stale, Failed };
-
-// Bills of a period for the bill page.
-struct BillRow {
-    QString billNo, card, tableCode, tableName, guest;
-    QDateTime opened;
-    int guests = 0;
-    zq::Money deposit, ordered, total, discount, gathered, change;
-    bool finished = false;
-};
-
-// Reads and changes of the table map, without windows.
-class TableMapService {
-public:
-    TableMapService(zq::Db &db, const zq::Clock &clock);
-
-    std::optional<QList<RoomStatus>> tables(const TableFilter &filter);
-    QList<RoomType> roomTypes();
-    // Tables per state 1..8 (index state-1) and all tables, unfiltered.
-    QVector<int> stateCounts(int *all);
-    // Legend colours of states 1..8: RoomColor (user colour, else default) where
-    // the table exists, else the built-in defaults.
-    QVector<QColor> legendColours();
-    bool setUserColour(int state, const QColor &colour);
-
-    std::optional<TableInfo> tableInfo(const QString &code);
-    QList<RoomStatus> openSeatings(const QString &code);
-    std::optional<OpenBill> bill(const QString &billNo);
-    // Bill lines of a bill for the lower grid.
-    bool fillLines(int billAutId, QStandardItemModel &model);
-    std::optional<QList<BillRow>> bills(const QDateTime &from, const QDateTime &to, int finished);
-
-    // "清台" of a checked-out table (6), or of an opened table (2) that has no
-    // open seating and no line: its empty bill is deleted. Decided on the state
-    // the map showed.
-    ClearResult clearTable(const QString &code, int seenState, const QString &billNo);
-    bool releaseSeating(const QString &code, const QString &billNo);
-    bool cancelReservation(const QString &code, const QString &reservationId);
-
-    QString lastError() const { return m_error; }
-
-private:
-    zq::Db &m_db;
-    const zq::Clock &m_clock;
-    QString m_error;
-};
-
-} // namespace zq::dinein
 
 // "点菜收银": the dining room as a grid of table buttons coloured by state, with
 // the legend, type and state filters, the seatings of a shared table, the
@@ -273,9 +149,14 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
+    // The window is built in parts: the map (TableMap.cpp), its bill page
+    // (TableMapBills.cpp) and its commands (TableMapCommands.cpp).
     void buildUi();
+    void buildBillPage();
+    void buildCommands();
     void layoutGrid();
     void paintLegend();
+    void fillSeatingGrid();
     void showTablePopup();
     void showSeatingPopup();
     void openSelectionBill(const QString &billNo);
@@ -286,8 +167,21 @@ private:
     std::optional<zq::dinein::RoomStatus> tableByCode(const QString &code);
     bool needRight(int bit);
     static void notAvailable(const QString &caption);
+    // True when the hook is set; an unset one tells the user the window is not yet available.
+    template <typename Hook> static bool ready(const Hook &hook, const QString &caption)
+    {
+        if (hook)
+            return true;
+        notAvailable(caption);
+        return false;
+    }
+    void openBillOf(const zq::dinein::RoomStatus &t, int noShareOpen);
+    // A command on the selection that another window carries out: with the right
+    // and while the selection is in one of states, runs hook and redraws; true when it ran.
+    bool selectionCommand(int right, std::initializer_list<int> states,
+                          const std::function<void(QWidget *, const QString &, const QString &)> &hook,
+                          const QString &caption);
 
-    zq::Db &m_db;
     const zq::Clock &m_clock;
     zq::dinein::TableMapService m_svc;
     int m_buttonWidth, m_buttonHeight, m_refreshTime;
