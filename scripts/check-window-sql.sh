@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Windows keep no SQL: a form or widget gathers input and calls a service. Fails
 # when a window source (a file declaring a class derived from a Qt widget or
-# dialog, or any Frm*/TableMap file) runs a query itself.
+# dialog, or any Frm* file) runs a query itself.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,8 +11,8 @@ found=0
 while IFS= read -r f; do
   # A window file: its name says so, or it declares a class on a Qt widget base.
   base=$(basename "$f")
-  if [[ $base == Frm* || $base == TableMap* ]] \
-     || grep -qE 'class [A-Za-z_]+ *: *public (TFrm[A-Za-z]*|Q(Widget|Dialog|MainWindow|Frame|TableView|TreeView|TreeWidget|TableWidget|ListWidget|GroupBox|StyledItemDelegate|LineEdit|Label|PushButton|ToolButton|ComboBox|ScrollArea|TabWidget|StackedWidget|GraphicsView|AbstractButton))\b' "$f" "${f%.cpp}.h" 2>/dev/null; then
+  if [[ $base == Frm* ]] \
+     || grep -qE 'class [A-Za-z_]+ *: *public (TFrm[A-Za-z]*|Q[A-Za-z]*(Widget|Dialog|Window|Frame|View|Edit|Box|Button|Label|Delegate|Area|Bar|Menu))\b' "$f" "${f%.cpp}.h" 2>/dev/null; then
     if hits=$(grep -nE "$pattern" "$f"); then
       echo "$f runs SQL in a window:"
       echo "$hits" | sed 's/^/  /'
