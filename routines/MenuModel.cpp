@@ -1,4 +1,5 @@
 #include "MenuModel.h"
+#include "Rights.h"
 
 #include "Db.h"
 
@@ -161,12 +162,9 @@ bool loadToolbar(Db &db, const QString &moduleFilter, QList<ToolButtonDef> *butt
 
 QString moduleName(Db &db, int tag, const QString &fallback)
 {
-    if (!db.tableExists(QStringLiteral("B_Model")))
-        return fallback;
-    const auto v = db.scalar(QStringLiteral("SELECT BMName FROM B_Model WHERE Tag = ?"), {tag});
-    if (!v || !v->isValid() || v->isNull() || v->toString().isEmpty())
-        return fallback;
-    return v->toString();
+    // A missing table or row reads as empty.
+    const QString name = Rights::moduleName(db, tag);
+    return name.isEmpty() ? fallback : name;
 }
 
 bool loadReports(Db &db, int editionNo, QList<ReportDef> *reports, QString *error)
