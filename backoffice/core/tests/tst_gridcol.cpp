@@ -6,7 +6,7 @@
 #include "FrmBaseGridCol.h"
 #include "GridLayoutStore.h"
 #include "GridLayouts.h"
-#include "Messenger.h"
+#include "RecordingMessenger.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,14 +27,6 @@ using zq::widgets::GridLayoutRow;
 using zq::widgets::GridLayoutStore;
 
 namespace {
-
-class RecordingMessenger : public zq::core::Messenger {
-public:
-    QStringList errors, infos;
-    void error(const QString &text, const QString &) override { errors << text; }
-    void info(const QString &text, const QString &title) override { infos << title + ": " + text; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
 
 // Runs act on the next modal dialog that comes up; gives up after a few seconds.
 void onNextModal(std::function<void(QWidget *)> act)
@@ -99,7 +91,7 @@ private:
     QList<GridLayoutRow> stored() const;
     std::unique_ptr<zqtest::TestAppDir> m_app;
     std::unique_ptr<zq::Db> m_local;
-    RecordingMessenger m_messenger;
+    zqtest::RecordingMessenger m_messenger;
 };
 
 void TestGridCol::init()
@@ -115,7 +107,7 @@ void TestGridCol::init()
                               layoutRow("Price", 2, "单价", 2), layoutRow("Cost", 3, "成本", 2, false)};
     GridLayoutStore store(*m_local);
     QVERIFY(store.insert(&rows));
-    m_messenger = RecordingMessenger();
+    m_messenger.reset();
     zq::core::Messenger::install(&m_messenger);
 }
 

@@ -3,6 +3,7 @@
 // the table checked out (or free again), the card's ledger and the receipt.
 #include "CanYinPublic.h"
 #include "Clock.h"
+#include "DbValues.h"
 #include "DM.h"
 #include "DineIn.h"
 #include "FrmGath.h"
@@ -13,6 +14,7 @@
 #include "Modules.h"
 #include "OpenTable.h"
 #include "PrintHelpers.h"
+#include "RecordingMessenger.h"
 #include "Report.h"
 #include "RoadFixture.h"
 #include "TestAppDir.h"
@@ -31,11 +33,13 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
+using zqtest::RoadStation;
 using zqtest::TestDb;
+using zqtest::whenModal;
+using zqtest::intOf;
+using zqtest::moneyOf;
 
 namespace {
-using Recorder = OpeningMessenger;
-
 // The printer: every printed report becomes a PDF file in the folder.
 struct PdfOutput : PrintOutput {
     QString folder;
@@ -67,22 +71,11 @@ QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &tex
     return nullptr;
 }
 
-int intOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -999;
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? Money::fromDb(*v) : Money::fromInt(-999999);
-}
 } // namespace
 
 class TestCheckoutRoad : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList ids;
 
 private slots:

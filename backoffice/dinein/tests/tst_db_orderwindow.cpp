@@ -2,6 +2,7 @@
 // the unit picker, refusals, a set meal, then the save.
 #include "FrmBaseSelChuPin.h"
 #include "FrmSelUnit.h"
+#include "MessengerTest.h"
 #include "OrderFixture.h"
 
 #include "Clock.h"
@@ -26,17 +27,6 @@ using namespace zq::dinein;
 
 namespace {
 
-struct Recorder : core::Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
-
 // Takes the second unit in the unit picker as soon as it runs modally.
 void chooseSecondUnitWhenAsked()
 {
@@ -54,14 +44,13 @@ void chooseSecondUnitWhenAsked()
 
 } // namespace
 
-class TestOrderWindow : public QObject {
+class TestOrderWindow : public zqtest::MessengerTest {
     Q_OBJECT
-    Recorder rec;
+
+public:
+    TestOrderWindow() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
 private slots:
-    void initTestCase() { core::Messenger::install(&rec); }
-    void cleanupTestCase() { core::Messenger::install(nullptr); }
-
     void orderThreeDishesAndSave()
     {
         zqtest::TestAppDir dir;
