@@ -4,6 +4,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -62,6 +63,10 @@ public:
     bool exec(const QString &sql, const QVariantList &params = {}, QSqlQuery *out = nullptr);
     // First column of the first row; nullopt on error, a null QVariant when no row.
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &params = {});
+    // The first row, kept apart from its statement, which is released at once
+    // (the next statement may then run); nullopt on error, an empty record when
+    // there is no row.
+    std::optional<QSqlRecord> firstRow(const QString &sql, const QVariantList &params = {});
     // Runs a query like exec() and hands each row to read, in order. False on a
     // database error (see lastError()).
     template <typename Read>

@@ -51,20 +51,18 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
 
     // "BNo <> ''" repeats what the bound number already says, so that the engines
     // may use the index of given numbers (a partial index).
-    QSqlQuery head;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum, serverRate,"
-                                  " Pay, disCount, isMServer, isMTea, isMJG, isMZDXF FROM XFMaster"
-                                  " WHERE BNo = ? AND BNo <> ''")
-                       + m_db.dialect().forUpdate(),
-                   {billNo}, &head))
+    const auto head = m_db.firstRow(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum,"
+                                                   " serverRate, Pay, disCount, isMServer, isMTea, isMJG, isMZDXF"
+                                                   " FROM XFMaster WHERE BNo = ? AND BNo <> ''")
+                                        + m_db.dialect().forUpdate(),
+                                    {billNo});
+    if (!head)
         return fail(QStringLiteral("XFMaster"));
-    if (!head.next()) {
+    if (head->isEmpty()) {
         r.ok = tx.commit();
         return r;
     }
-    // Keep the row and release the statement before the next one.
-    const QSqlRecord h = head.record();
-    head.finish();
+    const QSqlRecord &h = *head;
     r.found = true;
     if (h.value("isFinish").toInt() != 0) {
         r.finished = true;

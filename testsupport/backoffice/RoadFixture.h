@@ -4,7 +4,7 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmLogin.h"
-#include "Modal.h"
+#include "WindowDriving.h"
 #include "TestDb.h"
 
 #include <QLineEdit>

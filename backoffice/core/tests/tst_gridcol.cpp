@@ -1,4 +1,5 @@
 #include "ZqTest.h"
+#include "WindowDriving.h"
 #include "TestAppDir.h"
 
 #include "DataGrid.h"
@@ -9,7 +10,6 @@
 #include "RecordingMessenger.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,31 +28,19 @@ using zq::widgets::GridLayoutStore;
 
 namespace {
 
-// Runs act on the next modal dialog that comes up; gives up after a few seconds.
+// Runs act on the next modal dialog that comes up, made active first; gives up
+// after a few seconds.
 void onNextModal(std::function<void(QWidget *)> act)
 {
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        QWidget *m = QApplication::activeModalWidget();
-        const bool found = m && m->isVisible();
-        if (found || clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (found) {
-                m->activateWindow();
-                (void)QTest::qWaitForWindowActive(m);
-                QPointer<QWidget> guard(m);
-                act(m);
-                // A failed check leaves the dialog open: close it so the test ends.
-                if (guard && guard->isVisible())
-                    guard->close();
-            }
-        }
+    zqtest::onNextModal([act](QWidget *m) {
+        m->activateWindow();
+        (void)QTest::qWaitForWindowActive(m);
+        QPointer<QWidget> guard(m);
+        act(m);
+        // A failed check leaves the dialog open: close it so the test ends.
+        if (guard && guard->isVisible())
+            guard->close();
     });
-    timer->start(10);
 }
 
 GridLayoutRow layoutRow(const QString &field, int order, const QString &caption, int dataType, bool isSet = true)

@@ -19,6 +19,7 @@
 #include "RoadFixture.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
+#include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QApplication>
@@ -33,11 +34,12 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
+using zqtest::buttonNamed;
+using zqtest::intOf;
+using zqtest::moneyOf;
 using zqtest::RoadStation;
 using zqtest::TestDb;
 using zqtest::whenModal;
-using zqtest::intOf;
-using zqtest::moneyOf;
 
 namespace {
 // The printer: every printed report becomes a PDF file in the folder.
@@ -62,15 +64,6 @@ QString pdfText(const QString &file)
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-
-QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
-{
-    for (QPushButton *b : buttons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 } // namespace
 
 class TestCheckoutRoad : public QObject {

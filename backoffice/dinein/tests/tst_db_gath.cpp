@@ -9,6 +9,7 @@
 #include "OrderFixture.h"
 #include "RecordingMessenger.h"
 #include "Stations.h"
+#include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QApplication>
@@ -30,9 +31,10 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
-using zqtest::OpeningStation;
+using zqtest::buttonNamed;
 using zqtest::intOf;
 using zqtest::moneyOf;
+using zqtest::OpeningStation;
 using zqtest::textOf;
 
 namespace {
@@ -103,15 +105,6 @@ struct Bill : OpeningStation {
 
     Money total() { return moneyOf(db(), "SELECT Total FROM XFMaster WHERE Aut_ID = ?", {ids.bill}); }
 };
-
-QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
-{
-    for (QPushButton *b : buttons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 } // namespace
 
 class TestDbGath : public QObject {

@@ -4,6 +4,7 @@
 #include "FrmSelUnit.h"
 #include "MessengerTest.h"
 #include "OrderFixture.h"
+#include "WindowDriving.h"
 
 #include "Clock.h"
 #include "Messenger.h"
@@ -30,16 +31,7 @@ namespace {
 // Takes the second unit in the unit picker as soon as it runs modally.
 void chooseSecondUnitWhenAsked()
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        if (auto *picker = qobject_cast<TFrmSelUnit *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            picker->Button2->click();
-        }
-    });
-    timer->start();
+    zqtest::whenModal<TFrmSelUnit>([](TFrmSelUnit *picker) { picker->Button2->click(); });
 }
 
 } // namespace
