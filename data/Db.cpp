@@ -207,6 +207,14 @@ std::optional<QVariant> Db::scalar(const QString &sql, const QVariantList &param
     return QVariant();
 }
 
+std::optional<QSqlRecord> Db::firstRow(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q;
+    if (!exec(sql, params, &q))
+        return std::nullopt;
+    return q.next() ? q.record() : QSqlRecord();
+}
+
 bool Db::execRaw(const QString &sql)
 {
     QSqlQuery q = newQuery();

@@ -1,13 +1,17 @@
 #pragma once
 #include "Dialect.h"
 
+#include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace zq {
 
@@ -59,6 +63,33 @@ public:
     bool exec(const QString &sql, const QVariantList &params = {}, QSqlQuery *out = nullptr);
     // First column of the first row; nullopt on error, a null QVariant when no row.
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &params = {});
+    // The first row, kept apart from its statement, which is released at once
+    // (the next statement may then run); nullopt on error, an empty record when
+    // there is no row.
+    std::optional<QSqlRecord> firstRow(const QString &sql, const QVariantList &params = {});
+    // Runs a query like exec() and hands each row to read, in order. False on a
+    // database error (see lastError()).
+    template <typename Read>
+    bool eachRow(const QString &sql, const QVariantList &params, Read &&read)
+    {
+        QSqlQuery q;
+        if (!exec(sql, params, &q))
+            return false;
+        while (q.next())
+            read(std::as_const(q));
+        return true;
+    }
+    // The rows of a query, each made by make from the query standing on it. Empty
+    // on a database error, which is also put in *error when one is given.
+    template <typename Make>
+    auto rows(const QString &sql, const QVariantList &params, Make &&make, QString *error = nullptr)
+        -> QList<std::decay_t<std::invoke_result_t<Make &, const QSqlQuery &>>>
+    {
+        QList<std::decay_t<std::invoke_result_t<Make &, const QSqlQuery &>>> out;
+        if (!eachRow(sql, params, [&](const QSqlQuery &q) { out.append(make(q)); }) && error)
+            *error = lastError();
+        return out;
+    }
     // Runs sql as it stands, without preparing (DDL, script statements).
     bool execRaw(const QString &sql);
 

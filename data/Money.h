@@ -22,6 +22,30 @@ __extension__ typedef __int128 Int128;
 // Logs an overflow; deliberately not constexpr, so an overflow in a constant
 // expression is a compile error instead of a saturated value.
 void reportMoneyOverflow(const char *operation);
+
+// n / d rounded to an integer by mode; d != 0. The one rounding division that
+// Money and the routines computing in ten-thousandths share.
+constexpr Int128 divRounded(Int128 n, Int128 d, Rounding mode)
+{
+    const bool negative = (n < 0) != (d < 0);
+    const Int128 an = n < 0 ? -n : n;
+    const Int128 ad = d < 0 ? -d : d;
+    Int128 q = an / ad;
+    const Int128 twiceRest = (an % ad) * 2;
+    switch (mode) {
+    case Rounding::HalfEven:
+        if (twiceRest > ad || (twiceRest == ad && (q & 1)))
+            ++q;
+        break;
+    case Rounding::HalfUp:
+        if (twiceRest >= ad)
+            ++q;
+        break;
+    case Rounding::Down:
+        break;
+    }
+    return negative ? -q : q;
+}
 } // namespace detail
 
 // An exact amount: a 64-bit count of ten-thousandths (four decimal places).
@@ -122,7 +146,7 @@ public:
     // rate): exact, then rounded once to four decimals, half to even. Saturates.
     constexpr Money mul(Money factor) const
     {
-        return saturated(divRounded(detail::Int128(m_raw) * factor.m_raw, Scale,
+        return saturated(detail::divRounded(detail::Int128(m_raw) * factor.m_raw, Scale,
                                     Rounding::HalfEven),
                          "mul");
     }
@@ -132,7 +156,7 @@ public:
     {
         if (divisor.m_raw == 0)
             return std::nullopt;
-        return fitted(divRounded(detail::Int128(m_raw) * Scale, divisor.m_raw,
+        return fitted(detail::divRounded(detail::Int128(m_raw) * Scale, divisor.m_raw,
                                  Rounding::HalfEven));
     }
 
@@ -143,35 +167,11 @@ public:
         qint64 step = 1;
         for (int i = decimals; i < 4; ++i)
             step *= 10;
-        return saturated(divRounded(m_raw, step, mode) * step, "roundedTo");
+        return saturated(detail::divRounded(m_raw, step, mode) * step, "roundedTo");
     }
 
 private:
     constexpr explicit Money(qint64 raw) : m_raw(raw) {}
-
-    // n / d rounded to an integer by mode; d != 0.
-    static constexpr detail::Int128 divRounded(detail::Int128 n, detail::Int128 d,
-                                               Rounding mode)
-    {
-        const bool negative = (n < 0) != (d < 0);
-        const detail::Int128 an = n < 0 ? -n : n;
-        const detail::Int128 ad = d < 0 ? -d : d;
-        detail::Int128 q = an / ad;
-        const detail::Int128 twiceRest = (an % ad) * 2;
-        switch (mode) {
-        case Rounding::HalfEven:
-            if (twiceRest > ad || (twiceRest == ad && (q & 1)))
-                ++q;
-            break;
-        case Rounding::HalfUp:
-            if (twiceRest >= ad)
-                ++q;
-            break;
-        case Rounding::Down:
-            break;
-        }
-        return negative ? -q : q;
-    }
 
     static constexpr std::optional<Money> fitted(detail::Int128 v)
     {

@@ -82,17 +82,10 @@ bool isDateValue(const QVariant &v, QDateTime *dt)
 }
 
 // The value as an exact decimal when it is one.
-std::optional<Money> asMoney(const QVariant &v)
+// The number types a data set hands over, Money aside.
+bool isNumberType(const QVariant &v)
 {
-    if (v.metaType() == QMetaType::fromType<Money>())
-        return v.value<Money>();
     switch (v.typeId()) {
-    case QMetaType::QString: {
-        const QString s = v.toString().trimmed();
-        if (s.isEmpty())
-            return std::nullopt;
-        return Money::parseRounded(s);
-    }
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -102,10 +95,25 @@ std::optional<Money> asMoney(const QVariant &v)
     case QMetaType::UShort:
     case QMetaType::Double:
     case QMetaType::Float:
-        return Money::tryFromDb(v);
+        return true;
     default:
-        return std::nullopt;
+        return false;
     }
+}
+
+std::optional<Money> asMoney(const QVariant &v)
+{
+    if (v.metaType() == QMetaType::fromType<Money>())
+        return v.value<Money>();
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed();
+        if (s.isEmpty())
+            return std::nullopt;
+        return Money::parseRounded(s);
+    }
+    if (isNumberType(v))
+        return Money::tryFromDb(v);
+    return std::nullopt;
 }
 
 bool asDouble(const QVariant &v, double *d)
@@ -114,26 +122,16 @@ bool asDouble(const QVariant &v, double *d)
         *d = double(v.value<Money>().raw()) / Money::Scale;
         return true;
     }
-    switch (v.typeId()) {
-    case QMetaType::QString: {
+    if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         *d = v.toString().trimmed().toDouble(&ok);
         return ok;
     }
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (isNumberType(v)) {
         *d = v.toDouble();
         return std::isfinite(*d);
-    default:
-        return false;
     }
+    return false;
 }
 
 QString plainText(const QVariant &v)

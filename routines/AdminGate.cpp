@@ -4,8 +4,8 @@
 #include "Messages.h"
 #include "Messenger.h"
 #include "Passwords.h"
+#include "PersonCards.h"
 
-#include <QSqlQuery>
 
 namespace zq::core {
 
@@ -56,19 +56,7 @@ QString AdminGate::text(const Result &r)
 AdminGate::Change AdminGate::changePassword(Db &db, int uId, const QString &oldPassword,
                                             const QString &newPassword, const QString &confirmation)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT P_WD FROM B_User WHERE U_ID = ?"), {uId}, &q))
-        return Change::DbError;
-    if (!q.next())
-        return Change::NotFound;
-    const QString stored = q.value(0).toString();
-    q.finish();
-    if (const Change c = passwords::checkChange(stored, oldPassword, newPassword, confirmation); c != Change::Ok)
-        return c;
-    const QString h = passwords::hash(newPassword);
-    if (h.isEmpty() || !db.exec(QStringLiteral("UPDATE B_User SET P_WD = ? WHERE U_ID = ?"), {h, uId}))
-        return Change::DbError;
-    return Change::Ok;
+    return PersonCards::changePassword(db, PersonCards::Kind::Operator, uId, oldPassword, newPassword, confirmation);
 }
 
 QString AdminGate::changeText(Change c)

@@ -1,5 +1,6 @@
 #include "BillRecalc.h"
 
+#include "BillAmounts.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -14,52 +15,6 @@
 
 namespace zq::core {
 
-namespace {
-
-using Int128 = zq::detail::Int128;
-
-// n / d rounded to an integer, a half to the even neighbour; d > 0.
-Int128 divHalfEven(Int128 n, Int128 d)
-{
-    const bool negative = n < 0;
-    const Int128 an = negative ? -n : n;
-    Int128 q = an / d;
-    const Int128 twiceRest = (an % d) * 2;
-    if (twiceRest > d || (twiceRest == d && (q & 1)))
-        ++q;
-    return negative ? -q : q;
-}
-
-Money fromInt128(Int128 v)
-{
-    if (v > Money::MaxRaw)
-        return Money::max();
-    if (v < -Money::MaxRaw)
-        return Money::min();
-    return Money::fromRaw(qint64(v));
-}
-
-// a × b / divisor exactly, rounded once to four decimals.
-Money mulDiv(Money a, Money b, qint64 divisor)
-{
-    return fromInt128(divHalfEven(Int128(a.raw()) * b.raw(), Int128(Money::Scale) * divisor));
-}
-
-Money factorOf(const QVariant &v)
-{
-    // A line or plan without a factor is not discounted.
-    return v.isNull() ? Money::fromInt(1) : Money::fromDb(v);
-}
-
-struct Line {
-    qint64 id = 0;
-    qint64 dish = 0;
-    Money amount, song, tui, fei, sPrice, disCount, addPrice, jPrice;
-    Money yTotal, total;
-};
-
-} // namespace
-
 BillRecalc::BillRecalc(Db &db, const Clock &clock, const Options &options, const QString &operatorName)
     : m_db(db), m_clock(clock), m_options(options), m_operator(operatorName)
 {
@@ -67,34 +22,12 @@ BillRecalc::BillRecalc(Db &db, const Clock &clock, const Options &options, const
 
 Money BillRecalc::mul3(Money a, Money b, Money c)
 {
-    const Int128 scale2 = Int128(Money::Scale) * Money::Scale;
-    return fromInt128(divHalfEven(Int128(a.raw()) * b.raw() * c.raw(), scale2));
+    return bill::mul3(a, b, c);
 }
 
 Money BillRecalc::roomHours(const QDateTime &opened, const QDateTime &now, int roomTimeMode)
 {
-    if (!opened.isValid() || !now.isValid())
-        return Money();
-    const qint64 secs = opened.secsTo(now);
-    if (secs <= 0)
-        return Money();
-    // Hours to four decimals, then whole hours and the fraction beyond them.
-    const Money h = fromInt128(divHalfEven(Int128(secs) * Money::Scale, 3600));
-    const Money w = h.roundedTo(0, zq::Rounding::Down);
-    const Money f = h - w;
-    const Money one = Money::fromInt(1);
-    switch (roomTimeMode) {
-    case 1:
-        return f > Money::fromRaw(200) ? w + one : w;
-    case 2:
-        return f > Money::fromRaw(5000) ? w + one : w;
-    case 3:
-        if (f.isZero())
-            return w;
-        return f > Money::fromRaw(5100) ? w + one : w + Money::fromRaw(5000);
-    default:
-        return w;
-    }
+    return bill::roomHours(opened, now, roomTimeMode);
 }
 
 BillRecalc::Result BillRecalc::fail(const QString &what) const
@@ -118,20 +51,18 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
 
     // "BNo <> ''" repeats what the bound number already says, so that the engines
     // may use the index of given numbers (a partial index).
-    QSqlQuery head;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum, serverRate,"
-                                  " Pay, disCount, isMServer, isMTea, isMJG, isMZDXF FROM XFMaster"
-                                  " WHERE BNo = ? AND BNo <> ''")
-                       + m_db.dialect().forUpdate(),
-                   {billNo}, &head))
+    const auto head = m_db.firstRow(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum,"
+                                                   " serverRate, Pay, disCount, isMServer, isMTea, isMJG, isMZDXF"
+                                                   " FROM XFMaster WHERE BNo = ? AND BNo <> ''")
+                                        + m_db.dialect().forUpdate(),
+                                    {billNo});
+    if (!head)
         return fail(QStringLiteral("XFMaster"));
-    if (!head.next()) {
+    if (head->isEmpty()) {
         r.ok = tx.commit();
         return r;
     }
-    // Keep the row and release the statement before the next one.
-    const QSqlRecord h = head.record();
-    head.finish();
+    const QSqlRecord &h = *head;
     r.found = true;
     if (h.value("isFinish").toInt() != 0) {
         r.finished = true;
@@ -141,50 +72,20 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
     const qint64 billId = h.value("Aut_ID").toLongLong();
     const QVariant planId = h.value("disFAAut_ID");
 
-    QVector<Line> lines;
-    {
-        QSqlQuery q;
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, B_ChuPinAut_ID, Amount, SongAmount, TuiAmount, FeiAmount,"
-                                      " SPrice, disCount, AddPrice, JPrice FROM XFDetail"
-                                      " WHERE XFMasterAut_ID = ? ORDER BY Aut_ID"),
-                       {billId}, &q))
-            return fail(QStringLiteral("XFDetail"));
-        while (q.next()) {
-            Line l;
-            l.id = q.value(0).toLongLong();
-            l.dish = q.value(1).toLongLong();
-            l.amount = Money::fromDb(q.value(2));
-            l.song = Money::fromDb(q.value(3));
-            l.tui = Money::fromDb(q.value(4));
-            l.fei = Money::fromDb(q.value(5));
-            l.sPrice = Money::fromDb(q.value(6));
-            l.disCount = factorOf(q.value(7));
-            l.addPrice = Money::fromDb(q.value(8));
-            l.jPrice = Money::fromDb(q.value(9));
-            lines.append(l);
-        }
-    }
+    QVector<BillLine> lines;
+    if (!bill::loadLines(m_db, billId, lines))
+        return fail(QStringLiteral("XFDetail"));
 
     // The plan's whole-bill factor and its factors for the dishes of this bill.
     Money planFactor = Money::fromInt(1);
     QHash<qint64, Money> dishFactors;
     if (!planId.isNull()) {
-        QSqlQuery q;
-        if (!m_db.exec(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = ?"), {planId}, &q))
+        std::optional<Money> factor;
+        if (!bill::loadPlanFactor(m_db, planId, &factor))
             return fail(QStringLiteral("disFA"));
-        if (q.next())
-            planFactor = factorOf(q.value(0));
-        q.finish();
-        if (!m_options.JYDiscount) {
-            QSqlQuery v;
-            if (!m_db.exec(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = ?"
-                                          " AND Expr1 IN (SELECT B_ChuPinAut_ID FROM XFDetail"
-                                          " WHERE XFMasterAut_ID = ?)"),
-                           {planId, billId}, &v))
-                return fail(QStringLiteral("vwm_DisFA"));
-            while (v.next())
-                dishFactors.insert(v.value(0).toLongLong(), factorOf(v.value(1)));
-        }
+        planFactor = factor.value_or(planFactor);
+        if (!m_options.JYDiscount && !bill::loadDishFactors(m_db, planId, billId, dishFactors))
+            return fail(QStringLiteral("vwm_DisFA"));
     }
 
     // One prepared statement for every line.
@@ -195,15 +96,16 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
         return fail(QStringLiteral("XFDetail"));
     }
     Money L, J, Y;
-    for (Line &l : lines) {
+    for (BillLine &l : lines) {
         if (!m_options.JYDiscount) {
             const auto it = dishFactors.constFind(l.dish);
             if (it != dishFactors.constEnd())
                 l.disCount = it.value();
         }
-        const Money billable = l.amount - l.song - l.tui - l.fei;
-        l.yTotal = l.sPrice.mul(l.amount) + l.addPrice;
-        l.total = mul3(l.disCount, l.sPrice, billable) + l.addPrice;
+        // Both at the stored sale price; the factor is taken with the quantity and
+        // rounded once (checkout prices the factor into the sale price first).
+        l.yTotal = bill::lineAmount(l.sPrice, l.amount, l.addPrice);
+        l.total = bill::mul3(l.disCount, l.sPrice, l.billable()) + l.addPrice;
         update.bindValue(0, l.disCount.toDb());
         update.bindValue(1, l.yTotal.toDb());
         update.bindValue(2, l.total.toDb());
@@ -218,51 +120,53 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
     }
     r.lineCount = int(lines.size());
 
-    Money perMoney, zdxf, roomMoney;
-    {
-        QSqlQuery q;
-        if (!m_db.exec(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney FROM B_XF WHERE Aut_ID = ?"),
-                       {h.value("B_XFAut_ID")}, &q))
-            return fail(QStringLiteral("B_XF"));
-        if (q.next()) {
-            perMoney = Money::fromDb(q.value(0));
-            zdxf = Money::fromDb(q.value(1));
-            roomMoney = Money::fromDb(q.value(2));
-        }
-    }
+    ConsumptionCharges mode;
+    if (!bill::loadConsumptionCharges(m_db, h.value("B_XFAut_ID"), mode))
+        return fail(QStringLiteral("B_XF"));
 
-    const int mode = int(m_options.MoLinMode);
+    const RoundingMode rounding = m_options.MoLinMode;
     Totals t;
+    // The service rate stored on the bill (checkout takes its mode's).
     t.serverRate = Money::fromDb(h.value("serverRate"));
     t.Pay = Money::fromDb(h.value("Pay"));
-    t.disCount = factorOf(h.value("disCount"));
-    t.TeaRate = perMoney;
+    t.disCount = bill::factorOf(h.value("disCount"));
+    t.TeaRate = mode.teaPerGuest;
     t.XFTotal = L;
-    t.ZDXFMoney = zdxf;
-    t.PerRoom = roomMoney;
-    t.JGMoney = h.value("isMJG").toInt() ? Money() : J;
-    t.ServerMoney = h.value("isMServer").toInt() ? Money() : mulDiv(L, t.serverRate, 100);
-    t.TeaMoney = h.value("isMTea").toInt() ? Money() : t.TeaRate * qint64(h.value("MNum").toLongLong());
-    t.UseTime = roomHours(dates::fromDb(h.value("X_Date")), m_clock.now(), m_options.RoomTime);
-    t.RoomTotal = t.PerRoom.mul(t.UseTime);
+    t.ZDXFMoney = mode.minimumSpend;
+    t.PerRoom = mode.roomPrice;
+    const bill::Charges c = bill::charges({.lineTotal = L,
+                                           .processing = J,
+                                           .serviceRate = t.serverRate,
+                                           .teaPerGuest = t.TeaRate,
+                                           .guests = h.value("MNum").toLongLong(),
+                                           .waiveServer = h.value("isMServer").toInt() != 0,
+                                           .waiveTea = h.value("isMTea").toInt() != 0,
+                                           .waiveProcessing = h.value("isMJG").toInt() != 0});
+    t.JGMoney = c.processing;
+    t.ServerMoney = c.service;
+    t.TeaMoney = c.tea;
+    // Always by the hour: the priced periods of a mode are checkout's.
+    const bill::RoomCharge room =
+        bill::roomByTheHour(dates::fromDb(h.value("X_Date")), m_clock.now(), m_options.RoomTime, t.PerRoom);
+    t.UseTime = room.hours;
+    t.RoomTotal = room.total;
     const Money extras = t.ServerMoney + t.JGMoney + t.TeaMoney + t.RoomTotal;
     const Money N = extras + L;
     const Money G = extras + Y;
-    if (h.value("isMZDXF").toInt()) {
-        t.Total = N - t.Pay;
-        t.YTotal = G - t.Pay;
-    } else {
-        t.Total = FormatAmount(mode, (t.ZDXFMoney <= N ? N : t.ZDXFMoney) - t.Pay);
-        t.YTotal = FormatAmount(mode, (t.ZDXFMoney <= G ? G : t.ZDXFMoney) - t.Pay);
-    }
+    // Every line counts toward the minimum spend here.
+    const bill::Due due = bill::minimumAndDeposit(N, G, t.ZDXFMoney, t.Pay, h.value("isMZDXF").toInt() != 0,
+                                                  /*outsideMinimum=*/Money(), rounding);
+    t.Total = due.net;
+    t.YTotal = due.gross;
     t.GathTotal = Money();
     t.GathRate = Money::fromInt(100);
     t.disTotal = G - N;
     if (m_options.JYDiscount) {
+        // The plan's factor on the gross receivable.
         t.disCount = planFactor;
-        t.Total = FormatAmount(mode, t.YTotal.mul(t.disCount));
+        t.Total = FormatAmount(rounding, t.YTotal.mul(t.disCount));
     }
-    t.Total = FormatAmount(mode, t.Total);
+    t.Total = FormatAmount(rounding, t.Total);
 
     QString sql = QStringLiteral("UPDATE XFMaster SET TeaRate = ?, XFTotal = ?, ZDXFMoney = ?, PerRoom = ?,"
                                  " JGMoney = ?, ServerMoney = ?, TeaMoney = ?, UseTime = ?, RoomTotal = ?,"

@@ -120,31 +120,27 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
         return fail(QStringLiteral("begin"));
 
     // The line and its bill, only when the dish has a print strategy.
-    QSqlQuery lineQuery;
-    if (!m_db.exec(lineSelect(QString())
-                       + QStringLiteral(" AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
-                   {lineId}, &lineQuery))
+    const auto line = m_db.firstRow(
+        lineSelect(QString()) + QStringLiteral(" AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
+        {lineId});
+    if (!line)
         return fail(QStringLiteral("XFDetail"));
-    if (!lineQuery.next())
+    if (line->isEmpty())
         return nothingQueued(tx);
-    // Keep the row and release the statement before the next one.
-    const QSqlRecord line = lineQuery.record();
-    lineQuery.finish();
 
     // Main kitchen department of the dish; the second and third get no change ticket.
-    QSqlQuery dep;
-    if (!m_db.exec(QStringLiteral("SELECT D.MPrint, D.SPrint FROM B_ChuPinPrint M"
-                                  " INNER JOIN B_DepartMentChuPin D ON M.MB_Aut_ID = D.Aut_ID"
-                                  " WHERE M.C_ID = ? ORDER BY M.Aut_ID LIMIT 1"),
-                   {line.value("C_ID").toString()}, &dep))
+    const auto dep = m_db.firstRow(QStringLiteral("SELECT D.MPrint, D.SPrint FROM B_ChuPinPrint M"
+                                                  " INNER JOIN B_DepartMentChuPin D ON M.MB_Aut_ID = D.Aut_ID"
+                                                  " WHERE M.C_ID = ? ORDER BY M.Aut_ID LIMIT 1"),
+                                   {line->value("C_ID").toString()});
+    if (!dep)
         return fail(QStringLiteral("B_DepartMentChuPin"));
-    if (!dep.next())
+    if (dep->isEmpty())
         return nothingQueued(tx);
-    const QString printName = dep.value("MPrint").toString();
-    const QString sPrintName = dep.value("SPrint").toString();
-    dep.finish();
+    const QString printName = dep->value("MPrint").toString();
+    const QString sPrintName = dep->value("SPrint").toString();
 
-    Result r = queueAndCommit(tx, lineColumns(line) + QList<Column>{
+    Result r = queueAndCommit(tx, lineColumns(*line) + QList<Column>{
                                       {"Amount", changedQty.toDb()},
                                       {"SelPrint", 0},
                                       {"Printorder", 2},
@@ -166,20 +162,17 @@ KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId)
     Transaction tx(m_db);
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
-    QSqlQuery lineQuery;
-    if (!m_db.exec(lineSelect(QStringLiteral(", D.TuiAmount, D.FeiAmount, D.Remark1")), {lineId}, &lineQuery))
+    const auto line = m_db.firstRow(lineSelect(QStringLiteral(", D.TuiAmount, D.FeiAmount, D.Remark1")), {lineId});
+    if (!line)
         return fail(QStringLiteral("XFDetail"));
-    if (!lineQuery.next())
+    if (line->isEmpty())
         return nothingQueued(tx);
-    // Keep the row and release the statement before the next one.
-    const QSqlRecord line = lineQuery.record();
-    lineQuery.finish();
-    const Money changed = Money::fromDb(line.value("TuiAmount")) + Money::fromDb(line.value("FeiAmount"));
-    return queueAndCommit(tx, lineColumns(line) + QList<Column>{
+    const Money changed = Money::fromDb(line->value("TuiAmount")) + Money::fromDb(line->value("FeiAmount"));
+    return queueAndCommit(tx, lineColumns(*line) + QList<Column>{
                                   {"Amount", changed.toDb()},
                                   {"SelPrint", 1},
                                   {"PrintType", 4},
-                                  {"Remark", line.value("Remark1")},
+                                  {"Remark", line->value("Remark1")},
                                   {"PrintName", kAllPrint},
                               });
 }
@@ -189,18 +182,16 @@ KitchenQueue::Result KitchenQueue::QueueRemarkNotice(qint64 billId)
     Transaction tx(m_db);
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
-    QSqlQuery billQuery;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, R_ID, MRemark FROM XFMaster WHERE Aut_ID = ?"), {billId}, &billQuery))
+    const auto bill = m_db.firstRow(QStringLiteral("SELECT Aut_ID, R_ID, MRemark FROM XFMaster WHERE Aut_ID = ?"),
+                                    {billId});
+    if (!bill)
         return fail(QStringLiteral("XFMaster"));
-    const bool found = billQuery.next();
-    const QSqlRecord bill = billQuery.record();
-    billQuery.finish();
-    if (!found || bill.value("MRemark").toString().isEmpty())
+    const QString remark = bill->value("MRemark").toString();
+    if (remark.isEmpty())
         return nothingQueued(tx);
-    const QString remark = bill.value("MRemark").toString();
     return queueAndCommit(tx, {
-        {"XFMasterAut_ID", bill.value("Aut_ID")},
-        {"R_ID", bill.value("R_ID")},
+        {"XFMasterAut_ID", bill->value("Aut_ID")},
+        {"R_ID", bill->value("R_ID")},
         {"fjRemark", remark},
         {"SelPrint", 1},
         {"Operator", m_operator},
@@ -216,15 +207,14 @@ KitchenQueue::Result KitchenQueue::QueueTableChangeNotice(qint64 billId)
     Transaction tx(m_db);
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
-    QSqlQuery billQuery;
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_Date, X_ID, OpenUser, Remark, MRemark"
-                                  " FROM XFMaster WHERE Aut_ID = ?"),
-                   {billId}, &billQuery))
+    const auto found = m_db.firstRow(QStringLiteral("SELECT Aut_ID, BNo, R_ID, R_Name, X_Date, X_ID, OpenUser, Remark,"
+                                                    " MRemark FROM XFMaster WHERE Aut_ID = ?"),
+                                     {billId});
+    if (!found)
         return fail(QStringLiteral("XFMaster"));
-    if (!billQuery.next())
+    if (found->isEmpty())
         return nothingQueued(tx);
-    const QSqlRecord bill = billQuery.record();
-    billQuery.finish();
+    const QSqlRecord &bill = *found;
     return queueAndCommit(tx, {
         {"XFMasterAut_ID", bill.value("Aut_ID")},
         {"Remark1", bill.value("BNo")},

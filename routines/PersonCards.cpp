@@ -17,6 +17,11 @@ static QString keyColumn(PersonCards::Kind k)
     return k == PersonCards::Kind::Operator ? QStringLiteral("U_ID") : QStringLiteral("Aut_ID");
 }
 
+static QString passwordColumn(PersonCards::Kind k)
+{
+    return k == PersonCards::Kind::Operator ? QStringLiteral("P_WD") : QStringLiteral("PWD");
+}
+
 std::optional<PersonCards::Person> PersonCards::find(Db &db, Kind kind, const QString &personId)
 {
     QSqlQuery q;
@@ -128,10 +133,11 @@ QList<FingerprintRow> PersonCards::fingerprintRows(Db &db, Kind kind)
     return rows;
 }
 
-static std::optional<QString> employeePwd(Db &db, int autId, bool *dbError)
+static std::optional<QString> storedPassword(Db &db, PersonCards::Kind kind, int key, bool *dbError)
 {
     QSqlQuery q;
-    *dbError = !db.exec(QStringLiteral("SELECT PWD FROM B_Employee WHERE Aut_ID = ?"), {autId}, &q);
+    *dbError = !db.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(passwordColumn(kind), table(kind), keyColumn(kind)),
+                        {key}, &q);
     if (*dbError || !q.next())
         return std::nullopt;
     return q.value(0).toString();
@@ -140,7 +146,7 @@ static std::optional<QString> employeePwd(Db &db, int autId, bool *dbError)
 bool PersonCards::checkEmployeePassword(Db &db, int autId, const QString &typed)
 {
     bool dbError = false;
-    const auto stored = employeePwd(db, autId, &dbError);
+    const auto stored = storedPassword(db, Kind::Employee, autId, &dbError);
     if (!stored)
         return false;
     const passwords::Check c = passwords::verify(*stored, typed);
@@ -152,11 +158,11 @@ bool PersonCards::checkEmployeePassword(Db &db, int autId, const QString &typed)
     return c.ok;
 }
 
-PersonCards::Change PersonCards::changeEmployeePassword(Db &db, int autId, const QString &oldPassword,
-                                                        const QString &newPassword, const QString &confirmation)
+PersonCards::Change PersonCards::changePassword(Db &db, Kind kind, int key, const QString &oldPassword,
+                                                const QString &newPassword, const QString &confirmation)
 {
     bool dbError = false;
-    const auto stored = employeePwd(db, autId, &dbError);
+    const auto stored = storedPassword(db, kind, key, &dbError);
     if (dbError)
         return Change::DbError;
     if (!stored)
@@ -164,9 +170,17 @@ PersonCards::Change PersonCards::changeEmployeePassword(Db &db, int autId, const
     if (const Change c = passwords::checkChange(*stored, oldPassword, newPassword, confirmation); c != Change::Ok)
         return c;
     const QString h = passwords::hash(newPassword);
-    if (h.isEmpty() || !db.exec(QStringLiteral("UPDATE B_Employee SET PWD = ? WHERE Aut_ID = ?"), {h, autId}))
+    if (h.isEmpty()
+        || !db.exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(table(kind), passwordColumn(kind), keyColumn(kind)),
+                    {h, key}))
         return Change::DbError;
     return Change::Ok;
+}
+
+PersonCards::Change PersonCards::changeEmployeePassword(Db &db, int autId, const QString &oldPassword,
+                                                        const QString &newPassword, const QString &confirmation)
+{
+    return changePassword(db, Kind::Employee, autId, oldPassword, newPassword, confirmation);
 }
 
 QString PersonCards::changeText(Change c)

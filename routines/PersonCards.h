@@ -65,6 +65,10 @@ public:
     // older value typed as is accepted once and replaced by a hash.
     static bool checkEmployeePassword(zq::Db &db, int autId, const QString &typed);
     using Change = zq::passwords::Change;
+    // An operator's (P_WD) or employee's (PWD) password changed after the old one
+    // and the confirmation are checked; stored as a hash.
+    static Change changePassword(zq::Db &db, Kind kind, int key, const QString &oldPassword,
+                                 const QString &newPassword, const QString &confirmation);
     static Change changeEmployeePassword(zq::Db &db, int autId, const QString &oldPassword,
                                          const QString &newPassword, const QString &confirmation);
     // Texts of the employee password dialog for each outcome.

@@ -2,8 +2,7 @@
 // A small restaurant for the order-entry tests: one opened table with its bill,
 // dishes in one and two units, a sold-out and a limited dish, a set meal with a
 // compulsory and an optional item, processing ways and a daily special.
-#include "Db.h"
-#include "Money.h"
+#include "DbValues.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -16,13 +15,7 @@ struct Ids {
     qint64 setMeal = 0;
 };
 
-inline qint64 insertId(zq::Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
-}
+using zqtest::insertId;
 
 inline qint64 dish(zq::Db &db, const QString &code, const QString &name, const QString &jianPin,
                    const QString &unit1, int price1, const QString &unit2 = QString(), int price2 = 0,

@@ -1,6 +1,5 @@
 #include "CheckoutCalc.h"
 
-#include "BillRecalc.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -19,24 +18,13 @@ namespace {
 // n / d rounded to an integer, a half to the even neighbour; d > 0.
 qint64 divHalfEven(qint64 n, qint64 d)
 {
-    const bool negative = n < 0;
-    const qint64 an = negative ? -n : n;
-    qint64 q = an / d;
-    const qint64 twiceRest = (an % d) * 2;
-    if (twiceRest > d || (twiceRest == d && (q & 1)))
-        ++q;
-    return negative ? -q : q;
+    return qint64(zq::detail::divRounded(n, d, zq::Rounding::HalfEven));
 }
 
 // A count of hundredths as Money.
 Money hundredths(qint64 h)
 {
     return Money::fromRaw(h * 100);
-}
-
-Money factorOf(const QVariant &v)
-{
-    return v.isNull() ? Money::fromInt(1) : Money::fromDb(v);
 }
 
 Money round(const CheckoutOptions &opt, Money m)
@@ -83,9 +71,11 @@ void CheckoutCalc::applyPlan(CheckoutBill &bill, const CheckoutOptions &opt)
                     l.disCount = it.value();
             }
         }
+        // The factor is priced into the sale price first (rounded), then taken
+        // with the quantity; the gross amount is at the list price.
         l.sPrice = l.isZJ ? l.yPrice : l.yPrice.mul(l.disCount);
-        l.yTotal = l.dyPrice.mul(l.amount) + l.addPrice;
-        l.total = l.sPrice.mul(l.billable()) + l.addPrice;
+        l.yTotal = core::bill::lineAmount(l.dyPrice, l.amount, l.addPrice);
+        l.total = core::bill::lineAmount(l.sPrice, l.billable(), l.addPrice);
     }
 }
 
@@ -98,33 +88,40 @@ void CheckoutCalc::headerCharges(const CheckoutBill &bill, CheckoutTotals &t)
         jPrice += l.jPrice;
     }
     t.TeaRate = bill.teaPerGuest;
+    // The gross sum of the lines here (bill recalculation writes the net one).
     t.XFTotal = yTotal;
     t.ZDXFMoney = bill.minimumSpend;
     t.PerRoom = bill.roomPrice;
-    t.JGMoney = bill.waiveProcessing ? Money() : jPrice;
     t.serverRate = bill.serviceRate;
-    // rate / 100 × sum, rounded once.
-    t.ServerMoney = bill.waiveServer ? Money()
-                                     : core::BillRecalc::mul3(t.serverRate, total, Money::fromRaw(100));
-    t.TeaMoney = bill.waiveTea ? Money() : t.TeaRate * qint64(bill.guests);
+    const core::bill::Charges c = core::bill::charges({.lineTotal = total,
+                                                       .processing = jPrice,
+                                                       .serviceRate = t.serverRate,
+                                                       .teaPerGuest = t.TeaRate,
+                                                       .guests = bill.guests,
+                                                       .waiveServer = bill.waiveServer,
+                                                       .waiveTea = bill.waiveTea,
+                                                       .waiveProcessing = bill.waiveProcessing});
+    t.JGMoney = c.processing;
+    t.ServerMoney = c.service;
+    t.TeaMoney = c.tea;
 }
 
 void CheckoutCalc::roomTime(const CheckoutBill &bill, const CheckoutOptions &opt, const QDateTime &now,
                             CheckoutTotals &t)
 {
-    Money plainHours;
+    core::bill::RoomCharge byTheHour;
     if (!bill.storedSegments.isEmpty()) {
         t.segments = bill.storedSegments;
         t.segmentsStored = true;
     } else if (bill.periods.isEmpty()) {
         t.segments.clear();
-        plainHours = core::BillRecalc::roomHours(bill.opened, now, opt.RoomTime);
+        byTheHour = core::bill::roomByTheHour(bill.opened, now, opt.RoomTime, t.PerRoom);
     } else {
         t.segments = walkPeriods(bill.opened, now, bill.periods, bill.roomPrice, opt.RoomMinuter);
     }
     if (t.segments.isEmpty()) {
-        t.UseTime = plainHours;
-        t.RoomTotal = t.PerRoom.mul(t.UseTime);
+        t.UseTime = byTheHour.hours;
+        t.RoomTotal = byTheHour.total;
     } else {
         t.UseTime = Money();
         t.RoomTotal = Money();
@@ -149,18 +146,15 @@ void CheckoutCalc::subtotals(const CheckoutBill &bill, CheckoutTotals &t)
 
 void CheckoutCalc::minimumAndDeposit(const CheckoutBill &bill, const CheckoutOptions &opt, CheckoutTotals &t)
 {
-    const Money pay = bill.deposit;
-    if (bill.waiveMinimum) {
-        t.Total = t.net - pay;
-        t.YTotal = t.gross - pay;
-    } else {
-        Money excluded;
-        for (const CheckoutLine &l : bill.lines)
-            if (l.notForMinimum)
-                excluded += l.total;
-        t.Total = round(opt, t.ZDXFMoney <= t.net - excluded ? t.net - pay : t.ZDXFMoney + excluded - pay);
-        t.YTotal = round(opt, t.ZDXFMoney <= t.gross ? t.gross - pay : t.ZDXFMoney - pay);
-    }
+    // Dishes that are not part of the minimum spend are charged on top of it.
+    Money outsideMinimum;
+    for (const CheckoutLine &l : bill.lines)
+        if (l.notForMinimum)
+            outsideMinimum += l.total;
+    const core::bill::Due due = core::bill::minimumAndDeposit(t.net, t.gross, t.ZDXFMoney, bill.deposit,
+                                                              bill.waiveMinimum, outsideMinimum, opt.MoLinMode);
+    t.Total = due.net;
+    t.YTotal = due.gross;
     t.GathTotal = Money();
     t.GathRate = Money::fromInt(100);
     t.disTotal = t.gross - t.net;
@@ -217,7 +211,7 @@ RoomSegment CheckoutCalc::makeSegment(const QDateTime &from, const QDateTime &to
     const qint64 u = divHalfEven(qint64(roomMinuter <= 0 ? 1 : roomMinuter) * 100, 60);
     const qint64 k = divHalfEven(part * 100, u);
     const qint64 units = k % 100 == 0 ? k / 100 : k / 100 + 1;
-    s.total = price * whole + core::BillRecalc::mul3(hundredths(u), price, Money::fromInt(units));
+    s.total = price * whole + core::bill::mul3(hundredths(u), price, Money::fromInt(units));
     return s;
 }
 
@@ -324,16 +318,14 @@ std::optional<CheckoutBill> CheckoutCalc::load(Db &db, const QString &billNo, QS
     }
 
     if (!modeId.isNull()) {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney, FWL FROM B_XF WHERE Aut_ID = ?"), {modeId}, &q))
+        core::ConsumptionCharges mode;
+        if (!core::bill::loadConsumptionCharges(db, modeId, mode))
             return fail(QStringLiteral("B_XF"));
-        if (q.next()) {
-            b.teaPerGuest = Money::fromDb(q.value(0));
-            b.minimumSpend = Money::fromDb(q.value(1));
-            b.roomPrice = Money::fromDb(q.value(2));
-            b.serviceRate = Money::fromDb(q.value(3));
-        }
-        q.finish();
+        b.teaPerGuest = mode.teaPerGuest;
+        b.minimumSpend = mode.minimumSpend;
+        b.roomPrice = mode.roomPrice;
+        b.serviceRate = mode.serviceRate;
+        QSqlQuery q;
         if (!db.exec(QStringLiteral("SELECT XBDate, XEDate, XDType, XPrice FROM B_XFTime WHERE B_XFAut_ID = ?"),
                      {modeId}, &q))
             return fail(QStringLiteral("B_XFTime"));
@@ -349,53 +341,18 @@ std::optional<CheckoutBill> CheckoutCalc::load(Db &db, const QString &billNo, QS
     }
 
     if (!planId.isNull()) {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = ?"), {planId}, &q))
+        std::optional<Money> factor;
+        if (!core::bill::loadPlanFactor(db, planId, &factor))
             return fail(QStringLiteral("disFA"));
-        if (q.next()) {
-            b.hasPlan = true;
-            b.planFactor = factorOf(q.value(0));
-        }
-        q.finish();
-        if (b.hasPlan) {
-            if (!db.exec(QStringLiteral("SELECT Expr1, disCount FROM vwm_DisFA WHERE disFAAut_ID = ?"), {planId}, &q))
-                return fail(QStringLiteral("vwm_DisFA"));
-            while (q.next())
-                b.dishFactors.insert(q.value(0).toLongLong(), factorOf(q.value(1)));
-        }
+        b.hasPlan = factor.has_value();
+        b.planFactor = factor.value_or(b.planFactor);
+        // The factors of all the plan's dishes, not only of those on the bill.
+        if (b.hasPlan && !core::bill::loadDishFactors(db, planId, std::nullopt, b.dishFactors))
+            return fail(QStringLiteral("vwm_DisFA"));
     }
 
-    {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT D.Aut_ID, D.B_ChuPinAut_ID, D.Amount, D.SongAmount, D.TuiAmount,"
-                                    " D.FeiAmount, D.DYPrice, D.YPrice, D.SPrice, D.disCount, D.AddPrice, D.JPrice,"
-                                    " D.YTotal, D.Total, D.isTJ, D.isZJ, C.isCYZDJ"
-                                    " FROM XFDetail D LEFT JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-                                    " WHERE D.XFMasterAut_ID = ? ORDER BY D.Aut_ID"),
-                     {b.billId}, &q))
-            return fail(QStringLiteral("XFDetail"));
-        while (q.next()) {
-            CheckoutLine l;
-            l.id = q.value(0).toLongLong();
-            l.dish = q.value(1).toLongLong();
-            l.amount = Money::fromDb(q.value(2));
-            l.song = Money::fromDb(q.value(3));
-            l.tui = Money::fromDb(q.value(4));
-            l.fei = Money::fromDb(q.value(5));
-            l.dyPrice = Money::fromDb(q.value(6));
-            l.yPrice = Money::fromDb(q.value(7));
-            l.sPrice = Money::fromDb(q.value(8));
-            l.disCount = factorOf(q.value(9));
-            l.addPrice = Money::fromDb(q.value(10));
-            l.jPrice = Money::fromDb(q.value(11));
-            l.yTotal = Money::fromDb(q.value(12));
-            l.total = Money::fromDb(q.value(13));
-            l.isTJ = q.value(14).toInt() != 0;
-            l.isZJ = q.value(15).toInt() != 0;
-            l.notForMinimum = q.value(16).toInt() != 0;
-            b.lines.append(l);
-        }
-    }
+    if (!core::bill::loadLines(db, b.billId, b.lines))
+        return fail(QStringLiteral("XFDetail"));
 
     {
         QSqlQuery q;

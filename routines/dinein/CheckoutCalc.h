@@ -1,4 +1,5 @@
 #pragma once
+#include "BillAmounts.h"
 #include "Money.h"
 #include "Options.h"
 
@@ -18,20 +19,7 @@ class Clock;
 namespace zq::dinein {
 
 // One bill line as checkout computes it (the arithmetic columns of XFDetail).
-struct CheckoutLine {
-    qint64 id = 0;
-    qint64 dish = 0;
-    Money amount, song, tui, fei;
-    Money dyPrice, yPrice, sPrice;
-    Money disCount = Money::fromInt(1);
-    Money addPrice, jPrice;
-    Money yTotal, total;
-    bool isTJ = false;          // own price or a line discount: plan discounts leave it alone
-    bool isZJ = false;          // full price, never discounted
-    bool notForMinimum = false; // dish flag isCYZDJ
-
-    Money billable() const { return amount - song - tui - fei; }
-};
+using CheckoutLine = core::BillLine;
 
 // A priced time period of a consumption mode; only the times of day count.
 struct RoomPeriod {

@@ -48,19 +48,10 @@ std::optional<Money> mulDiv(Money a, Money b, Money c)
 {
     if (c.isZero())
         return std::nullopt;
-    using I = detail::Int128;
-    const I n = I(a.raw()) * b.raw();
-    const I d = c.raw();
-    const bool negative = (n < 0) != (d < 0);
-    const I an = n < 0 ? -n : n;
-    const I ad = d < 0 ? -d : d;
-    I q = an / ad;
-    const I twiceRest = (an % ad) * 2;
-    if (twiceRest > ad || (twiceRest == ad && (q & 1)))
-        ++q;
-    if (q > Money::MaxRaw)
+    const detail::Int128 q = detail::divRounded(detail::Int128(a.raw()) * b.raw(), c.raw(), Rounding::HalfEven);
+    if (q > Money::MaxRaw || q < -Money::MaxRaw)
         return std::nullopt;
-    return Money::fromRaw(qint64(negative ? -q : q));
+    return Money::fromRaw(qint64(q));
 }
 
 std::optional<QVector<PaymentRow>> loadRows(Db &db, qint64 billId, QString *error)

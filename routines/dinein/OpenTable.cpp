@@ -45,6 +45,26 @@ bool sameCode(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// Reads a table found by its code from a query that selects Aut_ID, R_ID,
+// TZContent, iType, BNo, fAut_ID and one more column (handed back in *extra).
+// Only the first row is read; gives the number of rows.
+int readTable(QSqlQuery &q, OpenTableInfo &t, QVariant *extra)
+{
+    int n = 0;
+    while (q.next()) {
+        if (++n > 1)
+            continue;
+        t.autId = q.value(0).toLongLong();
+        t.R_ID = q.value(1).toString();
+        t.name = q.value(2).toString();
+        t.state = q.value(3).toInt();
+        t.billNo = q.value(4).toString();
+        t.consumptionMode = q.value(5).toInt();
+        *extra = q.value(6);
+    }
+    return n;
+}
+
 // One run of the opening inside its transaction.
 class Opening {
 public:
@@ -91,22 +111,10 @@ public:
                            + m_db.dialect().forUpdate(),
                        {m_req.tableCode}, &q))
             return fail();
-        int n = 0;
-        qint64 typeId = 0;
-        while (q.next()) {
-            if (++n > 1)
-                continue;
-            t.autId = q.value(0).toLongLong();
-            t.R_ID = q.value(1).toString();
-            t.name = q.value(2).toString();
-            t.state = q.value(3).toInt();
-            t.billNo = q.value(4).toString();
-            t.consumptionMode = q.value(5).toInt();
-            typeId = q.value(6).toLongLong();
-        }
-        if (n != 1)
+        QVariant type;
+        if (readTable(q, t, &type) != 1)
             return refuse(Outcome::TableNotFound);
-        if (typeId > 0) {
+        if (const qint64 typeId = type.toLongLong(); typeId > 0) {
             auto v = m_db.scalar(QStringLiteral("SELECT TName FROM B_CRoomType WHERE Aut_ID = ?"), {typeId});
             if (!v)
                 return fail();
@@ -421,19 +429,10 @@ std::optional<OpenTableInfo> OpenTable::findTable(Db &db, const QString &code, i
             *matches = 0;
         return std::nullopt;
     }
-    int n = 0;
     OpenTableInfo t;
-    while (q.next()) {
-        if (++n > 1)
-            continue;
-        t.autId = q.value(0).toLongLong();
-        t.R_ID = q.value(1).toString();
-        t.name = q.value(2).toString();
-        t.state = q.value(3).toInt();
-        t.billNo = q.value(4).toString();
-        t.consumptionMode = q.value(5).toInt();
-        t.typeName = q.value(6).toString();
-    }
+    QVariant typeName;
+    const int n = readTable(q, t, &typeName);
+    t.typeName = typeName.toString();
     if (matches)
         *matches = n;
     if (n != 1)
@@ -529,24 +528,20 @@ std::optional<OpenTableClient> OpenTable::findClient(Db &db, int clientId, QStri
 QList<OpenTableRoom> OpenTable::reservationRooms(Db &db, qint64 reservationId, const OpenTableInfo &table,
                                                  QString *error)
 {
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT O.R_ID, O.R_Name, T.TName FROM C_OrderRoom O "
-                                "LEFT JOIN B_CRoom R ON lower(R.R_ID) = lower(O.R_ID) "
-                                "LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
-                                "WHERE O.C_OrderAut_ID = ? AND lower(O.R_ID) <> lower(?) ORDER BY O.Aut_ID"),
-                 {reservationId, table.R_ID}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return {};
-    }
-    QList<OpenTableRoom> others;
-    while (q.next()) {
-        OpenTableRoom r;
-        r.R_ID = q.value(0).toString();
-        r.R_Name = q.value(1).toString();
-        r.TName = q.value(2).toString();
-        others.append(r);
-    }
+    QList<OpenTableRoom> others = db.rows(
+        QStringLiteral("SELECT O.R_ID, O.R_Name, T.TName FROM C_OrderRoom O "
+                       "LEFT JOIN B_CRoom R ON lower(R.R_ID) = lower(O.R_ID) "
+                       "LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
+                       "WHERE O.C_OrderAut_ID = ? AND lower(O.R_ID) <> lower(?) ORDER BY O.Aut_ID"),
+        {reservationId, table.R_ID},
+        [](const QSqlQuery &q) {
+            OpenTableRoom r;
+            r.R_ID = q.value(0).toString();
+            r.R_Name = q.value(1).toString();
+            r.TName = q.value(2).toString();
+            return r;
+        },
+        error);
     if (others.isEmpty())
         return {};
     OpenTableRoom master;
@@ -579,26 +574,21 @@ QList<OpenTableRoom> OpenTable::seatingRooms(const QString &tableCode, int count
 
 QList<OpenTableRoom> OpenTable::billRooms(Db &db, const QString &billNo, QString *error)
 {
-    QList<OpenTableRoom> rows;
     if (billNo.isEmpty())
-        return rows;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, R_ID, TName, R_Name, isMaster FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"),
-                 {billNo}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return rows;
-    }
-    while (q.next()) {
-        OpenTableRoom r;
-        r.autId = q.value(0).toLongLong();
-        r.R_ID = q.value(1).toString();
-        r.TName = q.value(2).toString();
-        r.R_Name = q.value(3).toString();
-        r.isMaster = q.value(4).toInt() != 0;
-        rows.append(r);
-    }
-    return rows;
+        return {};
+    return db.rows(
+        QStringLiteral("SELECT Aut_ID, R_ID, TName, R_Name, isMaster FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"),
+        {billNo},
+        [](const QSqlQuery &q) {
+            OpenTableRoom r;
+            r.autId = q.value(0).toLongLong();
+            r.R_ID = q.value(1).toString();
+            r.TName = q.value(2).toString();
+            r.R_Name = q.value(3).toString();
+            r.isMaster = q.value(4).toInt() != 0;
+            return r;
+        },
+        error);
 }
 
 } // namespace zq::dinein

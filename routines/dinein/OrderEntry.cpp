@@ -1,5 +1,6 @@
 #include "OrderEntry.h"
 
+#include "BillAmounts.h"
 #include "BillRecalc.h"
 #include "Clock.h"
 #include "Dates.h"
@@ -46,7 +47,7 @@ QStringList Dish::units() const
 
 void OrderLine::recalcTotal()
 {
-    Total = core::BillRecalc::mul3(SPrice, Amount, disCount);
+    Total = core::bill::mul3(SPrice, Amount, disCount);
 }
 
 // ---------------------------------------------------------------- OrderList
@@ -344,17 +345,8 @@ Dish dishFrom(const QSqlQuery &q)
 
 QList<Dish> dishes(Db &db, const QString &where, const QVariantList &params, QString *error)
 {
-    QList<Dish> r;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT %1 FROM B_ChuPin WHERE %2").arg(QLatin1String(kDishColumns), where),
-                 params, &q)) {
-        if (error)
-            *error = db.lastError();
-        return r;
-    }
-    while (q.next())
-        r << dishFrom(q);
-    return r;
+    return db.rows(QStringLiteral("SELECT %1 FROM B_ChuPin WHERE %2").arg(QLatin1String(kDishColumns), where), params,
+                   dishFrom, error);
 }
 
 } // namespace
@@ -437,13 +429,7 @@ QList<DailySpecial> OrderEntry::specials(Db &db, const QDateTime &now, const QSt
     }
     sql += QStringLiteral(" ORDER BY Aut_ID");
     QList<DailySpecial> r;
-    QSqlQuery q = db.newQuery();
-    const bool done = db.exec(sql, params, &q);
-    if (ok)
-        *ok = done;
-    if (!done)
-        return r;
-    while (q.next()) {
+    const bool done = db.eachRow(sql, params, [&r](const QSqlQuery &q) {
         DailySpecial s;
         s.Aut_ID = q.value(0).toLongLong();
         s.C_ID = q.value(1).toString();
@@ -452,7 +438,9 @@ QList<DailySpecial> OrderEntry::specials(Db &db, const QDateTime &now, const QSt
         s.SPrice = Money::fromDb(q.value(4));
         s.TPrice = Money::fromDb(q.value(5));
         r << s;
-    }
+    });
+    if (ok)
+        *ok = done;
     return r;
 }
 
@@ -465,30 +453,23 @@ Money OrderEntry::dailySpecialPrice(Db &db, const QDateTime &now, const QString 
 
 QList<SetMeal> OrderEntry::setMeals(Db &db, QString *error)
 {
-    QList<SetMeal> r;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, T_ID, TName, TPrice, CPAmount FROM B_TaoCan WHERE isStop = 0 "
-                                "ORDER BY T_ID, Aut_ID"),
-                 {}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return r;
-    }
-    while (q.next()) {
-        SetMeal m;
-        m.Aut_ID = q.value(0).toLongLong();
-        m.T_ID = q.value(1).toString();
-        m.TName = q.value(2).toString();
-        m.TPrice = Money::fromDb(q.value(3));
-        m.CPAmount = Money::fromDb(q.value(4));
-        r << m;
-    }
-    return r;
+    return db.rows(QStringLiteral("SELECT Aut_ID, T_ID, TName, TPrice, CPAmount FROM B_TaoCan WHERE isStop = 0 "
+                                  "ORDER BY T_ID, Aut_ID"),
+                   {},
+                   [](const QSqlQuery &q) {
+                       SetMeal m;
+                       m.Aut_ID = q.value(0).toLongLong();
+                       m.T_ID = q.value(1).toString();
+                       m.TName = q.value(2).toString();
+                       m.TPrice = Money::fromDb(q.value(3));
+                       m.CPAmount = Money::fromDb(q.value(4));
+                       return m;
+                   },
+                   error);
 }
 
 QList<SetMealItem> OrderEntry::setMealItems(Db &db, qint64 setMealId, const QString &zone, QString *error)
 {
-    QList<SetMealItem> r;
     QString sql = QStringLiteral("SELECT Aut_ID, B_ChuPinAut_ID, C_ID, C_Name, Unit, TName, Amount, isSel "
                                  "FROM B_TaoCanBOM WHERE B_TalCanAut_ID = ?");
     QVariantList params{setMealId};
@@ -497,41 +478,28 @@ QList<SetMealItem> OrderEntry::setMealItems(Db &db, qint64 setMealId, const QStr
         params << zone;
     }
     sql += QStringLiteral(" ORDER BY Aut_ID");
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(sql, params, &q)) {
-        if (error)
-            *error = db.lastError();
-        return r;
-    }
-    while (q.next()) {
-        SetMealItem i;
-        i.RowId = q.value(0).toLongLong();
-        i.B_ChuPinAut_ID = q.value(1).toLongLong();
-        i.C_ID = q.value(2).toString();
-        i.C_Name = q.value(3).toString();
-        i.Unit = q.value(4).toString();
-        i.TName = q.value(5).toString();
-        i.Amount = Money::fromDb(q.value(6));
-        i.isSel = q.value(7).toInt() == 1;
-        r << i;
-    }
-    return r;
+    return db.rows(
+        sql, params,
+        [](const QSqlQuery &q) {
+            SetMealItem i;
+            i.RowId = q.value(0).toLongLong();
+            i.B_ChuPinAut_ID = q.value(1).toLongLong();
+            i.C_ID = q.value(2).toString();
+            i.C_Name = q.value(3).toString();
+            i.Unit = q.value(4).toString();
+            i.TName = q.value(5).toString();
+            i.Amount = Money::fromDb(q.value(6));
+            i.isSel = q.value(7).toInt() == 1;
+            return i;
+        },
+        error);
 }
 
 QStringList OrderEntry::setMealZones(Db &db, qint64 setMealId, QString *error)
 {
-    QStringList r;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT DISTINCT TName FROM B_TaoCanBOM WHERE B_TalCanAut_ID = ? AND TName <> '' "
-                                "ORDER BY TName"),
-                 {setMealId}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return r;
-    }
-    while (q.next())
-        r << q.value(0).toString();
-    return r;
+    return db.rows(QStringLiteral("SELECT DISTINCT TName FROM B_TaoCanBOM WHERE B_TalCanAut_ID = ? AND TName <> '' "
+                                  "ORDER BY TName"),
+                   {setMealId}, [](const QSqlQuery &q) { return q.value(0).toString(); }, error);
 }
 
 int OrderEntry::billGuests(Db &db, const QString &billNo)

@@ -1,6 +1,7 @@
 #include "BillRecalc.h"
 #include "Clock.h"
 #include "Dates.h"
+#include "DbValues.h"
 #include "Options.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -15,20 +16,9 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 5, 1), QTime(20, 0));
 
-Money m(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto m = &zqtest::money;
 
-qint64 insert(Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q;
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next()) {
-        qWarning() << sql << db.lastError();
-        return 0;
-    }
-    return q.value(0).toLongLong();
-}
+constexpr auto insert = &zqtest::insertId;
 
 Money read(Db &db, const QString &table, const QString &column, qint64 id)
 {

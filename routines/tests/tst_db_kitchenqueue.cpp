@@ -1,5 +1,6 @@
 #include "Clock.h"
 #include "Dates.h"
+#include "DbValues.h"
 #include "KitchenQueue.h"
 #include "Options.h"
 #include "TestDb.h"
@@ -16,20 +17,9 @@ namespace {
 
 const QDateTime kOrdered(QDate(2026, 5, 1), QTime(18, 30));
 
-Money m(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto m = &zqtest::money;
 
-qint64 insert(Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q;
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next()) {
-        qWarning() << sql << db.lastError();
-        return 0;
-    }
-    return q.value(0).toLongLong();
-}
+constexpr auto insert = &zqtest::insertId;
 
 int queued(Db &db)
 {

@@ -1,6 +1,7 @@
 #include "ZqTest.h"
 
 #include "DataGrid.h"
+#include "ItemModels.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -20,15 +21,7 @@ void fill(QStandardItemModel &m, const QStringList &fields, const QList<QVariant
     m.clear();
     m.setColumnCount(int(fields.size()));
     m.setHorizontalHeaderLabels(fields);
-    for (const QVariantList &r : rows) {
-        QList<QStandardItem *> items;
-        for (const QVariant &v : r) {
-            auto *it = new QStandardItem;
-            it->setData(v, Qt::EditRole);
-            items << it;
-        }
-        m.appendRow(items);
-    }
+    zqtest::appendRows(m, rows);
 }
 
 GridLayoutRow row(const QString &field, int order)

@@ -1,6 +1,7 @@
 #include "ZqTest.h"
 
 #include "GridExporter.h"
+#include "ItemModels.h"
 
 #include <QFile>
 #include <QProcess>
@@ -23,20 +24,9 @@ struct Fixture {
     Fixture()
     {
         model.setColumnCount(3);
-        const QList<QVariantList> rows = {
-            {QStringLiteral("宫保鸡丁"), QStringLiteral("12.1000"), 2},
-            {QStringLiteral("a,\"b\"\t<i>&"), QStringLiteral("0.2000"), 1},
-            {QStringLiteral("{x}\\y"), QStringLiteral("-0.3000"), 3},
-        };
-        for (const QVariantList &r : rows) {
-            QList<QStandardItem *> items;
-            for (const QVariant &v : r) {
-                auto *it = new QStandardItem;
-                it->setData(v, Qt::EditRole);
-                items << it;
-            }
-            model.appendRow(items);
-        }
+        zqtest::appendRows(model, {{QStringLiteral("宫保鸡丁"), QStringLiteral("12.1000"), 2},
+                                   {QStringLiteral("a,\"b\"\t<i>&"), QStringLiteral("0.2000"), 1},
+                                   {QStringLiteral("{x}\\y"), QStringLiteral("-0.3000"), 3}});
         ExportColumn name;
         name.column = 0;
         name.caption = QStringLiteral("品名");

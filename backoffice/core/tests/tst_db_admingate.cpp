@@ -1,5 +1,6 @@
 // The administrator gate and the operator's password change.
-#include "SecurityFixture.h"
+#include "MessengerTest.h"
+#include "Stations.h"
 
 #include "AdminGate.h"
 #include "FrmAdminGate.h"
@@ -13,6 +14,7 @@
 
 using namespace zq;
 using namespace zq::core;
+using zqtest::Station;
 
 namespace {
 QString scrambled(const QString &password)
@@ -21,15 +23,10 @@ QString scrambled(const QString &password)
 }
 } // namespace
 
-class TestAdminGate : public QObject {
+class TestAdminGate : public zqtest::MessengerTest {
     Q_OBJECT
-    RecordingMessenger rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
-
     void gate_data()
     {
         QTest::addColumn<QString>("number");

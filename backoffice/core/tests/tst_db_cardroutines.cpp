@@ -1,5 +1,6 @@
 // Card routines against the simulated reader, the key history and the machine code.
-#include "SecurityFixture.h"
+#include "MessengerTest.h"
+#include "Stations.h"
 
 #include "CardReader.h"
 #include "CardRoutines.h"
@@ -10,16 +11,12 @@
 
 using namespace zq;
 using namespace zq::core;
+using zqtest::Station;
 
-class TestCardRoutines : public QObject {
+class TestCardRoutines : public zqtest::MessengerTest {
     Q_OBJECT
-    RecordingMessenger rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
-
     // A 60-byte content keeps its first 47 bytes; only a key text with the
     // same first five characters opens the card again.
     void writeAndRead_data()

@@ -3,6 +3,7 @@
 #include "EditLaunchers.h"
 #include "FrmBaseTypeContent.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -18,19 +19,6 @@ using namespace zq::core;
 using zqtest::TestDb;
 
 namespace {
-
-struct Recorder : Messenger {
-    QStringList messages;
-    QStringList confirms;
-    bool answer = true;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        confirms << t;
-        return answer;
-    }
-};
 
 // "a(b,c),d": node texts with their children in brackets.
 QString shape(const QList<CategoryTree::Node> &nodes)
@@ -80,10 +68,8 @@ int count(Db &db, const QString &sql, const QVariantList &params = {})
 
 } // namespace
 
-class TestCategoryTree : public QObject {
+class TestCategoryTree : public zqtest::MessengerTest {
     Q_OBJECT
-
-    Recorder rec;
 
     // 01 Hot dishes > 0101 Soups > 010101 Clear soups; 02 Drinks; 0_ a code with a LIKE wildcard.
     static void seed(TestDb &t)
@@ -96,15 +82,6 @@ class TestCategoryTree : public QObject {
     }
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init()
-    {
-        rec.messages.clear();
-        rec.confirms.clear();
-        rec.answer = true;
-    }
-
     void buildNodes_data()
     {
         QTest::addColumn<QString>("codes");
@@ -240,12 +217,12 @@ private slots:
         seed(t);
         // Refused before asking.
         QVERIFY(!CategoryTree::confirmDeleteById(t.db(), "B_ChuPinType", "01"));
-        QCOMPARE(rec.confirms.size(), 0);
+        QCOMPARE(rec.confirmations.size(), 0);
         QCOMPARE(rec.messages, QStringList{"有下级类别不可以删除！"});
 
         rec.answer = false;
         QVERIFY(!CategoryTree::confirmDeleteById(t.db(), "B_ChuPinType", "010101"));
-        QCOMPARE(rec.confirms, QStringList{"是否要删除所选择的数据，请确认！"});
+        QCOMPARE(rec.confirmations, QStringList{"是否要删除所选择的数据，请确认！"});
         QCOMPARE(count(t.db(), "SELECT count(*) FROM B_ChuPinType WHERE ID = '010101'"), 1);
 
         rec.answer = true;

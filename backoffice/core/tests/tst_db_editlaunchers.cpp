@@ -2,6 +2,7 @@
 #include "DataWidgets.h"
 #include "EditLaunchers.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -16,19 +17,9 @@ using namespace zq;
 using namespace zq::core;
 using zqtest::TestDb;
 
-namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
-} // namespace
-
-class TestEditLaunchers : public QObject {
+class TestEditLaunchers : public zqtest::MessengerTest {
     Q_OBJECT
 
-    Recorder rec;
     QList<EditRequest> runs;
     QList<int> rightsAsked;
     QList<int> tagsSet;
@@ -49,11 +40,9 @@ class TestEditLaunchers : public QObject {
     }
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         runs.clear();
         rightsAsked.clear();
         tagsSet.clear();

@@ -1,5 +1,6 @@
 // Writing the event log and the log browser's filter and deletion.
-#include "SecurityFixture.h"
+#include "MessengerTest.h"
+#include "Stations.h"
 
 #include "DataGrid.h"
 #include "Dates.h"
@@ -17,6 +18,7 @@
 
 using namespace zq;
 using namespace zq::core;
+using zqtest::Station;
 
 namespace {
 void logAt(Db &db, const QDateTime &when, const QString &op, const QString &module, const QString &kind)
@@ -30,20 +32,10 @@ int rows(Db &db)
 }
 } // namespace
 
-class TestEventLog : public QObject {
+class TestEventLog : public zqtest::MessengerTest {
     Q_OBJECT
-    RecordingMessenger rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init()
-    {
-        rec.messages.clear();
-        rec.confirmations.clear();
-        rec.answer = true;
-    }
-
     void formatText_data()
     {
         QTest::addColumn<QString>("format");

@@ -6,7 +6,7 @@
 #include "DatabaseOpener.h"
 #include "GridLayoutStore.h"
 #include "GridLayouts.h"
-#include "Messenger.h"
+#include "RecordingMessenger.h"
 
 #include <QHeaderView>
 #include <QStandardItemModel>
@@ -19,14 +19,6 @@ using zq::widgets::GridLayoutRow;
 using zq::widgets::GridLayoutStore;
 
 namespace {
-
-class RecordingMessenger : public zq::core::Messenger {
-public:
-    QStringList errors, infos;
-    void error(const QString &text, const QString &) override { errors << text; }
-    void info(const QString &text, const QString &) override { infos << text; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
 
 // A grid of a form: three columns with their field names as header texts.
 struct Form {
@@ -87,7 +79,7 @@ private:
     std::unique_ptr<zqtest::TestDb> m_server;
     std::unique_ptr<zqtest::TestAppDir> m_app;
     std::unique_ptr<zq::Db> m_local;
-    RecordingMessenger m_messenger;
+    zqtest::RecordingMessenger m_messenger;
 };
 
 void TestDbGridLayouts::init()
@@ -99,7 +91,7 @@ void TestDbGridLayouts::init()
     QVERIFY2(zq::core::DatabaseOpener::openStationFile(*m_local, m_app->file("Report/sysDit.db"),
                                                        "21_gridlayouts.sql", "dit_Grid", &error),
              qPrintable(error));
-    m_messenger = RecordingMessenger();
+    m_messenger.reset();
     zq::core::Messenger::install(&m_messenger);
 }
 

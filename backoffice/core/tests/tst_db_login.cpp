@@ -4,6 +4,8 @@
 #include "LoginService.h"
 #include "Messenger.h"
 #include "Passwords.h"
+#include "RecordingMessenger.h"
+#include "Stations.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "Wordmangle.h"
@@ -19,19 +21,10 @@ using namespace zq;
 using namespace zq::core;
 using zqtest::TestDb;
 
-namespace {
-struct Recorder : Messenger {
-    QStringList errors;
-    void error(const QString &t, const QString &) override { errors << t; }
-    void info(const QString &t, const QString &) override { errors << t; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
-} // namespace
-
 class TestLogin : public QObject {
     Q_OBJECT
 
-    Recorder rec;
+    zqtest::RecordingMessenger rec;
 
     static QString storedFor(const QString &kind, const QString &password)
     {
@@ -51,7 +44,7 @@ private slots:
     void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.errors.clear();
+        rec.reset();
         LoginThrottle::instance().clear();
     }
 
@@ -117,16 +110,11 @@ private slots:
     {
         QFETCH(int, rtype);
         QFETCH(bool, admin);
-        TestDb t;
-        ZQ_REQUIRE_DB(t);
-        zqtest::TestAppDir dir;
-        QVERIFY(t.db().exec("INSERT INTO B_User (UserID, UName, RType, P_WD) VALUES ('9', '李四', ?, ?)",
+        zqtest::Station s;
+        ZQ_REQUIRE_DB(s.t);
+        QVERIFY(s.ok);
+        QVERIFY(s.db().exec("INSERT INTO B_User (UserID, UName, RType, P_WD) VALUES ('9', '李四', ?, ?)",
                             {rtype, passwords::hash("pw")}));
-        TDM dm;
-        QVERIFY(dm.DBCon.open(t.params()));
-        DM = &dm;
-        TCanYinPublic pub(&dm);
-        golPub = &pub;
 
         TFrmLogin login;
         login.show();
@@ -141,23 +129,16 @@ private slots:
         QTest::keyClick(login.bsSkinPasswordEdit1, Qt::Key_Return);
         QVERIFY(login.LoginOk);
         QVERIFY(!login.isVisible());
-        QCOMPARE(pub.OperatorName, QStringLiteral("李四"));
-        QCOMPARE(pub.IsAdmin, admin);
-        QVERIFY(rec.errors.isEmpty());
-        golPub = nullptr;
-        DM = nullptr;
+        QCOMPARE(s.pub.OperatorName, QStringLiteral("李四"));
+        QCOMPARE(s.pub.IsAdmin, admin);
+        QVERIFY(rec.messages.isEmpty());
     }
 
     void windowRefusesWrongPassword()
     {
-        TestDb t;
-        ZQ_REQUIRE_DB(t);
-        zqtest::TestAppDir dir;
-        TDM dm;
-        QVERIFY(dm.DBCon.open(t.params()));
-        DM = &dm;
-        TCanYinPublic pub(&dm);
-        golPub = &pub;
+        zqtest::Station s;
+        ZQ_REQUIRE_DB(s.t);
+        QVERIFY(s.ok);
         TFrmLogin login;
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
@@ -166,7 +147,7 @@ private slots:
             login.bsSkinPasswordEdit1->setText("wrong");
             QTest::mouseClick(login.bsSkinSpeedButton1, Qt::LeftButton);
             QVERIFY(!login.LoginOk);
-            QCOMPARE(rec.errors.value(attempt), QStringLiteral("用户编号或者密码输入错误，请重新输入"));
+            QCOMPARE(rec.messages.value(attempt), QStringLiteral("用户编号或者密码输入错误，请重新输入"));
             QVERIFY(login.bsSkinEdit1->text().isEmpty());
             QVERIFY(login.bsSkinPasswordEdit1->text().isEmpty());
             QVERIFY(login.bsSkinEdit1->hasFocus());
@@ -175,28 +156,19 @@ private slots:
         login.bsSkinEdit1->setText("001");
         QTest::mouseClick(login.bsSkinSpeedButton1, Qt::LeftButton);
         QVERIFY(login.LoginOk);
-        QVERIFY(pub.IsAdmin);
-        golPub = nullptr;
-        DM = nullptr;
+        QVERIFY(s.pub.IsAdmin);
     }
 
     void escapeEndsWithoutLogin()
     {
-        TestDb t;
-        ZQ_REQUIRE_DB(t);
-        zqtest::TestAppDir dir;
-        TDM dm;
-        QVERIFY(dm.DBCon.open(t.params()));
-        DM = &dm;
-        TCanYinPublic pub(&dm);
-        golPub = &pub;
+        zqtest::Station s;
+        ZQ_REQUIRE_DB(s.t);
+        QVERIFY(s.ok);
         TFrmLogin login;
         QTimer::singleShot(0, &login, [&] { QTest::keyClick(&login, Qt::Key_Escape); });
         login.exec();
         QVERIFY(!login.LoginOk);
-        QVERIFY(pub.OperatorName.isEmpty());
-        golPub = nullptr;
-        DM = nullptr;
+        QVERIFY(s.pub.OperatorName.isEmpty());
     }
 };
 

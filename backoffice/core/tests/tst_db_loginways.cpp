@@ -1,6 +1,7 @@
 // The four ways of logging in, the waits after failed passwords, the event log
 // entry of a login and the login window's keyboard and caption-capture rules.
-#include "SecurityFixture.h"
+#include "MessengerTest.h"
+#include "Stations.h"
 
 #include "CardReader.h"
 #include "CardText.h"
@@ -24,6 +25,7 @@
 
 using namespace zq;
 using namespace zq::core;
+using zqtest::Station;
 
 namespace {
 const QString CardKey = QStringLiteral("k3y!x");
@@ -58,20 +60,10 @@ int logRows(Db &db)
 }
 } // namespace
 
-class TestLoginWays : public QObject {
+class TestLoginWays : public zqtest::MessengerTest {
     Q_OBJECT
-    RecordingMessenger rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init()
-    {
-        rec.messages.clear();
-        rec.confirmations.clear();
-        rec.answer = true;
-    }
-
     // Number and password: each refusal gives the one failure message, empties
     // both edits and leaves the window open.
     void passwordRefusals_data()

@@ -7,6 +7,7 @@
 #include "FrmTX.h"
 #include "Messenger.h"
 #include "Modules.h"
+#include "RecordingMessenger.h"
 #include "Registry.h"
 #include "Skins.h"
 #include "TestAppDir.h"
@@ -37,20 +38,6 @@ using namespace zq;
 using namespace zq::core;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList texts;
-    bool answer = true;
-    int questions = 0;
-    void error(const QString &t, const QString &) override { texts << t; }
-    void info(const QString &t, const QString &) override { texts << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        ++questions;
-        texts << t;
-        return answer;
-    }
-};
-
 QStringList menuCaptions(const QList<QAction *> &actions)
 {
     QStringList out;
@@ -80,7 +67,7 @@ void closeNextModal()
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList messages;
     int sweeps = 0;
     QList<int> anomalyPages;
@@ -149,9 +136,7 @@ private slots:
     void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.texts.clear();
-        rec.answer = true;
-        rec.questions = 0;
+        rec.reset();
         messages.clear();
         sweeps = clears = designers = 0;
         anomalyPages.clear();
@@ -193,7 +178,7 @@ private slots:
         // The navigation page stays active although its tab is hidden.
         QCOMPARE(main->navPage(), 0);
         QVERIFY(!main->bsSkinPageTabs->isTabVisible(0));
-        QVERIFY(rec.texts.isEmpty());
+        QVERIFY(rec.messages.isEmpty());
     }
 
     void restrictedOperatorSeesTheModulesOfItsRows()
@@ -354,7 +339,7 @@ private slots:
 
         type("abc");
         QVERIFY(messages.isEmpty());
-        QVERIFY(rec.texts.isEmpty());
+        QVERIFY(rec.messages.isEmpty());
         QCOMPARE(sweeps, 0);
     }
 
@@ -370,7 +355,7 @@ private slots:
         QCOMPARE(designers, 0);
         QVERIFY(!golPub->CaptionCapture);
         QVERIFY(main->edtOrder->text().isEmpty());
-        QCOMPARE(rec.questions, 0);
+        QCOMPARE(rec.confirmations.size(), 0);
         QCOMPARE(clears, 0);
 
         gate = true;
@@ -387,11 +372,11 @@ private slots:
 
         rec.answer = false;
         type("CLEARACCOUNT");
-        QCOMPARE(rec.questions, 1);
+        QCOMPARE(rec.confirmations.size(), 1);
         QCOMPARE(clears, 0);
         rec.answer = true;
         type("CLEARACCOUNT");
-        QCOMPARE(rec.questions, 2);
+        QCOMPARE(rec.confirmations.size(), 2);
         QCOMPARE(clears, 1);
     }
 
@@ -452,7 +437,7 @@ private slots:
         rec.answer = false;
         QVERIFY(!main->close());
         QVERIFY(main->isVisible());
-        QCOMPARE(rec.texts.last(), QStringLiteral("是否要退出程序?"));
+        QCOMPARE(rec.messages.last(), QStringLiteral("是否要退出程序?"));
         rec.answer = true;
         QVERIFY(main->close());
     }

@@ -1,6 +1,7 @@
 #include "FrmBase.h"
 #include "Messenger.h"
 #include "Modules.h"
+#include "RecordingMessenger.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -16,17 +17,6 @@ using namespace zq;
 using namespace zq::core;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList infos;
-    void error(const QString &t, const QString &) override { infos << t; }
-    void info(const QString &t, const QString &) override { infos << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        infos << t;
-        return true;
-    }
-};
-
 const QStringList kFlags = {"bBrower", "bAdd", "bSave", "bDelete", "bPrint", "bEditPrint",
                             "bExcel", "bShenHe", "bRed", "bStop", "bExec"};
 } // namespace
@@ -34,7 +24,7 @@ const QStringList kFlags = {"bBrower", "bAdd", "bSave", "bDelete", "bPrint", "bE
 class TestModules : public QObject {
     Q_OBJECT
 
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList messages;                 // numbered messages shown
     QList<ModuleLogEntry> log;
     QStringList documents, programs;
@@ -93,7 +83,7 @@ private slots:
     void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.infos.clear();
+        rec.reset();
         messages.clear();
         log.clear();
         documents.clear();
@@ -223,11 +213,11 @@ private slots:
         ZQ_REQUIRE_DB(t);
         ModuleDispatcher d(t.db(), "1", true, "系统管理员");
         d.OpenModule(2005);   // in the table, no window yet
-        QCOMPARE(rec.infos, QStringList{ModuleDispatcher::notAvailableText("套餐资料")});
-        rec.infos.clear();
+        QCOMPARE(rec.messages, QStringList{ModuleDispatcher::notAvailableText("套餐资料")});
+        rec.messages.clear();
         log.clear();
         d.OpenModule(4242);   // outside the table: logged, nothing shown
-        QVERIFY(rec.infos.isEmpty());
+        QVERIFY(rec.messages.isEmpty());
         QVERIFY(messages.isEmpty());
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].tag, 4242);
@@ -262,7 +252,7 @@ private slots:
         d.OpenModule(tag);
         QCOMPARE(programs, program.isEmpty() ? QStringList() : QStringList{program});
         QCOMPARE(documents, document.isEmpty() ? QStringList() : QStringList{document});
-        QVERIFY(rec.infos.isEmpty());
+        QVERIFY(rec.messages.isEmpty());
     }
 
     void helpFileOpensWhenPresent()

@@ -1,6 +1,7 @@
 // The card, fingerprint, read-only card, card check and employee password
 // dialogs, and the touch keypad's employee mode.
-#include "SecurityFixture.h"
+#include "MessengerTest.h"
+#include "Stations.h"
 
 #include "CardReader.h"
 #include "CardRoutines.h"
@@ -26,6 +27,7 @@
 
 using namespace zq;
 using namespace zq::core;
+using zqtest::Station;
 
 namespace {
 const QString CardKey = QStringLiteral("emp42");
@@ -48,20 +50,10 @@ QVariant col(Db &db, const QString &table, const QString &column, const QString 
 }
 } // namespace
 
-class TestOperatorCards : public QObject {
+class TestOperatorCards : public zqtest::MessengerTest {
     Q_OBJECT
-    RecordingMessenger rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init()
-    {
-        rec.messages.clear();
-        rec.confirmations.clear();
-        rec.answer = true;
-    }
-
     // Initialise a blank card with the options' key, make it the operator's card:
     // the login's card poll then finds the operator by UserID.
     void operatorCard()

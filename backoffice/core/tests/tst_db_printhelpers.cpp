@@ -6,6 +6,7 @@
 #include "Modules.h"
 #include "Options.h"
 #include "PrintHelpers.h"
+#include "RecordingMessenger.h"
 #include "Report.h"
 #include "ReportDesigner.h"
 #include "TestAppDir.h"
@@ -31,17 +32,6 @@ using namespace zq;
 using namespace zq::core;
 
 namespace {
-
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
 
 // Takes the place of the preview window and the printer.
 struct RecordingOutput : PrintOutput {
@@ -124,7 +114,7 @@ struct Caller {
 
 class TestPrintHelpers : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     RecordingOutput out;
     QStringList shownIds;
     std::function<bool(const QString &, bool)> keepShow;
@@ -173,7 +163,7 @@ private slots:
     }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         shownIds.clear();
         out = RecordingOutput();
     }

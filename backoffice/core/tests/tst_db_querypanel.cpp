@@ -1,6 +1,7 @@
 #include "FrmFind.h"
 #include "FrmQueryField.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "Money.h"
 #include "QueryPanel.h"
 #include "TestAppDir.h"
@@ -22,13 +23,6 @@ using namespace zq::core;
 using zqtest::TestDb;
 
 namespace {
-
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
 
 // A small list: names chosen to catch unescaped LIKE wildcards and apostrophes.
 void makeList(TestDb &t)
@@ -76,16 +70,10 @@ QStringList select(TestDb &t, const SqlCondition &c)
 
 } // namespace
 
-class TestQueryPanel : public QObject {
+class TestQueryPanel : public zqtest::MessengerTest {
     Q_OBJECT
 
-    Recorder rec;
-
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
-
     // Only "column operator [opening quote]" passes, with a column of the list's table.
     void fragments_data()
     {

@@ -2,6 +2,7 @@
 #include "BusinessShifts.h"
 #include "CashierShifts.h"
 #include "Db.h"
+#include "DbValues.h"
 #include "LimitedSale.h"
 #include "Money.h"
 #include "TestDb.h"
@@ -19,10 +20,7 @@ Q_DECLARE_METATYPE(zq::core::LimitedSaleResult::Outcome)
 
 namespace {
 
-Money m(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto m = &zqtest::money;
 
 void addDish(Db &db, const QString &code, int limited, const char *limit, const char *sold)
 {

@@ -4,6 +4,7 @@
 #include "FrmLinkDB.h"
 #include "FrmMain.h"
 #include "Messenger.h"
+#include "RecordingMessenger.h"
 #include "Registry.h"
 #include "SchemaInstaller.h"
 #include "TestAppDir.h"
@@ -23,26 +24,10 @@
 using namespace zq;
 using namespace zq::core;
 
-namespace {
-struct Recorder : Messenger {
-    QStringList errors;
-    bool answer = true;
-    int questions = 0;
-    void error(const QString &t, const QString &) override { errors << t; }
-    void info(const QString &t, const QString &) override { errors << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        ++questions;
-        errors << t;
-        return answer;
-    }
-};
-} // namespace
-
 class TestStartup : public QObject {
     Q_OBJECT
 
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
 
     // One start of the program on the current folder; login succeeds as operator 1.
     bool start(TFrmMain &main, bool loginOk = true)
@@ -86,7 +71,7 @@ private slots:
         Messenger::install(nullptr);
         TFrmMain::loginOverride = nullptr;
     }
-    void init() { rec.errors.clear(); rec.questions = 0; rec.answer = true; }
+    void init() { rec.reset(); }
     void cleanup() { shutDown(); }
 
     void standaloneFirstAndSecondStart()
@@ -110,7 +95,7 @@ private slots:
             QCOMPARE(golPub->buttonWidth, 70);
             QVERIFY(golPub->EndDate.isValid());
             QVERIFY(main.Timer1->isActive());
-            QVERIFY(rec.errors.isEmpty());
+            QVERIFY(rec.messages.isEmpty());
             QVERIFY(DM->DBCon.exec("UPDATE S_Option SET CompanyName = '老店'"));
             QVERIFY(!main.sbCKPos->isVisible());
         }
@@ -169,8 +154,8 @@ private slots:
         for (int run = 1; run <= 2; ++run) {
             TFrmMain main;
             QVERIFY(start(main));
-            QCOMPARE(rec.errors.size(), run);
-            QVERIFY(rec.errors.last().contains("Rep0"));
+            QCOMPARE(rec.messages.size(), run);
+            QVERIFY(rec.messages.last().contains("Rep0"));
             shutDown();
         }
         QCOMPARE(ticketNum(dir.file("Data/VaskDB101")), 1 + 2);
@@ -184,7 +169,7 @@ private slots:
         zqtest::TestAppDir dir;
         TFrmMain main;
         QVERIFY(!start(main));
-        QCOMPARE(rec.errors.value(0), QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！"));
+        QCOMPARE(rec.messages.value(0), QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！"));
     }
 
     void refusedLoginStops()
@@ -209,10 +194,10 @@ private slots:
         rec.answer = false;
         QVERIFY(!main.close());
         QVERIFY(main.isVisible());
-        QCOMPARE(rec.errors.last(), QStringLiteral("是否要退出程序?"));
+        QCOMPARE(rec.messages.last(), QStringLiteral("是否要退出程序?"));
         rec.answer = true;
         QVERIFY(main.close());
-        QCOMPARE(rec.questions, 2);
+        QCOMPARE(rec.confirmations.size(), 2);
     }
 
     // Network edition against the test server: the stored login connects, an
@@ -266,7 +251,7 @@ private slots:
             TFrmMain main;
             QVERIFY(start(main));
             QVERIFY(DM->DBCon.isOpen());
-            QVERIFY(rec.errors.isEmpty());
+            QVERIFY(rec.messages.isEmpty());
         }
         shutDown();
         dropLive();

@@ -1,4 +1,5 @@
 #include "ZqTest.h"
+#include "WindowDriving.h"
 #include "TestAppDir.h"
 
 #include "FrmBase.h"
@@ -6,7 +7,6 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,27 +20,9 @@
 
 #include <functional>
 
-namespace {
+using zqtest::onNextModal;
 
-// Runs act on the next modal dialog that comes up, other than skip; gives up after a few seconds.
-void onNextModal(std::function<void(QWidget *)> act, QWidget *skip = nullptr)
-{
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act, skip] {
-        QWidget *m = QApplication::activeModalWidget();
-        const bool found = m && m != skip && m->isVisible();
-        if (found || clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (found)
-                act(m);
-        }
-    });
-    timer->start(10);
-}
+namespace {
 
 // A dialog as forms build them: two edits, a grid and a default OK button.
 class TFrmSample : public TFrmBase {

@@ -1,4 +1,5 @@
 #include "ZqTest.h"
+#include "WindowDriving.h"
 #include "TestAppDir.h"
 
 #include "DataGrid.h"
@@ -6,10 +7,9 @@
 #include "FrmBaseGridCol.h"
 #include "GridLayoutStore.h"
 #include "GridLayouts.h"
-#include "Messenger.h"
+#include "RecordingMessenger.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,39 +28,19 @@ using zq::widgets::GridLayoutStore;
 
 namespace {
 
-class RecordingMessenger : public zq::core::Messenger {
-public:
-    QStringList errors, infos;
-    void error(const QString &text, const QString &) override { errors << text; }
-    void info(const QString &text, const QString &title) override { infos << title + ": " + text; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
-
-// Runs act on the next modal dialog that comes up; gives up after a few seconds.
+// Runs act on the next modal dialog that comes up, made active first; gives up
+// after a few seconds.
 void onNextModal(std::function<void(QWidget *)> act)
 {
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        QWidget *m = QApplication::activeModalWidget();
-        const bool found = m && m->isVisible();
-        if (found || clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (found) {
-                m->activateWindow();
-                (void)QTest::qWaitForWindowActive(m);
-                QPointer<QWidget> guard(m);
-                act(m);
-                // A failed check leaves the dialog open: close it so the test ends.
-                if (guard && guard->isVisible())
-                    guard->close();
-            }
-        }
+    zqtest::onNextModal([act](QWidget *m) {
+        m->activateWindow();
+        (void)QTest::qWaitForWindowActive(m);
+        QPointer<QWidget> guard(m);
+        act(m);
+        // A failed check leaves the dialog open: close it so the test ends.
+        if (guard && guard->isVisible())
+            guard->close();
     });
-    timer->start(10);
 }
 
 GridLayoutRow layoutRow(const QString &field, int order, const QString &caption, int dataType, bool isSet = true)
@@ -99,7 +79,7 @@ private:
     QList<GridLayoutRow> stored() const;
     std::unique_ptr<zqtest::TestAppDir> m_app;
     std::unique_ptr<zq::Db> m_local;
-    RecordingMessenger m_messenger;
+    zqtest::RecordingMessenger m_messenger;
 };
 
 void TestGridCol::init()
@@ -115,7 +95,7 @@ void TestGridCol::init()
                               layoutRow("Price", 2, "单价", 2), layoutRow("Cost", 3, "成本", 2, false)};
     GridLayoutStore store(*m_local);
     QVERIFY(store.insert(&rows));
-    m_messenger = RecordingMessenger();
+    m_messenger.reset();
     zq::core::Messenger::install(&m_messenger);
 }
 

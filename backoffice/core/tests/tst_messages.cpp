@@ -1,4 +1,5 @@
 #include "ZqTest.h"
+#include "WindowDriving.h"
 #include "TestAppDir.h"
 
 #include "IniFile.h"
@@ -6,7 +7,6 @@
 #include "Messages.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -17,28 +17,7 @@
 using zq::core::MessageDialog;
 using zq::core::Messages;
 
-namespace {
-
-// Runs act on the next modal dialog that comes up; gives up after a few seconds.
-void onNextModal(std::function<void(QWidget *)> act)
-{
-    auto *timer = new QTimer;
-    auto *clock = new QElapsedTimer;
-    clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        QWidget *m = QApplication::activeModalWidget();
-        if ((m && m->isVisible()) || clock->elapsed() > 5000) {
-            timer->stop();
-            timer->deleteLater();
-            delete clock;
-            if (m)
-                act(m);
-        }
-    });
-    timer->start(10);
-}
-
-} // namespace
+using zqtest::onNextModal;
 
 class TestMessages : public QObject {
     Q_OBJECT

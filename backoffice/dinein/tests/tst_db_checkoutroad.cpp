@@ -3,6 +3,7 @@
 // the table checked out (or free again), the card's ledger and the receipt.
 #include "CanYinPublic.h"
 #include "Clock.h"
+#include "DbValues.h"
 #include "DM.h"
 #include "DineIn.h"
 #include "FrmGath.h"
@@ -13,10 +14,12 @@
 #include "Modules.h"
 #include "OpenTable.h"
 #include "PrintHelpers.h"
+#include "RecordingMessenger.h"
 #include "Report.h"
 #include "RoadFixture.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
+#include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QApplication>
@@ -31,11 +34,14 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
+using zqtest::buttonNamed;
+using zqtest::intOf;
+using zqtest::moneyOf;
+using zqtest::RoadStation;
 using zqtest::TestDb;
+using zqtest::whenModal;
 
 namespace {
-using Recorder = OpeningMessenger;
-
 // The printer: every printed report becomes a PDF file in the folder.
 struct PdfOutput : PrintOutput {
     QString folder;
@@ -58,31 +64,11 @@ QString pdfText(const QString &file)
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
-
-QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
-{
-    for (QPushButton *b : buttons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
-int intOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -999;
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? Money::fromDb(*v) : Money::fromInt(-999999);
-}
 } // namespace
 
 class TestCheckoutRoad : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList ids;
 
 private slots:

@@ -4,6 +4,7 @@
 #include "FrmBaseDisFA.h"
 #include "Messenger.h"
 #include "Modules.h"
+#include "RecordingMessenger.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -18,13 +19,6 @@ using namespace zq;
 using namespace zq::core;
 
 namespace {
-
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override { messages << t; return true; }
-};
 
 qint64 count(Db &db, const QString &sql, const QVariantList &params = {})
 {
@@ -41,7 +35,7 @@ bool fillCategories(Db &db)
 
 class TestDbDiscountPlans : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     zqtest::TestAppDir dir;
     QStringList shown;       // numbered messages
     bool confirmAnswer = true;
@@ -68,7 +62,7 @@ private slots:
     }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         shown.clear();
         confirmAnswer = true;
         answer.clear();

@@ -9,6 +9,7 @@
 #include "FrmSelUnit.h"
 #include "Messenger.h"
 #include "OpenTable.h"
+#include "RecordingMessenger.h"
 #include "RoadFixture.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
@@ -27,11 +28,11 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
+using zqtest::RoadStation;
 using zqtest::TestDb;
+using zqtest::whenModal;
 
 namespace {
-using Recorder = OpeningMessenger;
-
 int scalarInt(Db &db, const QString &sql, const QVariantList &values = {})
 {
     auto v = db.scalar(sql, values);
@@ -41,7 +42,7 @@ int scalarInt(Db &db, const QString &sql, const QVariantList &values = {})
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
 
 private slots:
     void initTestCase() { Messenger::install(&rec); }
@@ -51,7 +52,7 @@ private slots:
         golPub = nullptr;
         DM = nullptr;
     }
-    void init() { rec.messages.clear(); }
+    void init() { rec.reset(); }
 
     void openOrderSaveRelease()
     {

@@ -3,10 +3,13 @@
 // leave the bill as it was, line discounts, clearing, coupons and the rights
 // test of the one entry point.
 #include "Dates.h"
+#include "DbValues.h"
 #include "FrmGath.h"
 #include "Modules.h"
-#include "OpeningFixture.h"
 #include "OrderFixture.h"
+#include "RecordingMessenger.h"
+#include "Stations.h"
+#include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QApplication>
@@ -28,31 +31,15 @@
 using namespace zq;
 using namespace zq::core;
 using namespace zq::dinein;
+using zqtest::buttonNamed;
+using zqtest::intOf;
+using zqtest::moneyOf;
+using zqtest::OpeningStation;
+using zqtest::textOf;
 
 namespace {
 
-Money M(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? Money::fromDb(*v) : Money::fromInt(-999999);
-}
-
-int intOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -999;
-}
-
-QString textOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toString() : QStringLiteral("<error>");
-}
+constexpr auto M = &zqtest::money;
 
 // Everything checkout could touch, as text.
 QString snapshot(Db &db)
@@ -118,20 +105,11 @@ struct Bill : OpeningStation {
 
     Money total() { return moneyOf(db(), "SELECT Total FROM XFMaster WHERE Aut_ID = ?", {ids.bill}); }
 };
-
-QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
-{
-    for (QPushButton *b : buttons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 } // namespace
 
 class TestDbGath : public QObject {
     Q_OBJECT
-    OpeningMessenger rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList ids;          // numbered messages shown
     bool confirmAnswer = true;
     int authorisations = 0;
@@ -176,7 +154,7 @@ private slots:
     }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         ids.clear();
         confirmAnswer = true;
         authorisations = 0;

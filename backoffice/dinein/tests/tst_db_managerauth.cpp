@@ -1,7 +1,6 @@
 // Manager authorisation: who may consent (card, finger, number and password),
 // the refusals and their texts, the password wait, and the window's ways to a
 // result text of the manager's name followed by the reason.
-#include "OpeningFixture.h"
 #include "CanYinPublic.h"
 #include "CardReader.h"
 #include "CardText.h"
@@ -14,7 +13,9 @@
 #include "LoginService.h"
 #include "ManagerAuth.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "Passwords.h"
+#include "Stations.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -35,32 +36,10 @@ using zq::dinein::ManagerAuth;
 namespace {
 const QString CardKey = QStringLiteral("k3y!x");
 
-using Recorder = OpeningMessenger;
-
-// One station: program folder (card reader and finger sensor files), database,
-// data module and common object.
-struct Station {
-    zqtest::TestDb t;
-    zqtest::TestAppDir dir;
-    FixedClock clock{QDateTime(QDate(2024, 5, 6), QTime(10, 0))};
-    TDM dm;
-    TCanYinPublic pub{&dm, &clock};
-    bool ok = false;
-
-    Station()
-    {
-        ok = t.ok() && dm.DBCon.open(t.params());
-        DM = &dm;
-        golPub = &pub;
-        pub.empCardPWD = CardKey;
-        LoginThrottle::instance().clear();
-    }
-    ~Station()
-    {
-        golPub = nullptr;
-        DM = nullptr;
-    }
-    Db &db() { return dm.DBCon; }
+// One station (card reader and finger sensor files in its program folder) whose
+// employee cards are written with CardKey.
+struct Station : zqtest::Station {
+    Station() { pub.empCardPWD = CardKey; }
 
     // An employee; the password is stored as given (a hash or an older plain value).
     void addEmployee(const QString &number, const QString &name, bool manager, bool stopped = false,
@@ -113,16 +92,16 @@ bool showActive(QWidget &w)
 QString reasonAt(QTableWidget *g, int row) { return g->item(row, 1)->text(); }
 } // namespace
 
-class TestDbManagerAuth : public QObject {
+class TestDbManagerAuth : public zqtest::MessengerTest {
     Q_OBJECT
-    Recorder rec;
+
+public:
+    TestDbManagerAuth() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         TFrmBaseSelTSMemo::passwordPrompt = nullptr;
     }
 

@@ -1,13 +1,15 @@
 // Opening a table: single tables, banquets, seatings, shared tables,
 // reservations, refusals and two stations at once; the surname picker.
-#include "OpeningFixture.h"
 
 #include "BillNumbers.h"
+#include "DbValues.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBaseSelSName.h"
 #include "FrmSelRoomNum.h"
 #include "InputDialogs.h"
+#include "MessengerTest.h"
 #include "OpenTable.h"
+#include "Stations.h"
 #include "ZqTest.h"
 
 #include <QLineEdit>
@@ -21,17 +23,11 @@
 
 using namespace zq;
 using namespace zq::dinein;
+using zqtest::OpeningStation;
 using Outcome = OpenTableResult::Outcome;
+using zqtest::insertId;
 
 namespace {
-
-qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
-}
 
 QVariant value(Db &db, const QString &sql, const QVariantList &values = {})
 {
@@ -109,15 +105,13 @@ void addDishes(Db &db, qint64 reservation)
 
 } // namespace
 
-class TestOpenTable : public QObject {
+class TestOpenTable : public zqtest::MessengerTest {
     Q_OBJECT
-    OpeningMessenger rec;
+
+public:
+    TestOpenTable() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
 private slots:
-    void initTestCase() { core::Messenger::install(&rec); }
-    void cleanupTestCase() { core::Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
-
     void singleTable()
     {
         OpeningStation s;

@@ -2,7 +2,9 @@
 // the unit picker, refusals, a set meal, then the save.
 #include "FrmBaseSelChuPin.h"
 #include "FrmSelUnit.h"
+#include "MessengerTest.h"
 #include "OrderFixture.h"
+#include "WindowDriving.h"
 
 #include "Clock.h"
 #include "Messenger.h"
@@ -26,42 +28,21 @@ using namespace zq::dinein;
 
 namespace {
 
-struct Recorder : core::Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
-
 // Takes the second unit in the unit picker as soon as it runs modally.
 void chooseSecondUnitWhenAsked()
 {
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer] {
-        if (auto *picker = qobject_cast<TFrmSelUnit *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            picker->Button2->click();
-        }
-    });
-    timer->start();
+    zqtest::whenModal<TFrmSelUnit>([](TFrmSelUnit *picker) { picker->Button2->click(); });
 }
 
 } // namespace
 
-class TestOrderWindow : public QObject {
+class TestOrderWindow : public zqtest::MessengerTest {
     Q_OBJECT
-    Recorder rec;
+
+public:
+    TestOrderWindow() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
 private slots:
-    void initTestCase() { core::Messenger::install(&rec); }
-    void cleanupTestCase() { core::Messenger::install(nullptr); }
-
     void orderThreeDishesAndSave()
     {
         zqtest::TestAppDir dir;

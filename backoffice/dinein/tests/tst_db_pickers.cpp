@@ -5,6 +5,7 @@
 #include "FrmTablePicker.h"
 #include "FrmWaiterPicker.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -23,13 +24,6 @@ using namespace zq;
 using namespace zq::core;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override { messages << t; return true; }
-};
-
 bool fillTables(Db &db)
 {
     bool ok = db.exec("INSERT INTO B_CRoomType (Aut_ID, TypeID, TName) VALUES (1, '01', '大厅'), (2, '02', '包间')");
@@ -66,16 +60,14 @@ template <typename T, typename F> void whenShown(F fn)
 }
 } // namespace
 
-class TestDbPickers : public QObject {
+class TestDbPickers : public zqtest::MessengerTest {
     Q_OBJECT
-    Recorder rec;
     zqtest::TestAppDir dir;
 
-private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
+public:
+    TestDbPickers() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
+private slots:
     void tablePickerByState()
     {
         zqtest::TestDb t;

@@ -2,6 +2,7 @@
 #include "Clock.h"
 #include "Db.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "Options.h"
 #include "TableMap.h"
 #include "TestAppDir.h"
@@ -17,23 +18,10 @@
 using namespace zq;
 using namespace zq::core;
 
-namespace {
-struct Quiet : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &, const QString &) override { return true; }
-};
-} // namespace
-
-class TestDbSample : public QObject {
+class TestDbSample : public zqtest::MessengerTest {
     Q_OBJECT
-    Quiet rec;
 
 private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-
     void installs()
     {
         zqtest::TestDb t(zqtest::TestDb::Schema::WithSample);

@@ -1,7 +1,6 @@
 // The member-card swipe dialog and the card password prompt: typed and read
 // cards in both modes, the password rule, "关闭", and the failures that must not
 // hand back a card text.
-#include "OpeningFixture.h"
 #include "CardReader.h"
 #include "CardRoutines.h"
 #include "CardText.h"
@@ -11,6 +10,8 @@
 #include "Messenger.h"
 #include "Modules.h"
 #include "Passwords.h"
+#include "RecordingMessenger.h"
+#include "Stations.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -34,21 +35,12 @@ const QString CardKey = QStringLiteral("m3mb!");
 const QString SwipeText = QStringLiteral("请刷卡....");
 const QString InvalidText = QStringLiteral("卡无效，请重新刷卡.");
 
-using Recorder = OpeningMessenger;
-
 // One station: program folder (card reader files), database and data module.
 // Two members: 张三 with a hashed password on card "8001", and 李四 on card
 // "8002" with an older row's password, the scrambled card number.
-struct Station {
-    zqtest::TestDb t;
-    zqtest::TestAppDir dir;
-    TDM dm;
-    bool ok = false;
-
+struct Station : zqtest::DataStation {
     Station()
     {
-        ok = t.ok() && dm.DBCon.open(t.params());
-        DM = &dm;
         if (!ok)
             return;
         ok = db().exec("INSERT INTO B_Client (C_ID, C_Name, CCIP, CardPWD) VALUES (?, ?, ?, ?)",
@@ -57,8 +49,6 @@ struct Station {
                           {"1002", "李四", "8002", CardRoutines::ScramblePassword("1002", true)})
              && settings(CardKey, false);
     }
-    ~Station() { DM = nullptr; }
-    Db &db() { return dm.DBCon; }
 
     bool settings(const QString &key, bool askPassword)
     {
@@ -170,7 +160,7 @@ QString finalResult(TFrmBaseVIPSK &f)
 
 class TestDbSwipeCard : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     QStringList numbered;
     std::function<bool(const QString &, bool)> oldShowMessage;
 
@@ -191,7 +181,7 @@ private slots:
     }
     void init()
     {
-        rec.messages.clear();
+        rec.reset();
         numbered.clear();
     }
 

@@ -5,6 +5,7 @@
 #include "Messenger.h"
 #include "Modules.h"
 #include "Options.h"
+#include "RecordingMessenger.h"
 #include "TableMap.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
@@ -31,19 +32,6 @@ using namespace zq::core;
 using namespace zq::dinein;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    QStringList confirmations;
-    bool answer = true;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        confirmations << t;
-        return answer;
-    }
-};
-
 // 13 tables: hall A01-A09 and rooms V01-V04, in every state.
 bool fillRestaurant(Db &db, const QDateTime &now)
 {
@@ -140,7 +128,7 @@ void resetHooks()
 
 class TestDbTableMap : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec;
     QStringList shown;   // numbered messages of the dispatcher (rights)
 
 private slots:
@@ -155,9 +143,7 @@ private slots:
     void cleanupTestCase() { Messenger::install(nullptr); }
     void init()
     {
-        rec.messages.clear();
-        rec.confirmations.clear();
-        rec.answer = true;
+        rec.reset();
         shown.clear();
         resetHooks();
     }

@@ -4,6 +4,7 @@
 #include "InputDialogs.h"
 #include "Messenger.h"
 #include "Pinyin.h"
+#include "RecordingMessenger.h"
 #include "TestAppDir.h"
 #include "ZqTest.h"
 
@@ -14,17 +15,6 @@
 using namespace zq::dinein;
 
 namespace {
-struct Recorder : zq::core::Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        messages << t;
-        return true;
-    }
-};
-
 quint16 gbkCode(const QString &ch)
 {
     const QByteArray b = zq::gbk::encode(ch);
@@ -34,7 +24,7 @@ quint16 gbkCode(const QString &ch)
 
 class TestInputDialogs : public QObject {
     Q_OBJECT
-    Recorder rec;
+    zqtest::RecordingMessenger rec{zqtest::RecordingMessenger::QuestionsAmongMessages};
     zqtest::TestAppDir *dir = nullptr;
 
 private slots:
@@ -48,7 +38,7 @@ private slots:
         zq::core::Messenger::install(nullptr);
         delete dir;
     }
-    void init() { rec.messages.clear(); }
+    void init() { rec.reset(); }
 
     void initials_data()
     {

@@ -1,6 +1,7 @@
 // The soft keypad: keys append, backspace, confirm and leave.
 #include "FrmSoftKeypad.h"
 #include "Messenger.h"
+#include "MessengerTest.h"
 #include "TestAppDir.h"
 #include "ZqTest.h"
 
@@ -13,13 +14,6 @@
 using namespace zq::core;
 
 namespace {
-struct Recorder : Messenger {
-    QStringList messages;
-    void error(const QString &t, const QString &) override { messages << t; }
-    void info(const QString &t, const QString &) override { messages << t; }
-    bool confirm(const QString &t, const QString &) override { messages << t; return true; }
-};
-
 QPushButton *key(TFrmBasePosBillDiscount &k, const QString &text)
 {
     for (QPushButton *b : k.keys)
@@ -29,16 +23,14 @@ QPushButton *key(TFrmBasePosBillDiscount &k, const QString &text)
 }
 } // namespace
 
-class TestSoftKeypad : public QObject {
+class TestSoftKeypad : public zqtest::MessengerTest {
     Q_OBJECT
-    Recorder rec;
     zqtest::TestAppDir dir;
 
-private slots:
-    void initTestCase() { Messenger::install(&rec); }
-    void cleanupTestCase() { Messenger::install(nullptr); }
-    void init() { rec.messages.clear(); }
+public:
+    TestSoftKeypad() : MessengerTest(zqtest::RecordingMessenger::QuestionsAmongMessages) {}
 
+private slots:
     void keysAppend()
     {
         TFrmBasePosBillDiscount k;

@@ -1,5 +1,6 @@
 // Checkout arithmetic, step by step in the order checkout runs them.
 #include "CheckoutCalc.h"
+#include "DbValues.h"
 #include "ZqTest.h"
 
 #include <QTest>
@@ -13,10 +14,7 @@ using namespace zq::dinein;
 
 namespace {
 
-Money M(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto M = &zqtest::money;
 
 // A line at a list price; its stored amounts are those of a plain undiscounted line.
 CheckoutLine line(qint64 dish, const char *price, const char *amount)

@@ -1,6 +1,7 @@
 // Payment amounts as typed, the card amount of a bill, and the cash drawer
 // through the port layer (a plain file stands in for the printer port).
 #include "CheckoutClose.h"
+#include "DbValues.h"
 #include "TestAppDir.h"
 #include "ZqTest.h"
 
@@ -13,10 +14,7 @@ using namespace zq::dinein;
 
 namespace {
 
-Money M(const QString &text)
-{
-    return *Money::parse(text);
-}
+constexpr auto M = &zqtest::money;
 
 } // namespace
 

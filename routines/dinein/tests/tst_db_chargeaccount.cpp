@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "DbValues.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
@@ -12,35 +13,15 @@
 
 using namespace zq;
 using namespace zq::dinein;
+using zqtest::insertId;
+using zqtest::intOf;
+using zqtest::moneyOf;
 
 namespace {
 
-Money M(const QString &text)
-{
-    return *Money::parse(text);
-}
+constexpr auto M = &zqtest::money;
 
 const QDateTime kNow(QDate(2026, 5, 4), QTime(21, 30));
-
-qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q;
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &values)
-{
-    const auto v = db.scalar(sql, values);
-    return v ? Money::fromDb(*v) : M("-999999");
-}
-
-int intOf(Db &db, const QString &sql, const QVariantList &values)
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -1;
-}
 
 // A client (limit: empty text = NULL) with ledger rows given as "in/out" pairs,
 // each carrying its running balance, and an open bill B100 for it.

@@ -2,6 +2,7 @@
 #include "CheckoutCalc.h"
 #include "Clock.h"
 #include "Db.h"
+#include "DbValues.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
@@ -10,13 +11,11 @@
 
 using namespace zq;
 using namespace zq::dinein;
+using zqtest::moneyOf;
 
 namespace {
 
-Money M(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto M = &zqtest::money;
 
 const QDateTime kNow(QDate(2026, 3, 2), QTime(13, 10));
 
@@ -24,12 +23,6 @@ qint64 idOf(Db &db, const QString &sql, const QVariantList &params)
 {
     const auto v = db.scalar(sql, params);
     return v ? v->toLongLong() : 0;
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &params)
-{
-    const auto v = db.scalar(sql, params);
-    return v ? Money::fromDb(*v) : Money::fromInt(-999999);
 }
 
 // Two categories; dishes: a main course, a drink outside the minimum (same

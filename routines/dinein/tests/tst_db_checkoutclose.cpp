@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "DbValues.h"
 #include "TableStates.h"
 #include "TestDb.h"
 #include "ZqTest.h"
@@ -15,41 +16,16 @@
 using namespace zq;
 using namespace zq::dinein;
 using Status = CheckoutClose::Status;
+using zqtest::insertId;
+using zqtest::intOf;
+using zqtest::moneyOf;
+using zqtest::textOf;
 
 namespace {
 
-Money M(const QString &text)
-{
-    return *Money::parse(text);
-}
+constexpr auto M = &zqtest::money;
 
 const QDateTime kNow(QDate(2026, 5, 4), QTime(21, 30, 15));
-
-qint64 insertId(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q;
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
-}
-
-Money moneyOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? Money::fromDb(*v) : M("-999999");
-}
-
-int intOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -1;
-}
-
-QString textOf(Db &db, const QString &sql, const QVariantList &values = {})
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toString() : QStringLiteral("<error>");
-}
 
 // Payment ways in this order: cash, US dollars at 6.8, and two stored-value
 // card ways (a bill can take two card payments). One open bill B100 on table

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Coupons.h"
 #include "Db.h"
+#include "DbValues.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
@@ -12,30 +13,15 @@
 
 using namespace zq;
 using namespace zq::dinein;
+using zqtest::insertId;
+using zqtest::intOf;
 
 namespace {
 
-Money M(const QString &text)
-{
-    return *Money::parse(text);
-}
+constexpr auto M = &zqtest::money;
 
 const QDateTime kNow(QDate(2026, 5, 4), QTime(12, 0));
 const QDate kToday = kNow.date();
-
-qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q;
-    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next())
-        return 0;
-    return q.value(0).toLongLong();
-}
-
-int intOf(Db &db, const QString &sql, const QVariantList &values)
-{
-    const auto v = db.scalar(sql, values);
-    return v ? v->toInt() : -1;
-}
 
 // Coupons around today; an open bill B200 of a client who may charge.
 struct Fixture {

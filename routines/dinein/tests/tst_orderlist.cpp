@@ -1,4 +1,5 @@
 // The rules of the order list and the set-meal page, without a database.
+#include "DbValues.h"
 #include "OrderEntry.h"
 #include "ZqTest.h"
 
@@ -9,10 +10,7 @@ using namespace zq::dinein;
 
 namespace {
 
-Money m(const char *text)
-{
-    return *Money::parse(QString::fromLatin1(text));
-}
+constexpr auto m = &zqtest::money;
 
 Dish dish(const QString &code, int price)
 {

@@ -1,17 +1,19 @@
 #pragma once
 // For the tests that walk the road as the staff would: a station logged in
-// through the login window, and acting on a modal window once it comes up.
-#include "OpeningFixture.h"
+// through the login window.
+#include "CanYinPublic.h"
+#include "DM.h"
 #include "FrmLogin.h"
+#include "WindowDriving.h"
+#include "TestDb.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <memory>
+
+namespace zqtest {
 
 struct RoadStation {
     zq::core::TDM dm;
@@ -19,7 +21,7 @@ struct RoadStation {
 
     // Opens the database, makes the common object and logs in as the
     // administrator of the learning set ("001", no password).
-    bool logIn(zqtest::TestDb &t)
+    bool logIn(TestDb &t)
     {
         if (!dm.DBCon.open(t.params()))
             return false;
@@ -38,18 +40,4 @@ struct RoadStation {
     }
 };
 
-// Runs action on the first modal window of type T that comes up.
-template <typename T>
-void whenModal(std::function<void(T *)> action)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, action] {
-        if (auto *w = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            action(w);
-        }
-    });
-    timer->start();
-}
+} // namespace zqtest

@@ -1,0 +1,51 @@
+#pragma once
+// Small readers and writers that database tests share. A reader gives a value no
+// test expects when its query fails, so the check that reads it fails too.
+#include "Db.h"
+#include "Money.h"
+
+#include <QAnyStringView>
+#include <QDebug>
+#include <QSqlQuery>
+
+#include <limits>
+
+namespace zqtest {
+
+// An exact amount from its decimal text (test data is well formed).
+inline zq::Money money(QAnyStringView text)
+{
+    return *zq::Money::parse(text.toString());
+}
+
+// Inserts a row (sql without RETURNING) and gives its Aut_ID; 0, with a
+// warning, when the insert failed.
+inline qint64 insertId(zq::Db &db, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q;
+    if (!db.exec(sql + QStringLiteral(" RETURNING Aut_ID"), values, &q) || !q.next()) {
+        qWarning() << sql << db.lastError();
+        return 0;
+    }
+    return q.value(0).toLongLong();
+}
+
+// The first column of the first row (0, 0 or empty when there is no row).
+inline constexpr int kFailedInt = std::numeric_limits<int>::min();
+inline int intOf(zq::Db &db, const QString &sql, const QVariantList &values = {})
+{
+    const auto v = db.scalar(sql, values);
+    return v ? v->toInt() : kFailedInt;
+}
+inline zq::Money moneyOf(zq::Db &db, const QString &sql, const QVariantList &values = {})
+{
+    const auto v = db.scalar(sql, values);
+    return v ? zq::Money::fromDb(*v) : zq::Money::fromInt(-999999);
+}
+inline QString textOf(zq::Db &db, const QString &sql, const QVariantList &values = {})
+{
+    const auto v = db.scalar(sql, values);
+    return v ? v->toString() : QStringLiteral("<error>");
+}
+
+} // namespace zqtest
