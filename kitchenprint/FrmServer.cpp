@@ -6,7 +6,6 @@
 #include "DataSet.h"
 #include "DatabaseOpener.h"
 #include "Db.h"
-#include "Dates.h"
 #include "ErrorLog.h"
 #include "FrmAbout.h"
 #include "FrmLinkDB.h"
@@ -15,9 +14,9 @@
 #include "KitchenDialogs.h"
 #include "Launcher.h"
 #include "Messenger.h"
-#include "Money.h"
 #include "Registry.h"
 #include "Report.h"
+#include "ServerBranding.h"
 #include "TicketPrinter.h"
 
 #include <QApplication>
@@ -33,7 +32,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -250,21 +248,12 @@ bool TFrmServer::FormShow()
     if (!ConnectDatabase())
         return false;
 
-    if (zq::core::DM) {
-        QString error;
-        zq::Db &oem = zq::core::DM->OEMCon;
-        if (oem.isOpen()
-            || zq::core::DatabaseOpener::openStationFile(oem, zq::appFile(QStringLiteral("tmp/Temp.db")),
-                                                         QStringLiteral("local/temp.sql"), QStringLiteral("DBOEM"),
-                                                         &error)) {
-            QSqlQuery q = oem.newQuery();
-            if (oem.exec(QStringLiteral("SELECT Title, Version, Company, Http FROM DBOEM"), {}, &q) && q.next()) {
-                Title = q.value(0).toString();
-                setWindowTitle(Title + QStringLiteral(" ver:") + zq::Money::fromDb(q.value(1)).toPlainString());
-                bsSkinStatusPanel2->setText(q.value(2).toString());
-                m_http = q.value(3).toString();
-            }
-        }
+    ServerBranding brand;
+    if (zq::core::DM && readServerBranding(zq::core::DM->OEMCon, &brand)) {
+        Title = brand.title;
+        setWindowTitle(Title + QStringLiteral(" ver:") + brand.version);
+        bsSkinStatusPanel2->setText(brand.company);
+        m_http = brand.http;
     }
     LoadPrintSettings();
     ReopenQueueViews();
@@ -371,35 +360,22 @@ void TFrmServer::guarded(const std::function<void()> &work)
 
 void TFrmServer::ReopenQueueViews()
 {
-    const QString sql[4] = {QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 1 ORDER BY Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 2 ORDER BY Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 3 ORDER BY Aut_ID")};
+    auto hhmm = [](const QDateTime &dt) { return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString(); };
     for (int i = 0; i < 4; ++i) {
         QStandardItemModel *m = m_views[i];
         m->removeRows(0, m->rowCount());
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(sql[i], {}, &q)) {
+        QList<QueueRow> rows;
+        if (!m_server->queueView(i == 0 ? JobQueued : i == 1 ? JobError : i == 2 ? JobDone : JobPrinting, &rows)) {
             LogError(m_db.lastError());
             continue;
         }
-        while (q.next()) {
-            auto hhmm = [](const QVariant &v) {
-                const QDateTime dt = zq::dates::fromDb(v);
-                return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString();
-            };
-            const QStringList cells = {
-                q.value(QStringLiteral("PrintName")).toString(), q.value(QStringLiteral("CNo")).toString(),
-                q.value(QStringLiteral("No")).toString(), q.value(QStringLiteral("R_ID")).toString(),
-                q.value(QStringLiteral("C_Name")).toString(), q.value(QStringLiteral("Unit")).toString(),
-                zq::Money::fromDb(q.value(QStringLiteral("Amount"))).toPlainString(),
-                hhmm(q.value(i == 3 ? QStringLiteral("PrintTime") : QStringLiteral("XDate"))),
-                q.value(QStringLiteral("fjRemark")).toString(), q.value(QStringLiteral("JGWay")).toString(),
-                q.value(QStringLiteral("Remark")).toString()};
+        for (const QueueRow &r : rows) {
+            const QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
+                                       hhmm(i == 3 ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
             QList<QStandardItem *> row;
             for (const QString &c : cells)
                 row << new QStandardItem(c);
-            row.first()->setData(q.value(QStringLiteral("Aut_ID")), Qt::UserRole);
+            row.first()->setData(r.id, Qt::UserRole);
             m->appendRow(row);
         }
     }
@@ -539,11 +515,7 @@ void TFrmServer::designOrPreview(bool preview)
         if (chooser.Confirmed) {
             const QString file = chooser.templateFile();
             const QVariantMap vars{{QStringLiteral("ErrorPrint"), QStringLiteral("错误打印机")}};
-            QSqlQuery q = m_db.newQuery();
-            q.setForwardOnly(false);
-            zq::printing::DataSet queue;
-            if (q.exec(QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID")))
-                queue = zq::printing::DataSet::fromQuery(q);
+            const zq::printing::DataSet queue = m_server->queuedJobs();
             if (!preview) {
                 showTemplateDesigner(this, file, QStringLiteral("RMDBDataSet1"), queue, vars);
             } else {

@@ -34,13 +34,6 @@ T *named(T *w, const char *name)
     return w;
 }
 
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 // --- TFrmSet ---------------------------------------------------------------------------
@@ -106,8 +99,8 @@ TFrmSet::TFrmSet(QWidget *parent) : TFrmBase(parent)
         kl->addWidget(rb);
     }
 
-    btnSave = button(QStringLiteral("保存"), "btnSave", this);
-    btnExit = button(QStringLiteral("退出"), "btnExit", this);
+    btnSave = TFrmBase::makeButton(this, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    btnExit = TFrmBase::makeButton(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
@@ -167,8 +160,8 @@ TFrmUser::TFrmUser(zq::Db &liveDb, const zq::Clock &clock, QWidget *parent)
     edtNumber = named(new QLineEdit(this), "edtNumber");
     edtPassword = named(new QLineEdit(this), "edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
-    btnLogin = button(QStringLiteral("登陆"), "btnLogin", this);
-    btnClose = button(QStringLiteral("关闭"), "btnClose", this);
+    btnLogin = TFrmBase::makeButton(this, QStringLiteral("btnLogin"), QStringLiteral("登陆"));
+    btnClose = TFrmBase::makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
     auto *g = new QGridLayout(this);
     g->addWidget(new QLabel(QStringLiteral("编号"), this), 0, 0);
     g->addWidget(edtNumber, 0, 1);
@@ -224,7 +217,7 @@ TFrmPrintModal::TFrmPrintModal(int grouping, QWidget *parent) : TFrmBase(parent)
     kl->addWidget(rbTicket);
     kl->addWidget(rbNotice);
     kl->addWidget(rbError);
-    btnOk1 = button(QStringLiteral("确定"), "btnOk1", this);
+    btnOk1 = TFrmBase::makeButton(this, QStringLiteral("btnOk1"), QStringLiteral("确定"));
     kl->addWidget(btnOk1);
 
     lstFormats = named(new QTableWidget(0, 3, this), "lstFormats");
@@ -240,7 +233,7 @@ TFrmPrintModal::TFrmPrintModal(int grouping, QWidget *parent) : TFrmBase(parent)
         lstFormats->setItem(r, 1, new QTableWidgetItem(f.name));
         lstFormats->setItem(r, 2, new QTableWidgetItem(f.file));
     }
-    btnOk2 = button(QStringLiteral("确定"), "btnOk2", this);
+    btnOk2 = TFrmBase::makeButton(this, QStringLiteral("btnOk2"), QStringLiteral("确定"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(kind);
     v->addWidget(lstFormats);
@@ -295,8 +288,8 @@ void showTemplateDesigner(QWidget *parent, const QString &templateFile, const QS
     designer->load(path);
     designer->setVariables(variables);
     designer->setDataSet(dataSetName, sample);
-    auto *save = button(QStringLiteral("保存"), "btnSave", &dlg);
-    auto *close = button(QStringLiteral("关闭"), "btnClose", &dlg);
+    auto *save = TFrmBase::makeButton(&dlg, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    auto *close = TFrmBase::makeButton(&dlg, QStringLiteral("btnClose"), QStringLiteral("关闭"));
     QObject::connect(save, &QPushButton::clicked, &dlg, [designer, path] {
         if (!designer->save(path))
             Messenger::current().error(designer->errorString());

@@ -4,22 +4,17 @@
 #include "DataSet.h"
 #include "Dates.h"
 #include "Db.h"
+#include "KitchenSql.h"
 #include "PrintServer.h"
 #include "Report.h"
 #include "TicketPrinter.h"
 
-#include <QSqlError>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 
 namespace zq::kitchenprint {
 
 namespace {
-
-struct FlagGuard {
-    bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
-};
 
 // Stops a timer for the length of a step and starts it again at its end.
 struct TimerPause {
@@ -54,26 +49,6 @@ QVariantList toVariants(const QList<qint64> &ids)
 
 } // namespace
 
-bool PrintServer::selectAll(const QString &sql, const QVariantList &params, QSqlQuery *out)
-{
-    // Fetched whole at once: reading the column names of a PostgreSQL result runs
-    // a catalogue query, which would cut a row-by-row result short.
-    QSqlQuery q = m_db.newQuery();
-    q.setForwardOnly(false);
-    if (!q.prepare(sql)) {
-        m_db.setError(q.lastError().text());
-        return false;
-    }
-    for (const QVariant &p : params)
-        q.addBindValue(Db::sqlValue(p));
-    if (!q.exec()) {
-        m_db.setError(q.lastError().text());
-        return false;
-    }
-    *out = std::move(q);
-    return true;
-}
-
 bool PrintServer::isKnownPrinter(const QString &name) const
 {
     return printerIndex(name) >= 0;
@@ -102,7 +77,7 @@ void PrintServer::RefreshPrinterStatus()
     // loop): waiting for it would never end. It refreshes at its next start.
     if (m_refreshRunning || m_passRunning)
         return;
-    FlagGuard guard(m_refreshRunning);
+    QScopedValueRollback guard(m_refreshRunning, true);
     const QStringList names = m_spooler.installedPrinters();
     QList<PrinterItem> items;
     if (progress)
@@ -124,7 +99,7 @@ void PrintServer::RunPrintRound()
     if (!m_refreshRunning)
         RefreshPrinterStatus();
     TimerPause timer(jobTimerControl);
-    FlagGuard guard(m_passRunning);
+    QScopedValueRollback guard(m_passRunning, true);
     rejectUnroutableJobs();
     QStringList names;
     for (const PrinterItem &p : m_printers)
@@ -290,7 +265,7 @@ bool PrintServer::printQueued(const QString &printer, const QString &target)
         return false;
 
     QSqlQuery rows = m_db.newQuery();
-    if (!selectAll(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
+    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
                        .arg(placeholders(claimed.size())),
                    toVariants(claimed), &rows)) {
         LogError(m_db.lastError());
@@ -505,7 +480,7 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
         return;
     if (stepMessages)
         step(QStringLiteral("安排地理打印！"));
-    if (!selectAll(QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+    if (!selectAll(m_db, QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
                                   "WHERE d.Aut_ID IN (%1) ORDER BY d.No, d.Aut_ID")
                        .arg(placeholders(marked.size())),
                    toVariants(marked), &q)) {
@@ -565,7 +540,7 @@ void PrintServer::printNotices(int state, const QString &templateFile, const QSt
     }
     if (claimed.isEmpty())
         return;
-    if (!selectAll(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
+    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
                        .arg(placeholders(claimed.size())),
                    toVariants(claimed), &q)) {
         LogError(m_db.lastError());

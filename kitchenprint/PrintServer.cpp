@@ -2,10 +2,13 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "DataSet.h"
 #include "ErrorLog.h"
+#include "KitchenSql.h"
 #include "Money.h"
 #include "Registry.h"
 
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -14,13 +17,6 @@
 namespace zq::kitchenprint {
 
 namespace {
-
-// Clears a running flag when the step ends, also through an exception.
-struct FlagGuard {
-    bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
-};
 
 QVariant intOrNull(const QVariant &v)
 {
@@ -52,6 +48,44 @@ void PrintServer::LogError(const QString &text)
     zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), text, m_clock.now());
     if (errorReported)
         errorReported(text);
+}
+
+bool PrintServer::queueView(int state, QList<QueueRow> *out)
+{
+    out->clear();
+    const QString order = state == JobQueued ? QStringLiteral("Printorder, Aut_ID") : QStringLiteral("Aut_ID");
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, CNo, No, R_ID, C_Name, Unit, Amount, XDate, PrintTime, "
+                                  "fjRemark, JGWay, Remark FROM S_PrintList WHERE PrintType = ? ORDER BY %1")
+                       .arg(order),
+                   {state}, &q))
+        return false;
+    while (q.next()) {
+        QueueRow r;
+        r.id = q.value(0).toLongLong();
+        r.printer = q.value(1).toString();
+        r.ticketNo = q.value(2).toString();
+        r.lineNo = q.value(3).toString();
+        r.table = q.value(4).toString();
+        r.dish = q.value(5).toString();
+        r.unit = q.value(6).toString();
+        r.amount = Money::fromDb(q.value(7)).toPlainString();
+        r.orderTime = dates::fromDb(q.value(8));
+        r.printTime = dates::fromDb(q.value(9));
+        r.slotRemark = q.value(10).toString();
+        r.ways = q.value(11).toString();
+        r.remark = q.value(12).toString();
+        out->append(r);
+    }
+    return true;
+}
+
+printing::DataSet PrintServer::queuedJobs()
+{
+    printing::DataSet rows;
+    selectDataSet(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"), {},
+                  &rows);
+    return rows;
 }
 
 void PrintServer::RunJobCycle()
@@ -103,7 +137,7 @@ void PrintServer::ArrangeKitchenJobs()
 {
     if (m_arrangementRunning)
         return;
-    FlagGuard guard(m_arrangementRunning);
+    QScopedValueRollback guard(m_arrangementRunning, true);
     m_strategies.clear();   // read once per pass; a strategy saved meanwhile counts from the next
 
     QSqlQuery q = m_db.newQuery();
@@ -208,7 +242,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     }
     const QString in = marks.join(QLatin1Char(','));
     QSqlQuery line = m_db.newQuery();
-    if (!selectAll(QStringLiteral(
+    if (!selectAll(m_db, QStringLiteral(
                        "SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID, d.No, d.C_ID, d.C_Name, d.Unit, d.Amount, "
                        "d.SPrice, d.YPrice, d.XDate, d.JGWay, d.Remark, d.Operator, d.PrintType, d.CNo, m.BNo, "
                        "m.R_ID AS MR_ID, m.R_Name, m.X_ID, m.OpenUser, m.Remark AS M_Remark, t.TName "

@@ -39,6 +39,23 @@ struct PrinterItem {
     PrinterMark mark = PrinterMark::Ready;
 };
 
+// A job as the queue grids of the main window show it.
+struct QueueRow {
+    qint64 id = 0;
+    QString printer;      // PrintName
+    QString ticketNo;     // CNo
+    QString lineNo;       // No
+    QString table;        // R_ID
+    QString dish;         // C_Name
+    QString unit;
+    QString amount;       // plain decimal text
+    QDateTime orderTime;  // XDate
+    QDateTime printTime;  // PrintTime
+    QString slotRemark;   // fjRemark 附注
+    QString ways;         // JGWay 品注
+    QString remark;       // Remark 单注
+};
+
 // The kitchen print server without its window: turns released bill lines into
 // numbered jobs, prints them per printer through the templates of the program
 // folder, watches for stuck jobs and prints the floor and table tickets and the
@@ -96,9 +113,14 @@ public:
     // Writes the error to errorlog.ini (section PGalleyjetLog) and reports it.
     void LogError(const QString &text);
 
+    // --- the queue as the window shows it ----------------------------------------
+    // The jobs of one PrintJobState: the queue in Printorder order, the others by age.
+    bool queueView(int state, QList<QueueRow> *out);
+    // The queued jobs as the data set RMDBDataSet1 of the design and preview.
+    printing::DataSet queuedJobs();
+
 private:
     QString takeTicketNo(qint64 department, bool *ok, QString *mainPrinter, QString *backupPrinter);
-    bool selectAll(const QString &sql, const QVariantList &params, QSqlQuery *out);
     bool isKnownPrinter(const QString &name) const;
     int printerIndex(const QString &name) const;
     void setMark(const QString &printer, PrinterMark mark);
@@ -130,13 +152,13 @@ private:
     bool m_refreshRunning = false;
     bool m_arrangementRunning = false;
     QStringList m_queueColumns;
-    QStringList m_pendingErrors;
+    QStringList m_pendingErrors;   // reported once the transaction that made them commits
     struct StrategySlot {
         QVariant department;
         QString remark;
         QString format;
     };
-    QHash<qint64, QList<StrategySlot>> m_strategies;   // per dish, for one arrangement pass   // reported once the transaction that made them commits
+    QHash<qint64, QList<StrategySlot>> m_strategies;   // per dish, for one arrangement pass
 };
 
 } // namespace zq::kitchenprint
