@@ -12,6 +12,7 @@
 #include "FrmPrintCL.h"
 #include "FrmPrintSet.h"
 #include "KitchenDialogs.h"
+#include "KitchenTemplates.h"
 #include "Launcher.h"
 #include "Messenger.h"
 #include "Registry.h"
@@ -127,6 +128,11 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
         QStringList headers = kQueueHeaders;
         if (i == 3)
             headers[7] = QStringLiteral("打印时间");
+        if (i == 1) {
+            // Why each entry is there: the spooler's refusal, a missing printer or template.
+            headers << QStringLiteral("出错原因");
+            m_views[i]->setColumnCount(int(headers.size()));
+        }
         m_views[i]->setHorizontalHeaderLabels(headers);
         view->setModel(m_views[i]);
         *grids[i] = view;
@@ -165,7 +171,7 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
     A1 = about->addAction(QStringLiteral("关于我们(&A)"));
     A1->setObjectName(QStringLiteral("A1"));
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (notificationAreaAvailable()) {
         bsTrayIcon1 = new QSystemTrayIcon(markIcon(PrinterMark::Ready), this);
         bsTrayIcon1->setObjectName(QStringLiteral("bsTrayIcon1"));
         bsTrayIcon1->setToolTip(QStringLiteral("打印服务器"));
@@ -231,6 +237,8 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
 }
 
 TFrmServer::~TFrmServer() = default;
+
+std::function<bool()> TFrmServer::notificationAreaAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
 bool TFrmServer::isPaused() const
 {
@@ -370,8 +378,10 @@ void TFrmServer::ReopenQueueViews()
             continue;
         }
         for (const QueueRow &r : rows) {
-            const QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
-                                       hhmm(i == 3 ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
+            QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
+                                 hhmm(i == 3 ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
+            if (i == 1)
+                cells << r.reason;
             QList<QStandardItem *> row;
             for (const QString &c : cells)
                 row << new QStandardItem(c);
@@ -442,9 +452,24 @@ void TFrmServer::sbtStopClick()
     sbtStop->setText(m_server->paused ? QStringLiteral("继续打印任务") : QStringLiteral("暂停打印任务"));
 }
 
+bool TFrmServer::hidesInNotificationArea() const
+{
+    return bsTrayIcon1 && notificationAreaAvailable();
+}
+
+void TFrmServer::putAway()
+{
+    // Hidden, the window comes back through its icon; where there is no
+    // notification area it is minimised instead, so the server stays in view.
+    if (hidesInNotificationArea())
+        hide();
+    else
+        showMinimized();
+}
+
 void TFrmServer::bsSkinSpeedButton1Click()
 {
-    hide();
+    putAway();
 }
 
 void TFrmServer::bsTrayIcon1DblClick()
@@ -517,11 +542,14 @@ void TFrmServer::designOrPreview(bool preview)
             const QVariantMap vars{{QStringLiteral("ErrorPrint"), QStringLiteral("错误打印机")}};
             const zq::printing::DataSet queue = m_server->queuedJobs();
             if (!preview) {
-                showTemplateDesigner(this, file, QStringLiteral("RMDBDataSet1"), queue, vars);
+                showTemplateDesigner(this, KitchenTemplates::forDesign(file), QStringLiteral("RMDBDataSet1"), queue,
+                                     vars);
             } else {
                 zq::printing::Report report;
-                if (!report.load(zq::appFile(file))) {
-                    Messenger::current().error(report.errorString());
+                QString error, detail;
+                if (!KitchenTemplates::load(report, file, &error, &detail)) {
+                    Messenger::current().error(error);
+                    m_server->LogError(error, detail);
                 } else {
                     report.setDataSet(QStringLiteral("RMDBDataSet1"), queue);
                     report.setVariable(QStringLiteral("ErrorPrint"), vars.value(QStringLiteral("ErrorPrint")));
@@ -567,13 +595,13 @@ void TFrmServer::closeEvent(QCloseEvent *e)
         return;
     }
     e->ignore();
-    hide();
+    putAway();
 }
 
 void TFrmServer::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && bsTrayIcon1)
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && hidesInNotificationArea())
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 

@@ -2,6 +2,7 @@
 #include "AdminGate.h"
 #include "AppPaths.h"
 #include "DataSet.h"
+#include "ErrorLog.h"
 #include "Messenger.h"
 #include "PrintSettings.h"
 #include "ReportDesigner.h"
@@ -233,6 +234,9 @@ TFrmPrintModal::TFrmPrintModal(int grouping, QWidget *parent) : TFrmBase(parent)
         lstFormats->setItem(r, 1, new QTableWidgetItem(f.name));
         lstFormats->setItem(r, 2, new QTableWidgetItem(f.file));
     }
+    // The first format is chosen until another is: "确定" then opens a real template.
+    if (lstFormats->rowCount() > 0)
+        lstFormats->selectRow(0);
     btnOk2 = TFrmBase::makeButton(this, QStringLiteral("btnOk2"), QStringLiteral("确定"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(kind);
@@ -290,9 +294,14 @@ void showTemplateDesigner(QWidget *parent, const QString &templateFile, const QS
     designer->setDataSet(dataSetName, sample);
     auto *save = TFrmBase::makeButton(&dlg, QStringLiteral("btnSave"), QStringLiteral("保存"));
     auto *close = TFrmBase::makeButton(&dlg, QStringLiteral("btnClose"), QStringLiteral("关闭"));
-    QObject::connect(save, &QPushButton::clicked, &dlg, [designer, path] {
-        if (!designer->save(path))
-            Messenger::current().error(designer->errorString());
+    QObject::connect(save, &QPushButton::clicked, &dlg, [designer, path, templateFile] {
+        if (designer->save(path))
+            return;
+        // The user reads Chinese; the library's own words go to the error log.
+        const QString text = QStringLiteral("打印模板%1无法保存").arg(templateFile);
+        zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"),
+                             QStringLiteral("%1 (%2)").arg(text, designer->errorString()));
+        Messenger::current().error(text);
     });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
     auto *v = new QVBoxLayout(&dlg);

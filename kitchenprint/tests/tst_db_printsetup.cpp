@@ -2,6 +2,7 @@
 // department printers ("打印机设置") and dish print strategies ("打印策略").
 #include "FrmPrintCL.h"
 #include "FrmPrintSet.h"
+#include "KitchenRecorder.h"
 #include "Messenger.h"
 #include "Registry.h"
 #include "TestAppDir.h"
@@ -23,16 +24,7 @@ using namespace zq::kitchenprint;
 
 namespace {
 
-struct Recorder : zq::core::Messenger {
-    QStringList texts;
-    void error(const QString &t, const QString &) override { texts << t; }
-    void info(const QString &t, const QString &) override { texts << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        texts << t;
-        return true;
-    }
-};
+using kitchentest::Recorder;
 
 // Two company departments; kitchens 热菜 (printer Hot) and 凉菜 (Cold) in the
 // first, 面点 without a printer in the second; three dishes, one of them stopped.
