@@ -1,5 +1,4 @@
 #include "FrmPrintCL.h"
-#include "Db.h"
 #include "Messenger.h"
 
 #include <QComboBox>
@@ -11,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,53 +19,7 @@ using zq::core::Messenger;
 
 namespace zq::kitchenprint {
 
-namespace {
-
-const char *const kSlotCols[3][4] = {{"MB_Aut_ID", "MName", "MRmark", "MPrint"},
-                                     {"SB_Aut_ID", "SName", "SRmark", "SPrint"},
-                                     {"TB_Aut_ID", "TName", "TRmark", "TPrint"}};
-
-const QString kUnarranged = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID FROM B_ChuPin WHERE "
-                                           "isStop = 0 AND Aut_ID NOT IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint) "
-                                           "ORDER BY C_ID");
-const QString kArranged = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID FROM B_ChuPin WHERE "
-                                         "isStop = 0 AND Aut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint) "
-                                         "ORDER BY C_ID");
-const QString kAll = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID FROM B_ChuPin WHERE isStop = 0 "
-                                    "ORDER BY C_ID");
-
-QTableWidget *grid(const char *name, const QStringList &headers, QWidget *parent)
-{
-    auto *g = new QTableWidget(0, int(headers.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(headers);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    return g;
-}
-
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-void setRow(QTableWidget *g, int row, const QStringList &cells, const QVariant &key)
-{
-    for (int c = 0; c < cells.size(); ++c) {
-        auto *item = new QTableWidgetItem(cells.at(c));
-        item->setData(Qt::UserRole, key);
-        g->setItem(row, c, item);
-    }
-}
-
-} // namespace
-
-TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(db), m_dishSql(kUnarranged)
+TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_service(db)
 {
     setObjectName(QStringLiteral("FrmPrintCL"));
     setWindowTitle(QStringLiteral("打印策略"));
@@ -74,7 +27,7 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
     // Left: the dishes.
     auto *left = new QGroupBox(QStringLiteral("出品列表"), this);
     auto *filters = new QTabWidget(left);
-    grdCategories = grid("grdCategories", {QStringLiteral("编号"), QStringLiteral("出品类别")}, filters);
+    grdCategories = makeRowGrid(filters, "grdCategories", {QStringLiteral("编号"), QStringLiteral("出品类别")});
     filters->addTab(grdCategories, QStringLiteral("类别过滤"));
     auto *content = new QWidget(filters);
     rbAll = new QRadioButton(QStringLiteral("全部"), content);
@@ -98,13 +51,13 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
     cl->addWidget(edtDishName, 2, 1, 1, 2);
     filters->addTab(content, QStringLiteral("内容过滤"));
     auto *dishGroup = new QGroupBox(QStringLiteral("需安排出品列表"), left);
-    grdDishes = grid("grdDishes", {QStringLiteral("编号"), QStringLiteral("出品名称")}, dishGroup);
+    grdDishes = makeRowGrid(dishGroup, "grdDishes", {QStringLiteral("编号"), QStringLiteral("出品名称")});
     lblDishCount = new QLabel(dishGroup);
     lblDishCount->setObjectName(QStringLiteral("lblDishCount"));
     auto *dl = new QVBoxLayout(dishGroup);
     dl->addWidget(grdDishes);
     dl->addWidget(lblDishCount);
-    btnAdd = button(QStringLiteral("添加到策略表"), "btnAdd", left);
+    btnAdd = TFrmBase::makeButton(left, QStringLiteral("btnAdd"), QStringLiteral("添加到策略表"));
     auto *ll = new QVBoxLayout(left);
     ll->addWidget(filters);
     ll->addWidget(dishGroup, 1);
@@ -112,11 +65,10 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
 
     // Right: the strategies.
     auto *right = new QGroupBox(QStringLiteral("出品打印策略"), this);
-    grdStrategies = grid("grdStrategies",
-                         {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("一|部门"),
-                          QStringLiteral("一|格式"), QStringLiteral("二|部门"), QStringLiteral("二|格式"),
-                          QStringLiteral("三|部门"), QStringLiteral("三|格式")},
-                         right);
+    grdStrategies = makeRowGrid(right, "grdStrategies",
+                                {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("一|部门"),
+                                 QStringLiteral("一|格式"), QStringLiteral("二|部门"), QStringLiteral("二|格式"),
+                                 QStringLiteral("三|部门"), QStringLiteral("三|格式")});
     auto *sf = new QGroupBox(QStringLiteral("内容过滤"), right);
     edtStrategyCode = new QLineEdit(sf);
     edtStrategyCode->setObjectName(QStringLiteral("edtStrategyCode"));
@@ -158,11 +110,11 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
         connect(cbFormat[s], &QComboBox::currentIndexChanged, this, [this, s] { slotEdited(s); });
         connect(edtRemark[s], &QLineEdit::textEdited, this, [this, s] { slotEdited(s); });
     }
-    btnBatch = button(QStringLiteral("按当前条批量设置无安排"), "btnBatch", right);
-    btnSave = button(QStringLiteral("保存"), "btnSave", right);
-    btnCancel = button(QStringLiteral("取消"), "btnCancel", right);
-    btnDelete = button(QStringLiteral("删除"), "btnDelete", right);
-    btnExit = button(QStringLiteral("退出"), "btnExit", right);
+    btnBatch = TFrmBase::makeButton(right, QStringLiteral("btnBatch"), QStringLiteral("按当前条批量设置无安排"));
+    btnSave = TFrmBase::makeButton(right, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    btnCancel = TFrmBase::makeButton(right, QStringLiteral("btnCancel"), QStringLiteral("取消"));
+    btnDelete = TFrmBase::makeButton(right, QStringLiteral("btnDelete"), QStringLiteral("删除"));
+    btnExit = TFrmBase::makeButton(right, QStringLiteral("btnExit"), QStringLiteral("退出"));
     auto *bl = new QHBoxLayout;
     for (QPushButton *b : {btnBatch, btnSave, btnCancel, btnDelete, btnExit})
         bl->addWidget(b);
@@ -183,14 +135,14 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
         m_category = grdCategories->item(row, 0)->data(Qt::UserRole);
         showDishes();
     });
-    auto reload = [this](const QString &sql) {
-        m_dishSql = sql;
+    auto reload = [this](PrintStrategies::Dishes which) {
+        m_dishFilter = which;
         m_category = QVariant();
         loadDishes();
     };
-    connect(rbAll, &QRadioButton::clicked, this, [reload] { reload(kAll); });
-    connect(rbArranged, &QRadioButton::clicked, this, [reload] { reload(kArranged); });
-    connect(rbUnarranged, &QRadioButton::clicked, this, [reload] { reload(kUnarranged); });
+    connect(rbAll, &QRadioButton::clicked, this, [reload] { reload(PrintStrategies::Dishes::All); });
+    connect(rbArranged, &QRadioButton::clicked, this, [reload] { reload(PrintStrategies::Dishes::Arranged); });
+    connect(rbUnarranged, &QRadioButton::clicked, this, [reload] { reload(PrintStrategies::Dishes::Unarranged); });
     connect(edtDishCode, &QLineEdit::textChanged, this, [this] { showDishes(); });
     connect(edtDishName, &QLineEdit::textChanged, this, [this] { showDishes(); });
     connect(edtStrategyCode, &QLineEdit::textChanged, this, [this] { showStrategies(); });
@@ -208,120 +160,82 @@ TFrmPrintCL::TFrmPrintCL(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db(d
 void TFrmPrintCL::FormShow()
 {
     TFrmBase::FormShow();
-    QSqlQuery q = m_db.newQuery();
-    grdCategories->setRowCount(0);
-    if (m_db.exec(QStringLiteral("SELECT Aut_ID, ID, TName FROM B_ChuPinType WHERE isMertic = 0 ORDER BY ID"), {}, &q)) {
-        while (q.next()) {
-            const int r = grdCategories->rowCount();
-            grdCategories->insertRow(r);
-            setRow(grdCategories, r, {q.value(1).toString(), q.value(2).toString()}, q.value(0).toLongLong());
+    QList<DishCategory> categories;
+    m_service.categories(&categories);
+    fillRowGrid(grdCategories, int(categories.size()),
+                [&categories](int i) { return QStringList{categories.at(i).code, categories.at(i).name}; }, {},
+                [&categories](int i) { return QVariant(categories.at(i).id); }, false);
+    m_service.departmentsWithPrinter(&m_departments);
+    {
+        QScopedValueRollback filling(m_filling, true);
+        for (QComboBox *c : cbDepartment) {
+            c->clear();
+            c->addItem(QString());
+            for (const auto &d : m_departments)
+                c->addItem(d.second, d.first);
         }
     }
-    m_departments.clear();
-    // Only departments with a main printer can be chosen.
-    if (m_db.exec(QStringLiteral("SELECT Aut_ID, DepCName FROM B_DepartMentChuPin WHERE MPrint <> '' ORDER BY "
-                                 "DepC_ID, Aut_ID"),
-                  {}, &q)) {
-        while (q.next())
-            m_departments.append({q.value(0).toLongLong(), q.value(1).toString()});
-    }
-    m_filling = true;
-    for (QComboBox *c : cbDepartment) {
-        c->clear();
-        c->addItem(QString());
-        for (const auto &d : m_departments)
-            c->addItem(d.second, d.first);
-    }
-    m_filling = false;
     loadDishes();
     loadStrategies();
 }
 
 void TFrmPrintCL::loadDishes()
 {
-    m_dishes.clear();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(m_dishSql, {}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    if (!m_service.dishes(m_dishFilter, &m_dishes)) {
+        Messenger::current().error(m_service.lastError());
         return;
     }
-    while (q.next())
-        m_dishes.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                         q.value(3).isNull() ? QVariant() : QVariant(q.value(3).toLongLong())});
     showDishes();
 }
 
 void TFrmPrintCL::showDishes()
 {
-    grdDishes->setRowCount(0);
-    for (const auto &d : m_dishes) {
-        if (!m_category.isNull() && (d.at(3).isNull() || d.at(3).toLongLong() != m_category.toLongLong()))
-            continue;
-        if (!d.at(1).toString().startsWith(edtDishCode->text()) || !d.at(2).toString().contains(edtDishName->text()))
-            continue;
-        const int r = grdDishes->rowCount();
-        grdDishes->insertRow(r);
-        setRow(grdDishes, r, {d.at(1).toString(), d.at(2).toString()}, d.at(0));
-    }
+    fillRowGrid(
+        grdDishes, int(m_dishes.size()),
+        [this](int i) { return QStringList{m_dishes.at(i).code, m_dishes.at(i).name}; },
+        [this](int i) {
+            const StrategyDish &d = m_dishes.at(i);
+            if (!m_category.isNull() && (d.category.isNull() || d.category.toLongLong() != m_category.toLongLong()))
+                return false;
+            return d.code.startsWith(edtDishCode->text()) && d.name.contains(edtDishName->text());
+        },
+        [this](int i) { return QVariant(m_dishes.at(i).id); });
     lblDishCount->setText(QStringLiteral("总量：%1").arg(grdDishes->rowCount()));
-    if (grdDishes->rowCount() > 0)
-        grdDishes->setCurrentCell(0, 0);
 }
 
 void TFrmPrintCL::loadStrategies()
 {
-    m_rows.clear();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, B_ChuPinAut_ID, C_ID, C_Name, MB_Aut_ID, MName, MRmark, MPrint, "
-                                  "SB_Aut_ID, SName, SRmark, SPrint, TB_Aut_ID, TName, TRmark, TPrint FROM "
-                                  "B_ChuPinPrint ORDER BY C_ID, Aut_ID"),
-                   {}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    QList<DishStrategy> rows;
+    if (!m_service.strategies(&rows)) {
+        Messenger::current().error(m_service.lastError());
         return;
     }
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toLongLong();
-        r.dish = q.value(1).toLongLong();
-        r.code = q.value(2).toString();
-        r.name = q.value(3).toString();
-        for (int s = 0; s < 3; ++s) {
-            const QVariant dep = q.value(4 + s * 4);
-            r.slot[s] = {dep.isNull() ? QVariant() : QVariant(dep.toLongLong()), q.value(5 + s * 4).toString(),
-                         q.value(6 + s * 4).toString(), q.value(7 + s * 4).toString()};
-        }
-        m_rows.append(r);
-    }
+    m_rows.reset(rows);
     showStrategies();
 }
 
 void TFrmPrintCL::showStrategies()
 {
-    m_filling = true;
-    grdStrategies->setRowCount(0);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row &r = m_rows.at(i);
-        if (!r.code.startsWith(edtStrategyCode->text()) || !r.name.contains(edtStrategyName->text()))
-            continue;
-        const int g = grdStrategies->rowCount();
-        grdStrategies->insertRow(g);
-        setRow(grdStrategies, g,
-               {r.code, r.name, r.slot[0].name, r.slot[0].format, r.slot[1].name, r.slot[1].format, r.slot[2].name,
-                r.slot[2].format},
-               i);
+    {
+        QScopedValueRollback filling(m_filling, true);
+        fillRowGrid(
+            grdStrategies, int(m_rows.rows.size()),
+            [this](int i) {
+                const DishStrategy &r = m_rows.rows.at(i);
+                return QStringList{r.code,         r.name,           r.slot[0].name, r.slot[0].format,
+                                   r.slot[1].name, r.slot[1].format, r.slot[2].name, r.slot[2].format};
+            },
+            [this](int i) {
+                const DishStrategy &r = m_rows.rows.at(i);
+                return r.code.startsWith(edtStrategyCode->text()) && r.name.contains(edtStrategyName->text());
+            });
     }
-    m_filling = false;
-    if (grdStrategies->rowCount() > 0)
-        grdStrategies->setCurrentCell(0, 0);
     showCurrent();
 }
 
 int TFrmPrintCL::currentStrategy() const
 {
-    const int g = grdStrategies->currentRow();
-    if (g < 0 || !grdStrategies->item(g, 0))
-        return -1;
-    return grdStrategies->item(g, 0)->data(Qt::UserRole).toInt();
+    return currentRowIndex(grdStrategies);
 }
 
 void TFrmPrintCL::showCurrent()
@@ -329,20 +243,20 @@ void TFrmPrintCL::showCurrent()
     if (m_filling)
         return;
     const int i = currentStrategy();
-    m_filling = true;
-    lblCode->setText(i >= 0 ? m_rows.at(i).code : QString());
-    lblName->setText(i >= 0 ? m_rows.at(i).name : QString());
+    QScopedValueRollback filling(m_filling, true);
+    const DishStrategy r = i >= 0 ? m_rows.rows.at(i) : DishStrategy{};
+    lblCode->setText(r.code);
+    lblName->setText(r.name);
     for (int s = 0; s < 3; ++s) {
-        const Slot slot = i >= 0 ? m_rows.at(i).slot[s] : Slot{};
+        const StrategySlotValues &slot = r.slot[s];
         cbDepartment[s]->setCurrentIndex(slot.department.isNull() ? 0
                                                                   : std::max(0, cbDepartment[s]->findData(slot.department)));
         edtRemark[s]->setText(slot.remark);
         cbFormat[s]->setCurrentIndex(std::max(0, cbFormat[s]->findText(slot.format)));
     }
-    m_filling = false;
 }
 
-void TFrmPrintCL::setDepartment(Row &r, int slot, const QVariant &department)
+void TFrmPrintCL::setDepartment(DishStrategy &r, int slot, const QVariant &department)
 {
     r.slot[slot].department = department;
     // The arrangement decides by the name: a cleared department leaves no name,
@@ -361,11 +275,10 @@ void TFrmPrintCL::slotEdited(int s)
     const int i = currentStrategy();
     if (i < 0)
         return;
-    Row &r = m_rows[i];
+    DishStrategy &r = m_rows.edit(i);
     setDepartment(r, s, cbDepartment[s]->currentData());
     r.slot[s].remark = edtRemark[s]->text();
     r.slot[s].format = cbFormat[s]->currentText();
-    r.dirty = true;
     const int g = grdStrategies->currentRow();
     grdStrategies->item(g, 2 + s * 2)->setText(r.slot[s].name);
     grdStrategies->item(g, 3 + s * 2)->setText(r.slot[s].format);
@@ -377,8 +290,7 @@ void TFrmPrintCL::btnAddClick()
     if (g < 0)
         return;
     const qint64 dish = grdDishes->item(g, 0)->data(Qt::UserRole).toLongLong();
-    if (!m_db.exec(QStringLiteral("INSERT INTO B_ChuPinPrint (B_ChuPinAut_ID, C_ID, C_Name) VALUES (?, ?, ?)"),
-                   {dish, grdDishes->item(g, 0)->text(), grdDishes->item(g, 1)->text()})) {
+    if (!m_service.add(dish, grdDishes->item(g, 0)->text(), grdDishes->item(g, 1)->text())) {
         Messenger::current().error(QStringLiteral("保存出错，请检查！"));
         return;
     }
@@ -391,50 +303,31 @@ void TFrmPrintCL::btnAddClick()
 void TFrmPrintCL::btnBatchClick()
 {
     const int i = currentStrategy();
-    if (i < 0 || m_rows.at(i).slot[0].department.isNull() || m_rows.at(i).slot[0].format.isEmpty()) {
+    if (i < 0 || m_rows.rows.at(i).slot[0].department.isNull() || m_rows.rows.at(i).slot[0].format.isEmpty()) {
         Messenger::current().info(QStringLiteral("部门或格式没有选定"));
         return;
     }
-    const Row model = m_rows.at(i);
+    const DishStrategy model = m_rows.rows.at(i);
     for (int g = 0; g < grdStrategies->rowCount(); ++g) {
-        Row &r = m_rows[grdStrategies->item(g, 0)->data(Qt::UserRole).toInt()];
-        if (!r.slot[0].department.isNull())
+        const int k = grdStrategies->item(g, 0)->data(Qt::UserRole).toInt();
+        if (!m_rows.rows.at(k).slot[0].department.isNull())
             continue;
+        DishStrategy &r = m_rows.edit(k);
         for (int s = 0; s < 3; ++s) {
             if (s > 0 && model.slot[s].department.isNull())
                 continue;
             setDepartment(r, s, model.slot[s].department);
             r.slot[s].format = model.slot[s].format;
         }
-        r.dirty = true;
     }
     showStrategies();
 }
 
 bool TFrmPrintCL::saveHeld()
 {
-    Transaction tx(m_db);
-    bool ok = tx.isActive();
-    for (const Row &r : m_rows) {
-        if (!ok)
-            break;
-        if (!r.dirty)
-            continue;
-        QStringList sets;
-        QVariantList values;
-        for (int s = 0; s < 3; ++s) {
-            for (int c = 0; c < 4; ++c)
-                sets << QStringLiteral("%1 = ?").arg(QLatin1String(kSlotCols[s][c]));
-            values << r.slot[s].department << r.slot[s].name << r.slot[s].remark << r.slot[s].format;
-        }
-        values << r.id;
-        ok = m_db.exec(QStringLiteral("UPDATE B_ChuPinPrint SET %1 WHERE Aut_ID = ?").arg(sets.join(QStringLiteral(", "))),
-                       values);
-    }
-    if (!ok || !tx.commit())
+    if (!m_service.save(m_rows.changed()))
         return false;
-    for (Row &r : m_rows)
-        r.dirty = false;
+    m_rows.dirty.clear();
     return true;
 }
 
@@ -460,7 +353,7 @@ void TFrmPrintCL::btnDeleteClick()
     const int i = currentStrategy();
     if (i < 0)
         return;
-    if (!m_db.exec(QStringLiteral("DELETE FROM B_ChuPinPrint WHERE Aut_ID = ?"), {m_rows.at(i).id})) {
+    if (!m_service.remove(m_rows.rows.at(i).id)) {
         Messenger::current().error(QStringLiteral("保存出错，请检查！"));
         return;
     }

@@ -1,5 +1,7 @@
 #pragma once
 #include "FrmBase.h"
+#include "KitchenForms.h"
+#include "PrintStrategies.h"
 
 #include <QList>
 #include <QVariant>
@@ -57,17 +59,6 @@ protected:
     void FormShow() override;
 
 private:
-    struct Slot {
-        QVariant department;   // B_DepartMentChuPin.Aut_ID
-        QString name, remark, format;
-    };
-    struct Row {
-        qint64 id = 0;
-        qint64 dish = 0;
-        QString code, name;
-        Slot slot[3];
-        bool dirty = false;
-    };
     bool saveHeld();
     void loadDishes();
     void loadStrategies();
@@ -76,13 +67,13 @@ private:
     void showCurrent();
     void slotEdited(int slot);
     int currentStrategy() const;
-    void setDepartment(Row &r, int slot, const QVariant &department);
+    void setDepartment(DishStrategy &r, int slot, const QVariant &department);
 
-    zq::Db &m_db;
-    QString m_dishSql;
+    PrintStrategies m_service;
+    PrintStrategies::Dishes m_dishFilter = PrintStrategies::Dishes::Unarranged;
     QVariant m_category;
-    QList<QList<QVariant>> m_dishes;   // Aut_ID, C_ID, C_Name, category
-    QList<Row> m_rows;
+    QList<StrategyDish> m_dishes;
+    HeldRows<DishStrategy> m_rows;
     QList<QPair<qint64, QString>> m_departments;   // kitchen departments with a main printer
     bool m_filling = false;
 };

@@ -1,7 +1,7 @@
 #include "FrmPrintSet.h"
 #include "DataSet.h"
-#include "Db.h"
 #include "KitchenDialogs.h"
+#include "KitchenTemplates.h"
 #include "Messenger.h"
 #include "Registry.h"
 
@@ -13,8 +13,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -25,14 +24,6 @@ using zq::core::Messenger;
 namespace zq::kitchenprint {
 
 namespace {
-
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox *printerBox(const char *name, const QStringList &printers, QWidget *parent)
 {
@@ -56,7 +47,7 @@ void choose(QComboBox *box, const QString &printer)
 } // namespace
 
 TFrmPrintSet::TFrmPrintSet(zq::Db &db, const QStringList &installedPrinters, QWidget *parent)
-    : TFrmBase(parent), m_db(db), m_printers(installedPrinters)
+    : TFrmBase(parent), m_setup(db), m_printers(installedPrinters)
 {
     setObjectName(QStringLiteral("FrmPrintSet"));
     setWindowTitle(QStringLiteral("打印机设置"));
@@ -67,15 +58,9 @@ TFrmPrintSet::TFrmPrintSet(zq::Db &db, const QStringList &installedPrinters, QWi
     tvDepartments = new QTreeWidget(kitchen);
     tvDepartments->setObjectName(QStringLiteral("tvDepartments"));
     tvDepartments->setHeaderLabel(QStringLiteral("所属部门"));
-    grdDepartments = new QTableWidget(0, 5, kitchen);
-    grdDepartments->setObjectName(QStringLiteral("grdDepartments"));
-    grdDepartments->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("出品部门"),
-                                               QStringLiteral("备注"), QStringLiteral("主打印机"),
-                                               QStringLiteral("备用打印机")});
-    grdDepartments->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grdDepartments->setSelectionMode(QAbstractItemView::SingleSelection);
-    grdDepartments->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grdDepartments->verticalHeader()->hide();
+    grdDepartments = makeRowGrid(kitchen, "grdDepartments",
+                                 {QStringLiteral("编号"), QStringLiteral("出品部门"), QStringLiteral("备注"),
+                                  QStringLiteral("主打印机"), QStringLiteral("备用打印机")});
     grdDepartments->setContextMenuPolicy(Qt::ActionsContextMenu);
     actClearPrinters = new QAction(QStringLiteral("清除打印机"), grdDepartments);
     actClearPrinters->setObjectName(QStringLiteral("actClearPrinters"));
@@ -88,8 +73,8 @@ TFrmPrintSet::TFrmPrintSet(zq::Db &db, const QStringList &installedPrinters, QWi
     lblName->setObjectName(QStringLiteral("lblName"));
     cbMainPrinter = printerBox("cbMainPrinter", m_printers, kitchen);
     cbBackupPrinter = printerBox("cbBackupPrinter", m_printers, kitchen);
-    btnSave = button(QStringLiteral("保存"), "btnSave", kitchen);
-    btnExit = button(QStringLiteral("退出"), "btnExit", kitchen);
+    btnSave = TFrmBase::makeButton(kitchen, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    btnExit = TFrmBase::makeButton(kitchen, QStringLiteral("btnExit"), QStringLiteral("退出"));
 
     auto *group = new QGroupBox(QStringLiteral("出品部门"), kitchen);
     auto *gl = new QVBoxLayout(group);
@@ -121,15 +106,15 @@ TFrmPrintSet::TFrmPrintSet(zq::Db &db, const QStringList &installedPrinters, QWi
     // Floor and table printers.
     auto *floor = new QWidget(tabs);
     cbFloorPrinter = printerBox("cbFloorPrinter", m_printers, floor);
-    btnFloorSave = button(QStringLiteral("保存"), "btnFloorSave", floor);
-    btnFloorClear = button(QStringLiteral("清除"), "btnFloorClear", floor);
-    btnFloorDesign = button(QStringLiteral("打印格式设计"), "btnFloorDesign", floor);
-    btnReturnDesign = button(QStringLiteral("退菜通知设计"), "btnReturnDesign", floor);
-    btnChangeDesign = button(QStringLiteral("转台通知设计"), "btnChangeDesign", floor);
+    btnFloorSave = TFrmBase::makeButton(floor, QStringLiteral("btnFloorSave"), QStringLiteral("保存"));
+    btnFloorClear = TFrmBase::makeButton(floor, QStringLiteral("btnFloorClear"), QStringLiteral("清除"));
+    btnFloorDesign = TFrmBase::makeButton(floor, QStringLiteral("btnFloorDesign"), QStringLiteral("打印格式设计"));
+    btnReturnDesign = TFrmBase::makeButton(floor, QStringLiteral("btnReturnDesign"), QStringLiteral("退菜通知设计"));
+    btnChangeDesign = TFrmBase::makeButton(floor, QStringLiteral("btnChangeDesign"), QStringLiteral("转台通知设计"));
     cbTablePrinter = printerBox("cbTablePrinter", m_printers, floor);
-    btnTableSave = button(QStringLiteral("保存"), "btnTableSave", floor);
-    btnTableClear = button(QStringLiteral("清除"), "btnTableClear", floor);
-    btnTableDesign = button(QStringLiteral("打印格式设计"), "btnTableDesign", floor);
+    btnTableSave = TFrmBase::makeButton(floor, QStringLiteral("btnTableSave"), QStringLiteral("保存"));
+    btnTableClear = TFrmBase::makeButton(floor, QStringLiteral("btnTableClear"), QStringLiteral("清除"));
+    btnTableDesign = TFrmBase::makeButton(floor, QStringLiteral("btnTableDesign"), QStringLiteral("打印格式设计"));
     auto *fg = new QGroupBox(QStringLiteral("地哩打印机设置"), floor);
     auto *fgl = new QHBoxLayout(fg);
     for (QWidget *w : std::initializer_list<QWidget *>{cbFloorPrinter, btnFloorSave, btnFloorClear, btnFloorDesign,
@@ -167,21 +152,17 @@ TFrmPrintSet::TFrmPrintSet(zq::Db &db, const QStringList &installedPrinters, QWi
             [this] { saveMachinePrinter(QStringLiteral("PBPrint"), cbTablePrinter); });
     connect(btnTableClear, &QPushButton::clicked, this,
             [this] { clearMachinePrinter(QStringLiteral("PBPrint"), cbTablePrinter); });
-    const QString sampleLines = QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = "
-                                               "d.XFMasterAut_ID ORDER BY d.Aut_ID LIMIT 8");
-    connect(btnFloorDesign, &QPushButton::clicked, this, [this, sampleLines] {
-        design(QStringLiteral("DLprint.rmf"), QStringLiteral("RMDLPrint"), sampleLines);
+    connect(btnFloorDesign, &QPushButton::clicked, this, [this] {
+        design(QStringLiteral("DLprint.rmf"), QStringLiteral("RMDLPrint"), m_setup.sampleBillLines());
     });
-    connect(btnTableDesign, &QPushButton::clicked, this, [this, sampleLines] {
-        design(QStringLiteral("PBprint.rmf"), QStringLiteral("RMPBPrint"), sampleLines);
+    connect(btnTableDesign, &QPushButton::clicked, this, [this] {
+        design(QStringLiteral("PBprint.rmf"), QStringLiteral("RMPBPrint"), m_setup.sampleBillLines());
     });
     connect(btnReturnDesign, &QPushButton::clicked, this, [this] {
-        design(QStringLiteral("DLTCPrint.rmf"), QStringLiteral("RMDLCTPrint"),
-               QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 4"));
+        design(QStringLiteral("DLTCPrint.rmf"), QStringLiteral("RMDLCTPrint"), m_setup.queueRows(4));
     });
     connect(btnChangeDesign, &QPushButton::clicked, this, [this] {
-        design(QStringLiteral("ZTPrint.rmf"), QStringLiteral("RMDLZH"),
-               QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 5"));
+        design(QStringLiteral("ZTPrint.rmf"), QStringLiteral("RMDLZH"), m_setup.queueRows(5));
     });
 }
 
@@ -199,71 +180,49 @@ void TFrmPrintSet::fillTree()
     tvDepartments->clear();
     auto *all = new QTreeWidgetItem(tvDepartments, {QStringLiteral("全部")});
     all->setData(0, Qt::UserRole, QVariant());
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, DepName FROM B_DepartMent ORDER BY DepID"), {}, &q)) {
-        Messenger::current().error(m_db.lastError());
+    QList<CompanyDepartment> departments;
+    if (!m_setup.companyDepartments(&departments)) {
+        Messenger::current().error(m_setup.lastError());
         return;
     }
-    while (q.next()) {
-        auto *item = new QTreeWidgetItem(tvDepartments, {q.value(1).toString()});
-        item->setData(0, Qt::UserRole, q.value(0).toLongLong());
+    for (const CompanyDepartment &d : departments) {
+        auto *item = new QTreeWidgetItem(tvDepartments, {d.name});
+        item->setData(0, Qt::UserRole, d.id);
     }
 }
 
 void TFrmPrintSet::load()
 {
-    m_rows.clear();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, B_DepartMentAut_ID, DepC_ID, DepCName, Remark, MPrint, SPrint "
-                                  "FROM B_DepartMentChuPin ORDER BY DepC_ID, Aut_ID"),
-                   {}, &q)) {
-        Messenger::current().error(m_db.lastError());
-        return;
-    }
-    while (q.next()) {
-        Row r;
-        r.id = q.value(0).toLongLong();
-        r.department = q.value(1).isNull() ? QVariant() : QVariant(q.value(1).toLongLong());
-        r.code = q.value(2).toString();
-        r.name = q.value(3).toString();
-        r.remark = q.value(4).toString();
-        r.mainPrinter = q.value(5).toString();
-        r.backupPrinter = q.value(6).toString();
-        m_rows.append(r);
-    }
+    QList<KitchenDepartment> rows;
+    if (!m_setup.kitchenDepartments(&rows))
+        Messenger::current().error(m_setup.lastError());
+    m_rows.reset(rows);
     showRows();
 }
 
 void TFrmPrintSet::showRows()
 {
-    m_filling = true;
-    grdDepartments->setRowCount(0);
-    for (int i = 0; i < m_rows.size(); ++i) {
-        const Row &r = m_rows.at(i);
-        if (!m_filter.isNull() && (r.department.isNull() || r.department.toLongLong() != m_filter.toLongLong()))
-            continue;
-        const int g = grdDepartments->rowCount();
-        grdDepartments->insertRow(g);
-        const QStringList cells = {r.code, r.name, r.remark, r.mainPrinter, r.backupPrinter};
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells.at(c));
-            item->setData(Qt::UserRole, i);
-            grdDepartments->setItem(g, c, item);
-        }
+    {
+        QScopedValueRollback filling(m_filling, true);
+        const QList<KitchenDepartment> &rows = m_rows.rows;
+        fillRowGrid(
+            grdDepartments, int(rows.size()),
+            [&rows](int i) {
+                const KitchenDepartment &r = rows.at(i);
+                return QStringList{r.code, r.name, r.remark, r.mainPrinter, r.backupPrinter};
+            },
+            [this, &rows](int i) {
+                const QVariant &d = rows.at(i).companyDepartment;
+                return m_filter.isNull() || (!d.isNull() && d.toLongLong() == m_filter.toLongLong());
+            });
+        lblCount->setText(QStringLiteral("总量：%1").arg(grdDepartments->rowCount()));
     }
-    lblCount->setText(QStringLiteral("总量：%1").arg(grdDepartments->rowCount()));
-    m_filling = false;
-    if (grdDepartments->rowCount() > 0)
-        grdDepartments->setCurrentCell(0, 0);
     currentChanged();
 }
 
 int TFrmPrintSet::currentIndex() const
 {
-    const int g = grdDepartments->currentRow();
-    if (g < 0 || !grdDepartments->item(g, 0))
-        return -1;
-    return grdDepartments->item(g, 0)->data(Qt::UserRole).toInt();
+    return currentRowIndex(grdDepartments);
 }
 
 void TFrmPrintSet::currentChanged()
@@ -271,12 +230,12 @@ void TFrmPrintSet::currentChanged()
     if (m_filling)
         return;
     const int i = currentIndex();
-    m_filling = true;
-    lblCode->setText(i >= 0 ? m_rows.at(i).code : QString());
-    lblName->setText(i >= 0 ? m_rows.at(i).name : QString());
-    choose(cbMainPrinter, i >= 0 ? m_rows.at(i).mainPrinter : QString());
-    choose(cbBackupPrinter, i >= 0 ? m_rows.at(i).backupPrinter : QString());
-    m_filling = false;
+    QScopedValueRollback filling(m_filling, true);
+    const KitchenDepartment r = i >= 0 ? m_rows.rows.at(i) : KitchenDepartment{};
+    lblCode->setText(r.code);
+    lblName->setText(r.name);
+    choose(cbMainPrinter, r.mainPrinter);
+    choose(cbBackupPrinter, r.backupPrinter);
 }
 
 void TFrmPrintSet::printerChosen()
@@ -286,10 +245,9 @@ void TFrmPrintSet::printerChosen()
     const int i = currentIndex();
     if (i < 0)
         return;
-    Row &r = m_rows[i];
+    KitchenDepartment &r = m_rows.edit(i);
     r.mainPrinter = cbMainPrinter->currentText();
     r.backupPrinter = cbBackupPrinter->currentText();
-    r.dirty = true;
     const int g = grdDepartments->currentRow();
     grdDepartments->item(g, 3)->setText(r.mainPrinter);
     grdDepartments->item(g, 4)->setText(r.backupPrinter);
@@ -300,38 +258,26 @@ void TFrmPrintSet::clearPrinters()
     const int i = currentIndex();
     if (i < 0)
         return;
-    m_filling = true;
-    cbMainPrinter->setCurrentIndex(0);
-    cbBackupPrinter->setCurrentIndex(0);
-    m_filling = false;
+    {
+        QScopedValueRollback filling(m_filling, true);
+        cbMainPrinter->setCurrentIndex(0);
+        cbBackupPrinter->setCurrentIndex(0);
+    }
     printerChosen();
 }
 
 bool TFrmPrintSet::hasPendingChanges() const
 {
-    for (const Row &r : m_rows)
-        if (r.dirty)
-            return true;
-    return false;
+    return !m_rows.dirty.isEmpty();
 }
 
 void TFrmPrintSet::btnSaveClick()
 {
-    Transaction tx(m_db);
-    bool ok = tx.isActive();
-    for (const Row &r : m_rows) {
-        if (!ok)
-            break;
-        if (r.dirty)
-            ok = m_db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET MPrint = ?, SPrint = ? WHERE Aut_ID = ?"),
-                           {r.mainPrinter, r.backupPrinter, r.id});
-    }
-    if (!ok || !tx.commit()) {
+    if (!m_setup.savePrinters(m_rows.changed())) {
         Messenger::current().error(QStringLiteral("保存出错，请检查！"));
         return;
     }
-    for (Row &r : m_rows)
-        r.dirty = false;
+    m_rows.dirty.clear();
     Messenger::current().info(QStringLiteral("保存成功"));
 }
 
@@ -355,13 +301,9 @@ void TFrmPrintSet::clearMachinePrinter(const QString &name, QComboBox *box)
     box->setCurrentIndex(0);
 }
 
-void TFrmPrintSet::design(const QString &file, const QString &dataSet, const QString &sql)
+void TFrmPrintSet::design(const QString &file, const QString &dataSet, const zq::printing::DataSet &sample)
 {
-    QSqlQuery q = m_db.newQuery();
-    q.setForwardOnly(false);
-    zq::printing::DataSet sample;
-    if (q.exec(sql))
-        sample = zq::printing::DataSet::fromQuery(q);
+    KitchenTemplates::forDesign(file);
     showTemplateDesigner(this, file, dataSet, sample);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include "FrmBase.h"
+#include "KitchenForms.h"
+#include "PrinterSetup.h"
 
 #include <QList>
 #include <QStringList>
@@ -51,12 +53,6 @@ protected:
     void FormShow() override;
 
 private:
-    struct Row {
-        qint64 id = 0;
-        QVariant department;
-        QString code, name, remark, mainPrinter, backupPrinter;
-        bool dirty = false;
-    };
     void load();
     void showRows();
     void currentChanged();
@@ -65,11 +61,11 @@ private:
     void fillTree();
     void saveMachinePrinter(const QString &name, QComboBox *box);
     void clearMachinePrinter(const QString &name, QComboBox *box);
-    void design(const QString &file, const QString &dataSet, const QString &sql);
+    void design(const QString &file, const QString &dataSet, const zq::printing::DataSet &sample);
 
-    zq::Db &m_db;
+    PrinterSetup m_setup;
     QStringList m_printers;
-    QList<Row> m_rows;
+    HeldRows<KitchenDepartment> m_rows;
     QVariant m_filter;    // department Aut_ID or null for all
     bool m_filling = false;
 };

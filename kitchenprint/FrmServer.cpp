@@ -6,18 +6,18 @@
 #include "DataSet.h"
 #include "DatabaseOpener.h"
 #include "Db.h"
-#include "Dates.h"
 #include "ErrorLog.h"
 #include "FrmAbout.h"
 #include "FrmLinkDB.h"
 #include "FrmPrintCL.h"
 #include "FrmPrintSet.h"
 #include "KitchenDialogs.h"
+#include "KitchenTemplates.h"
 #include "Launcher.h"
 #include "Messenger.h"
-#include "Money.h"
 #include "Registry.h"
 #include "Report.h"
+#include "ServerBranding.h"
 #include "TicketPrinter.h"
 
 #include <QApplication>
@@ -33,7 +33,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -129,6 +128,11 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
         QStringList headers = kQueueHeaders;
         if (i == 3)
             headers[7] = QStringLiteral("打印时间");
+        if (i == 1) {
+            // Why each entry is there: the spooler's refusal, a missing printer or template.
+            headers << QStringLiteral("出错原因");
+            m_views[i]->setColumnCount(int(headers.size()));
+        }
         m_views[i]->setHorizontalHeaderLabels(headers);
         view->setModel(m_views[i]);
         *grids[i] = view;
@@ -167,7 +171,7 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
     A1 = about->addAction(QStringLiteral("关于我们(&A)"));
     A1->setObjectName(QStringLiteral("A1"));
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (notificationAreaAvailable()) {
         bsTrayIcon1 = new QSystemTrayIcon(markIcon(PrinterMark::Ready), this);
         bsTrayIcon1->setObjectName(QStringLiteral("bsTrayIcon1"));
         bsTrayIcon1->setToolTip(QStringLiteral("打印服务器"));
@@ -234,6 +238,8 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
 
 TFrmServer::~TFrmServer() = default;
 
+std::function<bool()> TFrmServer::notificationAreaAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
 bool TFrmServer::isPaused() const
 {
     return m_server->paused;
@@ -250,21 +256,12 @@ bool TFrmServer::FormShow()
     if (!ConnectDatabase())
         return false;
 
-    if (zq::core::DM) {
-        QString error;
-        zq::Db &oem = zq::core::DM->OEMCon;
-        if (oem.isOpen()
-            || zq::core::DatabaseOpener::openStationFile(oem, zq::appFile(QStringLiteral("tmp/Temp.db")),
-                                                         QStringLiteral("local/temp.sql"), QStringLiteral("DBOEM"),
-                                                         &error)) {
-            QSqlQuery q = oem.newQuery();
-            if (oem.exec(QStringLiteral("SELECT Title, Version, Company, Http FROM DBOEM"), {}, &q) && q.next()) {
-                Title = q.value(0).toString();
-                setWindowTitle(Title + QStringLiteral(" ver:") + zq::Money::fromDb(q.value(1)).toPlainString());
-                bsSkinStatusPanel2->setText(q.value(2).toString());
-                m_http = q.value(3).toString();
-            }
-        }
+    ServerBranding brand;
+    if (zq::core::DM && readServerBranding(zq::core::DM->OEMCon, &brand)) {
+        Title = brand.title;
+        setWindowTitle(Title + QStringLiteral(" ver:") + brand.version);
+        bsSkinStatusPanel2->setText(brand.company);
+        m_http = brand.http;
     }
     LoadPrintSettings();
     ReopenQueueViews();
@@ -371,35 +368,24 @@ void TFrmServer::guarded(const std::function<void()> &work)
 
 void TFrmServer::ReopenQueueViews()
 {
-    const QString sql[4] = {QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 1 ORDER BY Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 2 ORDER BY Aut_ID"),
-                            QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 3 ORDER BY Aut_ID")};
+    auto hhmm = [](const QDateTime &dt) { return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString(); };
     for (int i = 0; i < 4; ++i) {
         QStandardItemModel *m = m_views[i];
         m->removeRows(0, m->rowCount());
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(sql[i], {}, &q)) {
+        QList<QueueRow> rows;
+        if (!m_server->queueView(i == 0 ? JobQueued : i == 1 ? JobError : i == 2 ? JobDone : JobPrinting, &rows)) {
             LogError(m_db.lastError());
             continue;
         }
-        while (q.next()) {
-            auto hhmm = [](const QVariant &v) {
-                const QDateTime dt = zq::dates::fromDb(v);
-                return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString();
-            };
-            const QStringList cells = {
-                q.value(QStringLiteral("PrintName")).toString(), q.value(QStringLiteral("CNo")).toString(),
-                q.value(QStringLiteral("No")).toString(), q.value(QStringLiteral("R_ID")).toString(),
-                q.value(QStringLiteral("C_Name")).toString(), q.value(QStringLiteral("Unit")).toString(),
-                zq::Money::fromDb(q.value(QStringLiteral("Amount"))).toPlainString(),
-                hhmm(q.value(i == 3 ? QStringLiteral("PrintTime") : QStringLiteral("XDate"))),
-                q.value(QStringLiteral("fjRemark")).toString(), q.value(QStringLiteral("JGWay")).toString(),
-                q.value(QStringLiteral("Remark")).toString()};
+        for (const QueueRow &r : rows) {
+            QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
+                                 hhmm(i == 3 ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
+            if (i == 1)
+                cells << r.reason;
             QList<QStandardItem *> row;
             for (const QString &c : cells)
                 row << new QStandardItem(c);
-            row.first()->setData(q.value(QStringLiteral("Aut_ID")), Qt::UserRole);
+            row.first()->setData(r.id, Qt::UserRole);
             m->appendRow(row);
         }
     }
@@ -466,9 +452,24 @@ void TFrmServer::sbtStopClick()
     sbtStop->setText(m_server->paused ? QStringLiteral("继续打印任务") : QStringLiteral("暂停打印任务"));
 }
 
+bool TFrmServer::hidesInNotificationArea() const
+{
+    return bsTrayIcon1 && notificationAreaAvailable();
+}
+
+void TFrmServer::putAway()
+{
+    // Hidden, the window comes back through its icon; where there is no
+    // notification area it is minimised instead, so the server stays in view.
+    if (hidesInNotificationArea())
+        hide();
+    else
+        showMinimized();
+}
+
 void TFrmServer::bsSkinSpeedButton1Click()
 {
-    hide();
+    putAway();
 }
 
 void TFrmServer::bsTrayIcon1DblClick()
@@ -539,17 +540,17 @@ void TFrmServer::designOrPreview(bool preview)
         if (chooser.Confirmed) {
             const QString file = chooser.templateFile();
             const QVariantMap vars{{QStringLiteral("ErrorPrint"), QStringLiteral("错误打印机")}};
-            QSqlQuery q = m_db.newQuery();
-            q.setForwardOnly(false);
-            zq::printing::DataSet queue;
-            if (q.exec(QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID")))
-                queue = zq::printing::DataSet::fromQuery(q);
+            const zq::printing::DataSet queue = m_server->queuedJobs();
             if (!preview) {
+                KitchenTemplates::forDesign(file);
                 showTemplateDesigner(this, file, QStringLiteral("RMDBDataSet1"), queue, vars);
             } else {
                 zq::printing::Report report;
-                if (!report.load(zq::appFile(file))) {
-                    Messenger::current().error(report.errorString());
+                QString error, detail;
+                if (!KitchenTemplates::load(report, file, &error, &detail)) {
+                    Messenger::current().error(error);
+                    zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), QStringLiteral("%1 (%2)").arg(error, detail),
+                                         m_clock.now());
                 } else {
                     report.setDataSet(QStringLiteral("RMDBDataSet1"), queue);
                     report.setVariable(QStringLiteral("ErrorPrint"), vars.value(QStringLiteral("ErrorPrint")));
@@ -595,13 +596,13 @@ void TFrmServer::closeEvent(QCloseEvent *e)
         return;
     }
     e->ignore();
-    hide();
+    putAway();
 }
 
 void TFrmServer::changeEvent(QEvent *e)
 {
     QMainWindow::changeEvent(e);
-    if (e->type() == QEvent::WindowStateChange && isMinimized() && bsTrayIcon1)
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && hidesInNotificationArea())
         QTimer::singleShot(0, this, &QWidget::hide);
 }
 

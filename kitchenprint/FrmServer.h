@@ -58,6 +58,10 @@ public:
     // Replaced by the program: let go of the single-instance lock before the
     // restart after a fatal error.
     std::function<void()> releaseInstance;
+    // Whether the desktop shows a notification area (tests replace it).
+    static std::function<bool()> notificationAreaAvailable;
+    // Closing hides the window only where its icon can bring it back.
+    bool hidesInNotificationArea() const;
 
     QToolButton *bsSkinSpeedButton2;   // 打印机设置
     QToolButton *bsSkinSpeedButton3;   // 打印策略
@@ -113,6 +117,7 @@ protected:
 
 private:
     void guarded(const std::function<void()> &work);
+    void putAway();
     void stopCycles();
     void startCycles();
     void showPrinters();

@@ -2,6 +2,7 @@
 #include "AdminGate.h"
 #include "AppPaths.h"
 #include "DataSet.h"
+#include "ErrorLog.h"
 #include "Messenger.h"
 #include "PrintSettings.h"
 #include "ReportDesigner.h"
@@ -32,13 +33,6 @@ T *named(T *w, const char *name)
 {
     w->setObjectName(QLatin1String(name));
     return w;
-}
-
-QPushButton *button(const QString &text, const char *name, QWidget *parent)
-{
-    auto *b = named(new QPushButton(text, parent), name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 } // namespace
@@ -106,8 +100,8 @@ TFrmSet::TFrmSet(QWidget *parent) : TFrmBase(parent)
         kl->addWidget(rb);
     }
 
-    btnSave = button(QStringLiteral("保存"), "btnSave", this);
-    btnExit = button(QStringLiteral("退出"), "btnExit", this);
+    btnSave = TFrmBase::makeButton(this, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    btnExit = TFrmBase::makeButton(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btnSave);
@@ -167,8 +161,8 @@ TFrmUser::TFrmUser(zq::Db &liveDb, const zq::Clock &clock, QWidget *parent)
     edtNumber = named(new QLineEdit(this), "edtNumber");
     edtPassword = named(new QLineEdit(this), "edtPassword");
     edtPassword->setEchoMode(QLineEdit::Password);
-    btnLogin = button(QStringLiteral("登陆"), "btnLogin", this);
-    btnClose = button(QStringLiteral("关闭"), "btnClose", this);
+    btnLogin = TFrmBase::makeButton(this, QStringLiteral("btnLogin"), QStringLiteral("登陆"));
+    btnClose = TFrmBase::makeButton(this, QStringLiteral("btnClose"), QStringLiteral("关闭"));
     auto *g = new QGridLayout(this);
     g->addWidget(new QLabel(QStringLiteral("编号"), this), 0, 0);
     g->addWidget(edtNumber, 0, 1);
@@ -224,7 +218,7 @@ TFrmPrintModal::TFrmPrintModal(int grouping, QWidget *parent) : TFrmBase(parent)
     kl->addWidget(rbTicket);
     kl->addWidget(rbNotice);
     kl->addWidget(rbError);
-    btnOk1 = button(QStringLiteral("确定"), "btnOk1", this);
+    btnOk1 = TFrmBase::makeButton(this, QStringLiteral("btnOk1"), QStringLiteral("确定"));
     kl->addWidget(btnOk1);
 
     lstFormats = named(new QTableWidget(0, 3, this), "lstFormats");
@@ -240,7 +234,10 @@ TFrmPrintModal::TFrmPrintModal(int grouping, QWidget *parent) : TFrmBase(parent)
         lstFormats->setItem(r, 1, new QTableWidgetItem(f.name));
         lstFormats->setItem(r, 2, new QTableWidgetItem(f.file));
     }
-    btnOk2 = button(QStringLiteral("确定"), "btnOk2", this);
+    // The first format is chosen until another is: "确定" then opens a real template.
+    if (lstFormats->rowCount() > 0)
+        lstFormats->selectRow(0);
+    btnOk2 = TFrmBase::makeButton(this, QStringLiteral("btnOk2"), QStringLiteral("确定"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(kind);
     v->addWidget(lstFormats);
@@ -295,11 +292,16 @@ void showTemplateDesigner(QWidget *parent, const QString &templateFile, const QS
     designer->load(path);
     designer->setVariables(variables);
     designer->setDataSet(dataSetName, sample);
-    auto *save = button(QStringLiteral("保存"), "btnSave", &dlg);
-    auto *close = button(QStringLiteral("关闭"), "btnClose", &dlg);
-    QObject::connect(save, &QPushButton::clicked, &dlg, [designer, path] {
-        if (!designer->save(path))
-            Messenger::current().error(designer->errorString());
+    auto *save = TFrmBase::makeButton(&dlg, QStringLiteral("btnSave"), QStringLiteral("保存"));
+    auto *close = TFrmBase::makeButton(&dlg, QStringLiteral("btnClose"), QStringLiteral("关闭"));
+    QObject::connect(save, &QPushButton::clicked, &dlg, [designer, path, templateFile] {
+        if (designer->save(path))
+            return;
+        // The user reads Chinese; the library's own words go to the error log.
+        const QString text = QStringLiteral("打印模板%1无法保存").arg(templateFile);
+        zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"),
+                             QStringLiteral("%1 (%2)").arg(text, designer->errorString()));
+        Messenger::current().error(text);
     });
     QObject::connect(close, &QPushButton::clicked, &dlg, &QDialog::reject);
     auto *v = new QVBoxLayout(&dlg);

@@ -1,25 +1,31 @@
 // Printer watch, print passes, time-outs, floor and table tickets and notices.
-#include "AppPaths.h"
 #include "Clock.h"
 #include "DataSet.h"
 #include "Dates.h"
 #include "Db.h"
+#include "KitchenSql.h"
+#include "KitchenTemplates.h"
 #include "PrintServer.h"
 #include "Report.h"
+#include "SpoolerCall.h"
 #include "TicketPrinter.h"
 
-#include <QSqlError>
+#include <QScopedValueRollback>
 #include <QSqlQuery>
+
+#include <mutex>
 
 namespace zq::kitchenprint {
 
-namespace {
-
-struct FlagGuard {
-    bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
+// Spooler calls given up on that have not returned yet: a printer whose last
+// call still hangs is not asked again, so a dead queue cannot pile up threads.
+struct SpoolerBacklog {
+    std::mutex m;
+    bool list = false;
+    QSet<QString> printers;
 };
+
+namespace {
 
 // Stops a timer for the length of a step and starts it again at its end.
 struct TimerPause {
@@ -52,27 +58,12 @@ QVariantList toVariants(const QList<qint64> &ids)
     return out;
 }
 
-} // namespace
-
-bool PrintServer::selectAll(const QString &sql, const QVariantList &params, QSqlQuery *out)
+QString jobName(const QString &ticketNo, const QString &dish)
 {
-    // Fetched whole at once: reading the column names of a PostgreSQL result runs
-    // a catalogue query, which would cut a row-by-row result short.
-    QSqlQuery q = m_db.newQuery();
-    q.setForwardOnly(false);
-    if (!q.prepare(sql)) {
-        m_db.setError(q.lastError().text());
-        return false;
-    }
-    for (const QVariant &p : params)
-        q.addBindValue(Db::sqlValue(p));
-    if (!q.exec()) {
-        m_db.setError(q.lastError().text());
-        return false;
-    }
-    *out = std::move(q);
-    return true;
+    return QStringLiteral("入厨号%1 %2").arg(ticketNo, dish);
 }
+
+} // namespace
 
 bool PrintServer::isKnownPrinter(const QString &name) const
 {
@@ -102,29 +93,118 @@ void PrintServer::RefreshPrinterStatus()
     // loop): waiting for it would never end. It refreshes at its next start.
     if (m_refreshRunning || m_passRunning)
         return;
-    FlagGuard guard(m_refreshRunning);
-    const QStringList names = m_spooler.installedPrinters();
-    QList<PrinterItem> items;
-    if (progress)
-        progress(0, int(names.size()));
-    for (int i = 0; i < names.size(); ++i) {
-        items.append({names.at(i), m_spooler.status(names.at(i))});
-        if (progress)
-            progress(i + 1, int(names.size()));
-        pump();
+    QScopedValueRollback guard(m_refreshRunning, true);
+    refreshPrinters();
+}
+
+void PrintServer::refreshPrinters()
+{
+    if (!m_backlog)
+        m_backlog = std::make_shared<SpoolerBacklog>();
+    const std::shared_ptr<SpoolerBacklog> backlog = m_backlog;
+    SpoolerWatch *spooler = &m_spooler;
+    const std::function<void()> wait = [this] { pump(); };
+
+    std::optional<std::optional<QStringList>> answer;
+    bool listHangs = false;
+    {
+        std::lock_guard lock(backlog->m);
+        listHangs = backlog->list;
     }
-    m_printers = items;
-    m_printersKnown = true;
+    if (!listHangs)
+        answer = SpoolerCall::one<std::optional<QStringList>>(
+            [spooler, backlog] {
+                {
+                    std::lock_guard lock(backlog->m);
+                    backlog->list = true;
+                }
+                std::optional<QStringList> n = spooler->installedPrinters();
+                std::lock_guard lock(backlog->m);
+                backlog->list = false;
+                return n;
+            },
+            spoolerTimeoutMs, wait);
+    // Not reached (a spooler restarting) counts as not answering: the printers
+    // known so far wait, rather than every queued job counting as one for a
+    // printer that is not installed.
+    const bool unreachable = answer && !*answer;
+    const std::optional<QStringList> names = answer && *answer ? **answer : std::optional<QStringList>();
+
+    QStringList silent;
+    if (!names) {
+        // No answer about the printers at all: those known so far count as
+        // failing for this pass, so their jobs wait or go to a backup printer.
+        for (PrinterItem &p : m_printers) {
+            p.mark = PrinterMark::Failing;
+            silent << p.name;
+        }
+    } else {
+        if (progress)
+            progress(0, int(names->size()));
+        QList<std::function<PrinterMark()>> tasks;
+        QList<int> asked;
+        for (int i = 0; i < names->size(); ++i) {
+            const QString name = names->at(i);
+            {
+                std::lock_guard lock(backlog->m);
+                if (backlog->printers.contains(name))
+                    continue;   // its last call still hangs: failing again
+            }
+            asked << i;
+            tasks << [spooler, backlog, name] {
+                {
+                    std::lock_guard lock(backlog->m);
+                    backlog->printers.insert(name);
+                }
+                const PrinterMark mark = spooler->status(name);
+                std::lock_guard lock(backlog->m);
+                backlog->printers.remove(name);
+                return mark;
+            };
+        }
+        const QList<std::optional<PrinterMark>> marks = SpoolerCall::all<PrinterMark>(tasks, spoolerTimeoutMs, wait);
+        // A printer that did not answer in time counts as failing for this pass.
+        QList<PrinterItem> items;
+        for (const QString &name : *names)
+            items.append({name, PrinterMark::Failing});
+        QList<bool> answered(names->size(), false);
+        for (int k = 0; k < asked.size(); ++k) {
+            if (!marks.at(k))
+                continue;
+            items[asked.at(k)].mark = *marks.at(k);
+            answered[asked.at(k)] = true;
+        }
+        for (int i = 0; i < items.size(); ++i)
+            if (!answered.at(i))
+                silent << items.at(i).name;
+        m_printers = items;
+        m_printersKnown = true;
+        if (progress)
+            progress(int(names->size()), int(names->size()));
+    }
+    // Said once while it lasts: the cycle asks again every few seconds.
+    const QString said = unreachable ? QStringLiteral("无法连接打印服务，打印机本次按故障处理")
+                         : !names    ? QStringLiteral("打印服务没有响应，打印机本次按故障处理")
+                         : silent.isEmpty()
+                             ? QString()
+                             : QStringLiteral("打印服务没有回答打印机【%1】的状态，本次按故障处理")
+                                   .arg(silent.join(QStringLiteral("】【")));
+    if (!said.isEmpty() && said != m_spoolerSilence)
+        LogError(said, unreachable ? QStringLiteral("cannot connect to the spooler")
+                                   : QStringLiteral("no answer from the spooler within %1 ms").arg(spoolerTimeoutMs));
+    m_spoolerSilence = said;
 }
 
 void PrintServer::RunPrintRound()
 {
     if (m_passRunning)
         return;
-    if (!m_refreshRunning)
-        RefreshPrinterStatus();
     TimerPause timer(jobTimerControl);
-    FlagGuard guard(m_passRunning);
+    QScopedValueRollback guard(m_passRunning, true);
+    if (!m_refreshRunning) {
+        QScopedValueRollback refresh(m_refreshRunning, true);
+        refreshPrinters();
+    }
     rejectUnroutableJobs();
     QStringList names;
     for (const PrinterItem &p : m_printers)
@@ -144,40 +224,36 @@ void PrintServer::RunPrintRound()
 void PrintServer::rejectUnroutableJobs()
 {
     QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SelPrint, CNo, C_Name FROM S_PrintList WHERE "
-                                  "PrintType = 0 ORDER BY Printorder, Aut_ID"),
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, SelPrint, CNo, C_Name FROM S_PrintList "
+                                  "WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"),
                    {}, &q)) {
         LogError(m_db.lastError());
         return;
     }
     struct Bad {
-        qint64 id;
-        QString text;
+        FailedJob job;
+        QString reason;
+        bool backupAllowed = true;
     };
     QList<Bad> bad;
     while (q.next()) {
-        const QString printer = q.value(1).toString();
-        const int kind = q.value(2).toInt();
-        const QString what = QStringLiteral("入厨号%1 %2").arg(q.value(3).toString(), q.value(4).toString());
-        if (printer.isEmpty())
-            bad.append({q.value(0).toLongLong(), what + QStringLiteral("：没有打印机，转入出错列表")});
-        else if (!isKnownPrinter(printer))
-            bad.append({q.value(0).toLongLong(),
-                        what + QStringLiteral("：打印机【%1】不存在，转入出错列表").arg(printer)});
-        else if (kind != 0 && kind != 1)
-            bad.append({q.value(0).toLongLong(), what + QStringLiteral("：未知的打印类别%1，转入出错列表").arg(kind)});
+        FailedJob job{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                      jobName(q.value(4).toString(), q.value(5).toString())};
+        const int kind = q.value(3).toInt();
+        if (kind != 0 && kind != 1)
+            bad.append({job, QStringLiteral("未知的打印类别%1").arg(kind), false});
+        else if (job.printer.isEmpty())
+            bad.append({job, QStringLiteral("出品部门没有打印机")});
+        else if (m_printersKnown && !isKnownPrinter(job.printer))
+            bad.append({job, QStringLiteral("打印机【%1】不存在").arg(job.printer)});
     }
     q.finish();
-    for (const Bad &b : bad) {
-        QSqlQuery w = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 1 WHERE Aut_ID = ? AND PrintType = 0"),
-                       {b.id}, &w)) {
-            LogError(m_db.lastError());
+    // A job no printer can take goes by the error policy at once: to the error
+    // list, or to its backup printer.
+    for (const Bad &b : bad)
+        if (!failJobs({b.job}, JobQueued, b.reason, QString(), b.backupAllowed && b.job.backup != b.job.printer,
+                      false))
             return;
-        }
-        if (w.numRowsAffected() == 1)
-            LogError(b.text);
-    }
 }
 
 void PrintServer::confirmFinished(const QString &printer)
@@ -290,108 +366,95 @@ bool PrintServer::printQueued(const QString &printer, const QString &target)
         return false;
 
     QSqlQuery rows = m_db.newQuery();
-    if (!selectAll(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
+    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
                        .arg(placeholders(claimed.size())),
                    toVariants(claimed), &rows)) {
         LogError(m_db.lastError());
         return true;   // claimed: the time-out cycle takes them up
     }
     const printing::DataSet data = printing::DataSet::fromQuery(rows);
-    if (printTemplate(templateFile, QStringLiteral("RMDBDataSet1"), data, target, {}))
+    QString reason, detail;
+    if (printTemplate(templateFile, QStringLiteral("RMDBDataSet1"), data, target, {}, &reason, &detail))
         return true;
-    // Nothing came out: the jobs go to the error list now rather than being
-    // confirmed as done when the printer next shows an empty queue.
-    if (!m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 1 WHERE PrintType = 3 AND Aut_ID IN (%1)")
-                       .arg(placeholders(claimed.size())),
-                   toVariants(claimed)))
-        LogError(m_db.lastError());
+    // Nothing came out: the error policy moves the jobs now and the notice policy
+    // tells the kitchen, rather than the jobs being confirmed as done when the
+    // printer next shows an empty queue.
+    QList<FailedJob> failed;
+    for (int r = 0; r < data.rowCount(); ++r)
+        failed.append({data.value(r, QStringLiteral("Aut_ID")).toLongLong(),
+                       data.value(r, QStringLiteral("PrintName")).toString(),
+                       data.value(r, QStringLiteral("SPrintName")).toString(),
+                       jobName(data.value(r, QStringLiteral("CNo")).toString(),
+                               data.value(r, QStringLiteral("C_Name")).toString())});
+    failJobs(failed, JobPrinting, reason, detail, !diverted, true);
     return true;
 }
 
 bool PrintServer::printTemplate(const QString &templateFile, const QString &dataSetName,
-                                const printing::DataSet &rows, const QString &printer, const QVariantMap &variables)
+                                const printing::DataSet &rows, const QString &printer, const QVariantMap &variables,
+                                QString *reason, QString *detail)
 {
-    printing::Report report;
-    QString error;
-    if (!report.load(zq::appFile(templateFile))) {
-        LogError(QStringLiteral("%1：%2").arg(printer, report.errorString()));
+    if (m_printersKnown && !isKnownPrinter(printer)) {
+        *reason = QStringLiteral("打印机【%1】不存在").arg(printer);
+        *detail = QStringLiteral("printer \"%1\" is not installed").arg(printer);
         return false;
     }
+    printing::Report report;
+    if (!KitchenTemplates::load(report, templateFile, reason, detail))
+        return false;
     if (!dataSetName.isEmpty())
         report.setDataSet(dataSetName, rows);
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         report.setVariable(it.key(), it.value());
-    if (!m_printer.print(report, printer, &error)) {
-        LogError(QStringLiteral("%1 %2：%3").arg(printer, templateFile, error));
-        return false;
+    return m_printer.print(report, printer, reason, detail);
+}
+
+// --- failed jobs and time-outs -----------------------------------------------------------
+
+bool PrintServer::failJobs(const QList<FailedJob> &jobs, int fromState, const QString &reason, const QString &detail,
+                           bool backupAllowed, bool notify)
+{
+    for (const FailedJob &job : jobs) {
+        const Moved moved = moveFailedJob(job.id, fromState, job.backup, backupAllowed);
+        if (moved == Moved::Failed)
+            return false;
+        if (moved == Moved::Skipped)
+            continue;
+        const QString outcome = moved == Moved::ErrorList ? QStringLiteral("转入出错列表")
+                                : moved == Moved::Backup
+                                    ? QStringLiteral("转到备用打印机【%1】打印").arg(job.backup)
+                                    : QStringLiteral("转入出错列表，并由备用打印机【%1】重打").arg(job.backup);
+        if (moved != Moved::Backup)
+            m_jobReasons.insert(job.id, reason);
+        LogError(QStringLiteral("%1：%2，%3").arg(job.what, reason, outcome), detail);
+        if (notify && !job.printer.isEmpty())
+            timeoutNotice(job.printer, job.backup);
+        pump();
     }
     return true;
 }
 
-// --- time-outs -------------------------------------------------------------------------
-
-void PrintServer::CheckPrintTimeouts()
-{
-    if (paused || m_passRunning)
-        return;
-    TimerPause jobTimer(jobTimerControl);
-    TimerPause timeoutTimer(timeoutTimerControl);
-    if (!m_refreshRunning)
-        RefreshPrinterStatus();
-
-    struct Printing {
-        qint64 id;
-        QString printer, backup;
-        QDateTime since;
-    };
-    QList<Printing> jobs;
-    {
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, PrintTime FROM S_PrintList WHERE "
-                                      "PrintType = 3 ORDER BY Aut_ID"),
-                       {}, &q)) {
-            LogError(m_db.lastError());
-            return;
-        }
-        while (q.next())
-            jobs.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                         dates::fromDb(q.value(3))});
-    }
-    const QDateTime now = m_clock.now();
-    for (const Printing &job : jobs) {
-        if (!job.since.isValid())
-            continue;
-        if (job.since.secsTo(now) <= settings.timeoutValue)
-            continue;
-        const Moved moved = handleTimedOut(job.id, job.backup);
-        if (moved == Moved::Failed)
-            break;
-        if (moved == Moved::Yes)
-            timeoutNotice(job.printer, job.backup);
-        pump();
-    }
-}
-
-PrintServer::Moved PrintServer::handleTimedOut(qint64 jobId, const QString &backup)
+PrintServer::Moved PrintServer::moveFailedJob(qint64 jobId, int fromState, const QString &backup, bool backupAllowed)
 {
     Transaction tx(m_db);
     QSqlQuery w = m_db.newQuery();
     bool ok = tx.isActive();
     const int policy = settings.errorPolicy;
+    const bool toBackup = backupAllowed && !backup.isEmpty() && (policy == 1 || policy == 2);
     if (ok) {
-        if (policy == 1 && !backup.isEmpty())
+        if (toBackup && policy == 1)
             // Queued again on the backup printer, which has no backup of its own:
-            // a second time-out puts it in the error list instead of a loop.
+            // a second failure puts it in the error list instead of a loop.
             ok = m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 0, PrintName = SPrintName, "
-                                          "SPrintName = '' WHERE Aut_ID = ? AND PrintType = 3"),
-                           {jobId}, &w);
+                                          "SPrintName = '' WHERE Aut_ID = ? AND PrintType = ?"),
+                           {jobId, fromState}, &w);
         else
-            ok = m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 1 WHERE Aut_ID = ? AND PrintType = 3"),
-                           {jobId}, &w);
+            ok = m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 1 WHERE Aut_ID = ? AND PrintType = ?"),
+                           {jobId, fromState}, &w);
     }
     if (ok && w.numRowsAffected() != 1)
         return Moved::Skipped;
-    if (ok && policy == 2 && !backup.isEmpty()) {
+    if (ok && toBackup && policy == 2) {
         if (m_queueColumns.isEmpty())
             m_queueColumns = m_db.columns(QStringLiteral("S_PrintList"));
         QStringList copied;
@@ -411,24 +474,89 @@ PrintServer::Moved PrintServer::handleTimedOut(qint64 jobId, const QString &back
         LogError(m_db.lastError());
         return Moved::Failed;
     }
-    return Moved::Yes;
+    return !toBackup ? Moved::ErrorList : policy == 1 ? Moved::Backup : Moved::Both;
+}
+
+void PrintServer::CheckPrintTimeouts()
+{
+    if (paused || m_passRunning)
+        return;
+    TimerPause jobTimer(jobTimerControl);
+    TimerPause timeoutTimer(timeoutTimerControl);
+    if (!m_refreshRunning)
+        RefreshPrinterStatus();
+
+    struct Printing {
+        FailedJob job;
+        QDateTime since;
+    };
+    QList<Printing> jobs;
+    {
+        QSqlQuery q = m_db.newQuery();
+        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, PrintTime, CNo, C_Name FROM S_PrintList "
+                                      "WHERE PrintType = 3 ORDER BY Aut_ID"),
+                       {}, &q)) {
+            LogError(m_db.lastError());
+            return;
+        }
+        while (q.next())
+            jobs.append({{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                          jobName(q.value(4).toString(), q.value(5).toString())},
+                         dates::fromDb(q.value(3))});
+    }
+    // The age is in minutes while the same setting is the cycle's period in
+    // seconds: a ticket that printed fine is confirmed by the next pass long
+    // before it could count as timed out.
+    const QDateTime now = m_clock.now();
+    const QString reason = QStringLiteral("打印超过%1分钟没有完成").arg(settings.timeoutValue);
+    for (const Printing &p : jobs) {
+        if (!p.since.isValid())
+            continue;
+        if (p.since.secsTo(now) <= qint64(settings.timeoutValue) * 60)
+            continue;
+        if (!failJobs({p.job}, JobPrinting, reason, QString(), true, true))
+            break;
+    }
 }
 
 void PrintServer::timeoutNotice(const QString &jobPrinter, const QString &backupPrinter)
 {
     const QVariantMap vars{{QStringLiteral("ErrorPrint"), jobPrinter}};
     const printing::DataSet none;
+    QStringList targets;
     if (settings.noticePolicy == 0) {
-        if (!backupPrinter.isEmpty())
-            printTemplate(QStringLiteral("print3.rmf"), QString(), none, backupPrinter, vars);
+        // A backup printer that is not installed prints nothing (no report).
+        if (!backupPrinter.isEmpty() && (!m_printersKnown || isKnownPrinter(backupPrinter)))
+            targets << backupPrinter;
     } else if (settings.noticePolicy == 1) {
         for (const PrinterItem &p : m_printers)
             if (p.mark == PrinterMark::Ready)
-                printTemplate(QStringLiteral("print3.rmf"), QString(), none, p.name, vars);
+                targets << p.name;
+    }
+    for (const QString &target : targets) {
+        QString reason, detail;
+        if (!printTemplate(QStringLiteral("print3.rmf"), QString(), none, target, vars, &reason, &detail))
+            LogError(QStringLiteral("错误通知没有打印：%1").arg(reason), detail);
     }
 }
 
 // --- floor and table tickets, notices ---------------------------------------------------
+
+void PrintServer::noteFailure(const QString &kind, const PendingFailure &f, const QString &detail)
+{
+    const auto it = m_failures.constFind(kind);
+    const bool known = it != m_failures.cend() && it->reason == f.reason && it->printer == f.printer
+                       && it->bill == f.bill;
+    m_failures.insert(kind, f);
+    // Logged once: the step tries again every cycle until the printer takes it.
+    if (!known)
+        LogError(QStringLiteral("%1：%2，等待重打").arg(f.what, f.reason), detail);
+}
+
+void PrintServer::clearFailure(const QString &kind)
+{
+    m_failures.remove(kind);
+}
 
 void PrintServer::PrintFloorTicket()
 {
@@ -446,8 +574,10 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
                                   const QString &templateFile, const QString &dataSetName, bool stepMessages)
 {
     const QString printer = readSetting ? readSetting(printerSetting) : QString();
-    if (printer.isEmpty())
+    if (printer.isEmpty()) {
+        clearFailure(printerSetting);
         return;
+    }
     const QString line = QLatin1String(lineFlag);
     const QString pending = QStringLiteral("COALESCE(d.%1, 0) = 0 AND COALESCE(c.%2, 0) <> 1")
                                 .arg(line, QLatin1String(dishFlag));
@@ -461,13 +591,14 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
         LogError(m_db.lastError());
         return;
     }
-    if (!q.next())
+    if (!q.next()) {
+        clearFailure(printerSetting);
         return;
+    }
     const qint64 bill = q.value(0).toLongLong();
     q.finish();
-    if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
-                                  "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID WHERE d.XFMasterAut_ID = ? "
-                                  "AND %1 ORDER BY d.No, d.Aut_ID")
+    if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+                                  "WHERE d.XFMasterAut_ID = ? AND %1 ORDER BY d.No, d.Aut_ID")
                        .arg(pending),
                    {bill}, &q)) {
         LogError(m_db.lastError());
@@ -479,40 +610,44 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
     q.finish();
     if (lines.isEmpty())
         return;
-
-    // The lines are marked before the ticket prints: a failed save stops the
-    // ticket, and it comes again in a later cycle.
-    QList<qint64> marked;
-    {
-        Transaction tx(m_db);
-        bool ok = tx.isActive();
-        for (qint64 id : lines) {
-            if (!ok)
-                break;
-            QSqlQuery w = m_db.newQuery();
-            ok = m_db.exec(QStringLiteral("UPDATE XFDetail SET %1 = 1 WHERE Aut_ID = ? AND COALESCE(%1, 0) = 0")
-                               .arg(line),
-                           {id}, &w);
-            if (ok && w.numRowsAffected() == 1)
-                marked.append(id);
-        }
-        if (!ok || !tx.commit()) {
-            LogError(m_db.lastError());
-            return;
-        }
-    }
-    if (marked.isEmpty())
-        return;
-    if (stepMessages)
-        step(QStringLiteral("安排地理打印！"));
-    if (!selectAll(QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+    if (!selectAll(m_db,
+                   QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
                                   "WHERE d.Aut_ID IN (%1) ORDER BY d.No, d.Aut_ID")
-                       .arg(placeholders(marked.size())),
-                   toVariants(marked), &q)) {
+                       .arg(placeholders(lines.size())),
+                   toVariants(lines), &q)) {
         LogError(m_db.lastError());
         return;
     }
-    printTemplate(templateFile, dataSetName, printing::DataSet::fromQuery(q), printer, {});
+    const printing::DataSet rows = printing::DataSet::fromQuery(q);
+    q.finish();
+
+    if (stepMessages)
+        step(QStringLiteral("安排地理打印！"));
+    // Printed first, marked after: a ticket the spooler did not take stays
+    // pending and listed, and prints once its printer is back.
+    QString reason, detail;
+    if (!printTemplate(templateFile, dataSetName, rows, printer, {}, &reason, &detail)) {
+        PendingFailure f;
+        f.printer = printer;
+        f.reason = reason;
+        f.bill = bill;
+        f.table = rows.value(0, QStringLiteral("R_ID")).toString();
+        f.what = QStringLiteral("%1 %2").arg(printerSetting == QLatin1String("DLPrint") ? QStringLiteral("地哩单")
+                                                                                          : QStringLiteral("台单"),
+                                             rows.value(0, QStringLiteral("BNo")).toString());
+        noteFailure(printerSetting, f, detail);
+        return;
+    }
+    clearFailure(printerSetting);
+    Transaction tx(m_db);
+    if (!tx.isActive()
+        || !m_db.exec(QStringLiteral("UPDATE XFDetail SET %1 = 1 WHERE Aut_ID IN (%2) AND COALESCE(%1, 0) = 0")
+                          .arg(line, placeholders(lines.size())),
+                      toVariants(lines))
+        || !tx.commit())
+        // The ticket is out but not marked: it prints again in a later cycle
+        // rather than being lost.
+        LogError(QStringLiteral("%1已打印，但没有记录下来，将再次打印").arg(templateFile), m_db.lastError());
 }
 
 void PrintServer::PrintReturnNotices()
@@ -528,50 +663,48 @@ void PrintServer::PrintTableChangeNotices()
 void PrintServer::printNotices(int state, const QString &templateFile, const QString &dataSetName,
                                bool stepMessages)
 {
+    const QString kind = QStringLiteral("notice%1").arg(state);
     const QString printer = readSetting ? readSetting(QStringLiteral("DLPrint")) : QString();
-    if (printer.isEmpty())
+    if (printer.isEmpty()) {
+        clearFailure(kind);
         return;
+    }
     QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? ORDER BY Printorder, Aut_ID"),
+    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = ? ORDER BY Printorder, Aut_ID"),
                    {state}, &q)) {
         LogError(m_db.lastError());
         return;
     }
-    QList<qint64> rows;
-    while (q.next())
-        rows.append(q.value(0).toLongLong());
+    const printing::DataSet rows = printing::DataSet::fromQuery(q);
     q.finish();
-    if (rows.isEmpty())
+    if (rows.rowCount() == 0) {
+        clearFailure(kind);
         return;
+    }
+    QList<qint64> ids;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        ids.append(rows.value(r, QStringLiteral("Aut_ID")).toLongLong());
     if (stepMessages)
         step(QStringLiteral("安排地理打印！"));
-    QList<qint64> claimed;
-    {
-        Transaction tx(m_db);
-        bool ok = tx.isActive();
-        for (qint64 id : rows) {
-            if (!ok)
-                break;
-            QSqlQuery w = m_db.newQuery();
-            ok = m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 6 WHERE Aut_ID = ? AND PrintType = ?"),
-                           {id, state}, &w);
-            if (ok && w.numRowsAffected() == 1)
-                claimed.append(id);
-        }
-        if (!ok || !tx.commit()) {
-            LogError(m_db.lastError());
-            return;
-        }
-    }
-    if (claimed.isEmpty())
-        return;
-    if (!selectAll(QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
-                       .arg(placeholders(claimed.size())),
-                   toVariants(claimed), &q)) {
-        LogError(m_db.lastError());
+    // Printed first, set to 6 after, as the rows are the only record of them.
+    QString reason, detail;
+    if (!printTemplate(templateFile, dataSetName, rows, printer, {}, &reason, &detail)) {
+        PendingFailure f;
+        f.printer = printer;
+        f.reason = reason;
+        f.state = state;
+        f.what = state == ReturnNoticePending ? QStringLiteral("退菜通知") : QStringLiteral("转台通知");
+        noteFailure(kind, f, detail);
         return;
     }
-    printTemplate(templateFile, dataSetName, printing::DataSet::fromQuery(q), printer, {});
+    clearFailure(kind);
+    Transaction tx(m_db);
+    if (!tx.isActive()
+        || !m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 6 WHERE Aut_ID IN (%1) AND PrintType = ?")
+                          .arg(placeholders(ids.size())),
+                      toVariants(ids) << state)
+        || !tx.commit())
+        LogError(QStringLiteral("%1已打印，但没有记录下来，将再次打印").arg(templateFile), m_db.lastError());
 }
 
 } // namespace zq::kitchenprint

@@ -2,10 +2,14 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "DataSet.h"
 #include "ErrorLog.h"
+#include "KitchenSql.h"
 #include "Money.h"
 #include "Registry.h"
+#include "TicketPrinter.h"
 
+#include <QScopedValueRollback>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -14,13 +18,6 @@
 namespace zq::kitchenprint {
 
 namespace {
-
-// Clears a running flag when the step ends, also through an exception.
-struct FlagGuard {
-    bool &flag;
-    explicit FlagGuard(bool &f) : flag(f) { flag = true; }
-    ~FlagGuard() { flag = false; }
-};
 
 QVariant intOrNull(const QVariant &v)
 {
@@ -33,6 +30,13 @@ PrintServer::PrintServer(Db &db, const Clock &clock, SpoolerWatch &spooler, Tick
     : m_db(db), m_clock(clock), m_spooler(spooler), m_printer(printer)
 {
     readSetting = [](const QString &name) { return zq::Registry::read(name); };
+    // While the spooler takes a ticket, the window's events run as between rows.
+    m_printer.processEvents = [this] { pump(); };
+}
+
+PrintServer::~PrintServer()
+{
+    m_printer.processEvents = nullptr;
 }
 
 void PrintServer::pump()
@@ -47,11 +51,83 @@ void PrintServer::step(const QString &text)
         stepMessage(text);
 }
 
-void PrintServer::LogError(const QString &text)
+void PrintServer::LogError(const QString &text, const QString &detail)
 {
-    zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), text, m_clock.now());
+    const QString line = detail.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, detail);
+    zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), line, m_clock.now());
     if (errorReported)
         errorReported(text);
+}
+
+bool PrintServer::queueView(int state, QList<QueueRow> *out)
+{
+    out->clear();
+    const QString order = state == JobQueued ? QStringLiteral("Printorder, Aut_ID") : QStringLiteral("Aut_ID");
+    QSqlQuery q = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, CNo, No, R_ID, C_Name, Unit, Amount, XDate, PrintTime, "
+                                  "fjRemark, JGWay, Remark FROM S_PrintList WHERE PrintType = ? ORDER BY %1")
+                       .arg(order),
+                   {state}, &q))
+        return false;
+    while (q.next()) {
+        QueueRow r;
+        r.id = q.value(0).toLongLong();
+        r.printer = q.value(1).toString();
+        r.ticketNo = q.value(2).toString();
+        r.lineNo = q.value(3).toString();
+        r.table = q.value(4).toString();
+        r.dish = q.value(5).toString();
+        r.unit = q.value(6).toString();
+        r.amount = Money::fromDb(q.value(7)).toPlainString();
+        r.orderTime = dates::fromDb(q.value(8));
+        r.printTime = dates::fromDb(q.value(9));
+        r.slotRemark = q.value(10).toString();
+        r.ways = q.value(11).toString();
+        r.remark = q.value(12).toString();
+        if (state == JobError)
+            r.reason = m_jobReasons.value(r.id);
+        out->append(r);
+    }
+    q.finish();
+    if (state != JobError)
+        return true;
+    // Reasons are kept for the jobs still in the list only.
+    QHash<qint64, QString> kept;
+    for (const QueueRow &r : std::as_const(*out))
+        if (m_jobReasons.contains(r.id))
+            kept.insert(r.id, m_jobReasons.value(r.id));
+    m_jobReasons = kept;
+    // Then what waits for the floor or table printer.
+    for (const PendingFailure &f : std::as_const(m_failures)) {
+        if (f.state == 0) {
+            QueueRow r;
+            r.printer = f.printer;
+            r.table = f.table;
+            r.dish = f.what;
+            r.reason = f.reason;
+            out->append(r);
+            continue;
+        }
+        QList<QueueRow> notices;
+        if (!queueView(f.state, &notices))
+            return false;
+        for (QueueRow &r : notices) {
+            r.printer = f.printer;
+            if (r.dish.isEmpty())
+                r.dish = f.what;
+            r.reason = f.reason;
+            out->append(r);
+        }
+    }
+    return true;
+}
+
+printing::DataSet PrintServer::queuedJobs()
+{
+    printing::DataSet rows;
+    selectDataSet(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"), {},
+                  &rows);
+    return rows;
 }
 
 void PrintServer::RunJobCycle()
@@ -103,12 +179,15 @@ void PrintServer::ArrangeKitchenJobs()
 {
     if (m_arrangementRunning)
         return;
-    FlagGuard guard(m_arrangementRunning);
+    QScopedValueRollback guard(m_arrangementRunning, true);
     m_strategies.clear();   // read once per pass; a strategy saved meanwhile counts from the next
 
+    // A set meal's head line carries the set meal's id, not a dish's: its member
+    // lines are the dishes that reach the kitchen.
     QSqlQuery q = m_db.newQuery();
     if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
-                                  "d.PrintType < 2 AND EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE "
+                                  "d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND EXISTS (SELECT 1 FROM "
+                                  "B_ChuPinPrint p WHERE "
                                   "p.B_ChuPinAut_ID = d.B_ChuPinAut_ID) ORDER BY d.Aut_ID"),
                    {}, &q)) {
         LogError(m_db.lastError());
@@ -157,6 +236,8 @@ void PrintServer::ArrangeKitchenJobs()
             pump();
         }
     }
+    // A job that no printer can take goes by the error policy at once.
+    rejectUnroutableJobs();
     PrintFloorTicket();
     PrintTableTicket();
     PrintReturnNotices();
@@ -167,7 +248,6 @@ bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
 {
     QList<qint64> arranged;
     QString error;
-    m_pendingErrors.clear();
     {
         Transaction tx(m_db);
         if (!tx.isActive())
@@ -178,14 +258,10 @@ bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
     if (!error.isEmpty()) {
         // Nothing of the failed lines was written: they are arranged again in the
         // next cycle, and no ticket is queued twice.
-        m_pendingErrors.clear();
         if (logErrors)
             LogError(error);
         return false;
     }
-    const QStringList errors = std::exchange(m_pendingErrors, {});
-    for (const QString &e : errors)
-        LogError(e);
     for (qint64 id : arranged) {
         step(QStringLiteral("更新已经打印！"));
         if (lineArranged)
@@ -208,14 +284,15 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     }
     const QString in = marks.join(QLatin1Char(','));
     QSqlQuery line = m_db.newQuery();
-    if (!selectAll(QStringLiteral(
+    if (!selectAll(m_db, QStringLiteral(
                        "SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID, d.No, d.C_ID, d.C_Name, d.Unit, d.Amount, "
                        "d.SPrice, d.YPrice, d.XDate, d.JGWay, d.Remark, d.Operator, d.PrintType, d.CNo, m.BNo, "
                        "m.R_ID AS MR_ID, m.R_Name, m.X_ID, m.OpenUser, m.Remark AS M_Remark, t.TName "
                        "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
                        "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
                        "LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
-                       "WHERE d.Aut_ID IN (%1) AND d.isPrint = 1 AND d.PrintType < 2 ORDER BY d.Aut_ID")
+                       "WHERE d.Aut_ID IN (%1) AND d.isPrint = 1 AND d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 "
+                       "ORDER BY d.Aut_ID")
                        .arg(in),
                    ids, &line))
         return fail();
@@ -352,8 +429,6 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
             const QVariantMap &l = lines.at(j.line);
             auto val = [&l](const char *name) { return l.value(QString::fromLatin1(name).toLower()); };
             const int kind = val("PrintType").toInt();
-            // A job that no printer can take goes to the error list at once.
-            const bool unroutable = j.mainPrinter.isEmpty() || (m_printersKnown && !isKnownPrinter(j.mainPrinter));
             values << intOrNull(val("XFMasterAut_ID")) << intOrNull(val("B_ChuPinAut_ID")) << intOrNull(val("No"))
                    << val("MR_ID").toString() << val("R_Name").toString() << val("C_ID").toString()
                    << val("C_Name").toString() << val("Unit").toString()
@@ -363,16 +438,10 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
                    << dates::toDb(dates::fromDb(val("XDate"))) << val("BNo").toString() << val("TName").toString()
                    << j.slot.remark << kind << val("JGWay").toString()
                    << (kind == 1 ? val("Remark").toString() : val("M_Remark").toString()) << j.no << j.mainPrinter
-                   << j.backupPrinter << j.slot.format << (unroutable ? int(JobError) : int(JobQueued));
+                   << j.backupPrinter << j.slot.format << int(JobQueued);
             if (withPeople)
                 values << val("X_ID").toString() << val("OpenUser").toString() << val("Operator").toString();
             rows << rowMark;
-            if (unroutable)
-                m_pendingErrors.append(
-                    j.mainPrinter.isEmpty()
-                        ? QStringLiteral("入厨号%1 %2：出品部门没有打印机，转入出错列表").arg(j.no, val("C_Name").toString())
-                        : QStringLiteral("入厨号%1 %2：打印机【%3】不存在，转入出错列表")
-                              .arg(j.no, val("C_Name").toString(), j.mainPrinter));
         }
         if (!m_db.exec(QStringLiteral("INSERT INTO S_PrintList (%1) VALUES %2")
                            .arg(cols.join(QLatin1Char(',')), rows.join(QLatin1Char(','))),

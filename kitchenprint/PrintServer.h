@@ -6,11 +6,13 @@
 #include <QHash>
 #include <QVariant>
 #include <QList>
+#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 
 class QSqlQuery;
 
@@ -27,6 +29,7 @@ class Report;
 namespace zq::kitchenprint {
 
 class TicketPrinter;
+struct SpoolerBacklog;
 
 // S_PrintList.PrintType
 enum PrintJobState { JobQueued = 0, JobError = 1, JobDone = 2, JobPrinting = 3, ReturnNoticePending = 4,
@@ -39,6 +42,24 @@ struct PrinterItem {
     PrinterMark mark = PrinterMark::Ready;
 };
 
+// A job as the queue grids of the main window show it.
+struct QueueRow {
+    qint64 id = 0;
+    QString printer;      // PrintName
+    QString ticketNo;     // CNo
+    QString lineNo;       // No
+    QString table;        // R_ID
+    QString dish;         // C_Name
+    QString unit;
+    QString amount;       // plain decimal text
+    QDateTime orderTime;  // XDate
+    QDateTime printTime;  // PrintTime
+    QString slotRemark;   // fjRemark 附注
+    QString ways;         // JGWay 品注
+    QString remark;       // Remark 单注
+    QString reason;       // why it is in the error list, when known
+};
+
 // The kitchen print server without its window: turns released bill lines into
 // numbered jobs, prints them per printer through the templates of the program
 // folder, watches for stuck jobs and prints the floor and table tickets and the
@@ -47,14 +68,19 @@ struct PrinterItem {
 class PrintServer {
 public:
     PrintServer(Db &db, const Clock &clock, SpoolerWatch &spooler, TicketPrinter &printer);
+    ~PrintServer();
+    PrintServer(const PrintServer &) = delete;
+    PrintServer &operator=(const PrintServer &) = delete;
 
     PrintSettings settings;
     bool paused = false;
+    // How long the spooler may take to say which printers there are and how they are.
+    int spoolerTimeoutMs = 5000;
 
     // Hooks of the window; all optional.
     std::function<void()> processEvents;
     std::function<void(const QString &)> stepMessage;       // shown with debug.txt
-    std::function<void(const QString &)> errorReported;     // after LogError (the window shows it with debug.txt)
+    std::function<void(const QString &)> errorReported;     // after LogError, the Chinese text (shown with debug.txt)
     std::function<void(int done, int total)> progress;      // the status bar's gauge
     std::function<void(bool run)> jobTimerControl;          // stop / start the job cycle's timer
     std::function<void(bool run)> timeoutTimerControl;      // stop / start the time-out cycle's timer
@@ -93,12 +119,21 @@ public:
     void PrintReturnNotices();
     void PrintTableChangeNotices();
 
-    // Writes the error to errorlog.ini (section PGalleyjetLog) and reports it.
-    void LogError(const QString &text);
+    // Writes the error to errorlog.ini (section PGalleyjetLog), the library's own
+    // text after it, and reports the text.
+    void LogError(const QString &text, const QString &detail = QString());
+
+    // --- the queue as the window shows it ----------------------------------------
+    // The jobs of one PrintJobState: the queue in Printorder order, the others by age.
+    // The error list also holds the floor and table tickets and the notices whose
+    // last print failed (they stay pending and are printed again), with the reason.
+    bool queueView(int state, QList<QueueRow> *out);
+    // The queued jobs as the data set RMDBDataSet1 of the design and preview.
+    printing::DataSet queuedJobs();
 
 private:
     QString takeTicketNo(qint64 department, bool *ok, QString *mainPrinter, QString *backupPrinter);
-    bool selectAll(const QString &sql, const QVariantList &params, QSqlQuery *out);
+    void refreshPrinters();
     bool isKnownPrinter(const QString &name) const;
     int printerIndex(const QString &name) const;
     void setMark(const QString &printer, PrinterMark mark);
@@ -111,14 +146,33 @@ private:
     void confirmFinished(const QString &printer);
     // Claims the next job (or group) of printer and prints it on target.
     bool printQueued(const QString &printer, const QString &target);
+    // Loads and prints; false with the reason (Chinese) and the library's text.
     bool printTemplate(const QString &templateFile, const QString &dataSetName, const printing::DataSet &rows,
-                       const QString &printer, const QVariantMap &variables);
+                       const QString &printer, const QVariantMap &variables, QString *reason, QString *detail);
     void printBillTicket(const QString &printerSetting, const char *lineFlag, const char *dishFlag,
                          const QString &templateFile, const QString &dataSetName, bool stepMessages);
     void printNotices(int state, const QString &templateFile, const QString &dataSetName, bool stepMessage);
     void timeoutNotice(const QString &jobPrinter, const QString &backupPrinter);
-    enum class Moved { Yes, Skipped, Failed };
-    Moved handleTimedOut(qint64 jobId, const QString &backupPrinter);
+    // A job that cannot print (timed out, refused, no printer) is moved by the
+    // error policy and reported by the notice policy.
+    enum class Moved { ErrorList, Backup, Both, Skipped, Failed };
+    struct FailedJob {
+        qint64 id = 0;
+        QString printer, backup, what;
+    };
+    Moved moveFailedJob(qint64 jobId, int fromState, const QString &backupPrinter, bool backupAllowed);
+    // False when the database failed (logged); the rest of the jobs are left.
+    bool failJobs(const QList<FailedJob> &jobs, int fromState, const QString &reason, const QString &detail,
+                  bool backupAllowed, bool notify);
+    // Floor and table tickets and notices that did not print stay pending; their
+    // failure is kept (and logged once) until they print.
+    struct PendingFailure {
+        QString printer, reason, what, table;
+        qint64 bill = 0;
+        int state = 0;   // notices: the PrintJobState of their rows
+    };
+    void noteFailure(const QString &kind, const PendingFailure &f, const QString &detail);
+    void clearFailure(const QString &kind);
 
     Db &m_db;
     const Clock &m_clock;
@@ -130,13 +184,16 @@ private:
     bool m_refreshRunning = false;
     bool m_arrangementRunning = false;
     QStringList m_queueColumns;
-    QStringList m_pendingErrors;
+    QMap<QString, PendingFailure> m_failures;   // by kind: DLPrint, PBPrint, notices of state 4 and 5
+    QHash<qint64, QString> m_jobReasons;        // jobs in the error list
+    std::shared_ptr<SpoolerBacklog> m_backlog;  // spooler calls given up on that have not returned yet
+    QString m_spoolerSilence;   // what was logged about the spooler not answering
     struct StrategySlot {
         QVariant department;
         QString remark;
         QString format;
     };
-    QHash<qint64, QList<StrategySlot>> m_strategies;   // per dish, for one arrangement pass   // reported once the transaction that made them commits
+    QHash<qint64, QList<StrategySlot>> m_strategies;   // per dish, for one arrangement pass
 };
 
 } // namespace zq::kitchenprint

@@ -9,7 +9,8 @@ namespace zq::kitchenprint {
 class PrintSettings {
 public:
     int refreshSeconds = 30;   // Refreshtime: period of the job cycle
-    int timeoutValue = 60;     // TimeOut: period of the time-out cycle and the age of a stuck job, seconds
+    int timeoutValue = 60;     // TimeOut: period of the time-out cycle in seconds, and the age in
+                               // minutes after which a printing job counts as timed out
     int errorPolicy = 0;       // JobErrorPolicy 0 error list, 1 backup printer, 2 both
     int noticePolicy = 0;      // ErrorNoticePolicy 0 backup printer, 1 every ready printer, 2 none
     int grouping = 0;          // TicketGrouping 0 one dish, 1 one category, 2 one bill a ticket

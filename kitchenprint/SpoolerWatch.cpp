@@ -1,20 +1,60 @@
 #include "SpoolerWatch.h"
-
-#include <QPrinterInfo>
+#include "SpoolerCall.h"
 
 #include <cups/cups.h>
 
+#include <sys/socket.h>
+
 namespace zq::kitchenprint {
 
-QStringList CupsSpoolerWatch::installedPrinters()
+std::atomic<int> &SpoolerCall::openCalls()
 {
-    return QPrinterInfo::availablePrinterNames();
+    static std::atomic<int> open{0};
+    return open;
+}
+
+namespace {
+
+// A connection of its own: the default one of libcups has no time-outs.
+struct Connection {
+    http_t *http = nullptr;
+    Connection()
+    {
+        http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 5000, nullptr);
+        if (http)
+            httpSetTimeout(http, 30.0, nullptr, nullptr);
+    }
+    ~Connection()
+    {
+        if (http)
+            httpClose(http);
+    }
+};
+
+} // namespace
+
+std::optional<QStringList> CupsSpoolerWatch::installedPrinters()
+{
+    Connection c;
+    if (!c.http)
+        return std::nullopt;
+    cups_dest_t *dests = nullptr;
+    const int n = cupsGetDests2(c.http, &dests);
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        if (!dests[i].instance)
+            names << QString::fromUtf8(dests[i].name);
+    cupsFreeDests(n, dests);
+    return names;
 }
 
 PrinterMark CupsSpoolerWatch::status(const QString &printer)
 {
+    Connection c;
+    if (!c.http)
+        return PrinterMark::Failing;
     const QByteArray name = printer.toUtf8();
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    cups_dest_t *dest = cupsGetNamedDest(c.http, name.constData(), nullptr);
     if (!dest)
         return PrinterMark::Ready;   // cannot be opened: left as it is
     // A stopped queue accepts jobs and never prints them: its tickets belong on
@@ -25,7 +65,7 @@ PrinterMark CupsSpoolerWatch::status(const QString &printer)
     if (stopped)
         return PrinterMark::Failing;
     cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    const int n = cupsGetJobs2(c.http, &jobs, name.constData(), 0, CUPS_WHICHJOBS_ACTIVE);
     if (jobs)
         cupsFreeJobs(n, jobs);
     if (n < 0)
@@ -33,14 +73,65 @@ PrinterMark CupsSpoolerWatch::status(const QString &printer)
     return n > 0 ? PrinterMark::Busy : PrinterMark::Ready;
 }
 
+FakeSpoolerWatch::~FakeSpoolerWatch()
+{
+    // Calls given up on may still be inside: let them out before the members go.
+    std::unique_lock lock(m_mutex);
+    m_closing = true;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_inCall == 0; });
+}
+
 void FakeSpoolerWatch::setPrinters(const QStringList &names)
 {
+    std::lock_guard lock(m_mutex);
     m_names = names;
 }
 
 void FakeSpoolerWatch::setMark(const QString &printer, PrinterMark mark)
 {
+    std::lock_guard lock(m_mutex);
     m_marks.insert(printer, mark);
+}
+
+void FakeSpoolerWatch::setHanging(const QString &printer, bool hanging)
+{
+    std::lock_guard lock(m_mutex);
+    if (hanging)
+        m_hanging.insert(printer);
+    else
+        m_hanging.remove(printer);
+    m_changed.notify_all();
+}
+
+void FakeSpoolerWatch::waitWhileHanging(std::unique_lock<std::mutex> &lock, const QString &name)
+{
+    ++m_inCall;
+    m_changed.wait(lock, [this, &name] { return m_closing || !m_hanging.contains(name); });
+    --m_inCall;
+    m_changed.notify_all();
+}
+
+void FakeSpoolerWatch::setReachable(bool reachable)
+{
+    std::lock_guard lock(m_mutex);
+    m_reachable = reachable;
+}
+
+std::optional<QStringList> FakeSpoolerWatch::installedPrinters()
+{
+    std::unique_lock lock(m_mutex);
+    waitWhileHanging(lock, QString());
+    if (!m_reachable)
+        return std::nullopt;
+    return m_names;
+}
+
+PrinterMark FakeSpoolerWatch::status(const QString &printer)
+{
+    std::unique_lock lock(m_mutex);
+    waitWhileHanging(lock, printer);
+    return m_marks.value(printer, PrinterMark::Ready);
 }
 
 } // namespace zq::kitchenprint

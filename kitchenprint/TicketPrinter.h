@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace zq::printing {
 class Report;
 }
@@ -15,14 +17,23 @@ namespace zq::kitchenprint {
 class TicketPrinter {
 public:
     virtual ~TicketPrinter() = default;
-    // Prepares and prints; false with *error when nothing could be printed.
-    virtual bool print(printing::Report &report, const QString &printer, QString *error) = 0;
+    // Prepares the report and hands it to the spooler of that printer. False when
+    // the spooler did not take it: *error says why for the user (Chinese), *detail
+    // holds the library's own text for the error log.
+    virtual bool print(printing::Report &report, const QString &printer, QString *error,
+                       QString *detail = nullptr) = 0;
+
+    // Run while waiting for the spooler, so the window keeps answering.
+    std::function<void()> processEvents;
+    // How long the spooler may take to accept one ticket.
+    int spoolerTimeoutMs = 10000;
 };
 
-// The real one: the report engine prints on the CUPS queue of that name.
+// The real one: the prepared pages as PDF, handed to the CUPS queue of that name
+// with a bounded wait; a ticket counts as printed once CUPS gave it a job number.
 class ReportTicketPrinter : public TicketPrinter {
 public:
-    bool print(printing::Report &report, const QString &printer, QString *error) override;
+    bool print(printing::Report &report, const QString &printer, QString *error, QString *detail) override;
 };
 
 // Keeps every ticket instead of printing it (tests, benchmarks).
@@ -35,11 +46,12 @@ public:
         QVariantMap variables;
         int rows = 0;           // rows of the main data set the template printed
     };
-    bool print(printing::Report &report, const QString &printer, QString *error) override;
+    bool print(printing::Report &report, const QString &printer, QString *error, QString *detail) override;
 
     QList<Ticket> tickets;
     QSet<QString> failingPrinters;   // printing on these fails
     bool renderPages = true;         // prepare the pages (off: only record)
+    std::function<void(const Ticket &)> printed;   // after each ticket is taken
 };
 
 } // namespace zq::kitchenprint

@@ -15,8 +15,6 @@
 
 namespace zq::printing {
 
-namespace {
-
 QPageLayout layoutFor(const QSizeF &mm)
 {
     const bool landscape = mm.width() > mm.height();
@@ -25,8 +23,6 @@ QPageLayout layoutFor(const QSizeF &mm)
                        landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
                        QPageLayout::Millimeter);
 }
-
-} // namespace
 
 QString resolveTemplatePath(const QString &pathIn)
 {

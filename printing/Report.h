@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariantMap>
 
+class QPageLayout;
 class QPrinter;
+class QSizeF;
 class QWidget;
 
 namespace zq::printing {
@@ -104,5 +106,9 @@ private:
 // ("Rep\Tillbay\188.rmf" finds rep/Tillbay/188.rmf). Returns the path as given (with
 // '/') when nothing matches.
 QString resolveTemplatePath(const QString &path);
+
+// The page layout of a prepared page of that size in millimetres, without margins
+// (a page wider than high lies in landscape).
+QPageLayout layoutFor(const QSizeF &mm);
 
 } // namespace zq::printing

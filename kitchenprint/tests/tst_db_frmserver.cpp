@@ -3,6 +3,7 @@
 #include "FrmServer.h"
 #include "IniFile.h"
 #include "KitchenDialogs.h"
+#include "KitchenRecorder.h"
 #include "Messenger.h"
 #include "PrintSettings.h"
 #include "SpoolerWatch.h"
@@ -12,6 +13,9 @@
 #include "ZqTest.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -26,16 +30,7 @@ using namespace zq::kitchenprint;
 
 namespace {
 
-struct Recorder : zq::core::Messenger {
-    QStringList texts;
-    void error(const QString &t, const QString &) override { texts << t; }
-    void info(const QString &t, const QString &) override { texts << t; }
-    bool confirm(const QString &t, const QString &) override
-    {
-        texts << t;
-        return true;
-    }
-};
+using kitchentest::Recorder;
 
 // Runs f on the next modal dialog that opens.
 void onModal(std::function<void(QWidget *)> f)
@@ -58,10 +53,13 @@ private slots:
     void init() { zq::core::Messenger::install(&rec); }
     void cleanup() { zq::core::Messenger::install(nullptr); }
     void settingsNeedTheGatePausingDoesNot();
+    void closeHidesUnlessCloseChosen_data();
     void closeHidesUnlessCloseChosen();
     void settingsFile_data();
     void settingsFile();
     void chooserHidesFormatsForCategoryTickets();
+    void windowAnswersWhileSpoolerHangs();
+    void previewAndDesignNeedNoTemplateFile();
 
 private:
     Recorder rec;
@@ -123,8 +121,16 @@ void TstDbFrmServer::settingsNeedTheGatePausingDoesNot()
     QVERIFY(w.Timer2->isActive());
 }
 
+void TstDbFrmServer::closeHidesUnlessCloseChosen_data()
+{
+    QTest::addColumn<bool>("notificationArea");
+    QTest::newRow("notification area: hidden behind its icon") << true;
+    QTest::newRow("none: minimised, never out of reach") << false;
+}
+
 void TstDbFrmServer::closeHidesUnlessCloseChosen()
 {
+    QFETCH(bool, notificationArea);
     zqtest::TestDb t;
     ZQ_REQUIRE_DB(t);
     zqtest::TestAppDir app;
@@ -132,16 +138,33 @@ void TstDbFrmServer::closeHidesUnlessCloseChosen()
     FakeSpoolerWatch spooler;
     spooler.setPrinters({QStringLiteral("Hot")});
     RecordingTicketPrinter printer;
+    const auto probe = TFrmServer::notificationAreaAvailable;
+    TFrmServer::notificationAreaAvailable = [notificationArea] { return notificationArea; };
+    struct Restore {
+        std::function<bool()> probe;
+        ~Restore() { TFrmServer::notificationAreaAvailable = probe; }
+    } restore{probe};
     TFrmServer w(t.db(), clock, spooler, printer);
     QVERIFY(w.FormShow());
+    QCOMPARE(w.hidesInNotificationArea(), notificationArea);
+    auto putAway = [&w, notificationArea] {
+        if (notificationArea)
+            return w.isHidden();
+        return w.isVisible() && w.isMinimized();
+    };
     w.show();
     QCOMPARE(w.ListView1->count(), 1);
     QVERIFY(!w.close());
-    QVERIFY(w.isHidden());
-    w.show();
+    QVERIFY(putAway());
+    w.showNormal();
     QTest::mouseClick(w.bsSkinSpeedButton1, Qt::LeftButton);
-    QVERIFY(w.isHidden());
-    w.show();
+    QVERIFY(putAway());
+    w.showNormal();
+    // Minimising by hand hides only where the icon can bring the window back.
+    w.showMinimized();
+    QCoreApplication::processEvents();
+    QCOMPARE(w.isVisible(), !notificationArea);
+    w.showNormal();
     w.N8->trigger();
     QVERIFY(w.isHidden());
     QVERIFY(w.ClosePermitted);
@@ -208,6 +231,88 @@ void TstDbFrmServer::chooserHidesFormatsForCategoryTickets()
     QVERIFY(!errors.lstFormats->isVisible());
     QTest::mouseClick(errors.btnOk1, Qt::LeftButton);
     QCOMPARE(errors.templateFile(), QStringLiteral("print3.rmf"));
+}
+
+void TstDbFrmServer::windowAnswersWhileSpoolerHangs()
+{
+    zqtest::TestDb t;
+    ZQ_REQUIRE_DB(t);
+    zqtest::TestAppDir app;
+    FixedClock clock;
+    FakeSpoolerWatch spooler;
+    spooler.setPrinters({QStringLiteral("Hot"), QStringLiteral("Cold")});
+    RecordingTicketPrinter printer;
+    TFrmServer w(t.db(), clock, spooler, printer);
+    w.server().spoolerTimeoutMs = 800;
+    QVERIFY(w.FormShow());
+    w.show();
+
+    // "刷新打印机状态" while the hot kitchen's queue does not answer: the window
+    // takes a click meanwhile, and the printer counts as failing.
+    spooler.setHanging(QStringLiteral("Hot"), true);
+    bool clickedWhileWaiting = false;
+    QTimer::singleShot(100, &w, [&w, &clickedWhileWaiting] {
+        QTest::mouseClick(w.sbtStop, Qt::LeftButton);
+        clickedWhileWaiting = w.server().refreshRunning();
+    });
+    QElapsedTimer wall;
+    wall.start();
+    QTest::mouseClick(w.bsSkinSpeedButton4, Qt::LeftButton);
+    QVERIFY(wall.elapsed() < 3000);
+    QVERIFY(clickedWhileWaiting);
+    QCOMPARE(w.sbtStop->text(), QStringLiteral("继续打印任务"));
+    QCOMPARE(w.ListView1->count(), 2);
+    QCOMPARE(int(w.server().printers().at(0).mark), int(PrinterMark::Failing));
+    QCOMPARE(int(w.server().printers().at(1).mark), int(PrinterMark::Ready));
+    spooler.setHanging(QStringLiteral("Hot"), false);
+}
+
+void TstDbFrmServer::previewAndDesignNeedNoTemplateFile()
+{
+    // A fresh program folder without the ticket templates: the preview shows the
+    // built-in default and the designer opens it as a file it can save.
+    zqtest::TestDb t;
+    ZQ_REQUIRE_DB(t);
+    zqtest::TestAppDir app;
+    QVERIFY(app.copyFromBuild(QStringLiteral("printmodel.ini")));
+    QVERIFY(t.db().exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD) VALUES (?,?,?,?)"),
+                        {"01", "经理", 1, "secret"}));
+    QVERIFY(t.db().exec(QStringLiteral("INSERT INTO S_PrintList (CNo, C_Name, R_Name, PrintName, PrintModel, "
+                                       "PrintType) VALUES (?,?,?,?,?,0)"),
+                        {"A001", "清蒸鱼", "一号台", "Hot", "格式一"}));
+    QVERIFY(!QFileInfo::exists(app.file(QStringLiteral("格式一.rmf"))));
+    FixedClock clock;
+    FakeSpoolerWatch spooler;
+    RecordingTicketPrinter printer;
+    TFrmServer w(t.db(), clock, spooler, printer);
+    QVERIFY(w.FormShow());
+    rec.texts.clear();
+
+    for (QToolButton *button : {w.bsSkinSpeedButton7, w.bsSkinSpeedButton6}) {
+        QStringList seen;
+        onModal([&seen](QWidget *gate) {
+            gate->findChild<QLineEdit *>(QStringLiteral("edtNumber"))->setText(QStringLiteral("01"));
+            gate->findChild<QLineEdit *>(QStringLiteral("edtPassword"))->setText(QStringLiteral("secret"));
+            onModal([&seen](QWidget *chooser) {
+                seen << chooser->objectName();
+                onModal([&seen](QWidget *shown) {
+                    seen << shown->objectName() << shown->windowTitle();
+                    qobject_cast<QDialog *>(shown)->reject();
+                });
+                QTest::mouseClick(chooser->findChild<QPushButton *>(QStringLiteral("btnOk2")), Qt::LeftButton);
+            });
+            QTest::mouseClick(gate->findChild<QPushButton *>(QStringLiteral("btnLogin")), Qt::LeftButton);
+        });
+        button->click();
+        const QString shown = button == w.bsSkinSpeedButton7 ? QStringLiteral("ReportPreviewDialog")
+                                                             : QStringLiteral("FrmDesigner");
+        QCOMPARE(seen.value(0), QStringLiteral("FrmPrintModal"));
+        QCOMPARE(seen.value(1), shown);
+        QVERIFY2(seen.value(2).contains(QStringLiteral("格式一.rmf")), qPrintable(seen.value(2)));
+        QVERIFY2(rec.texts.isEmpty(), qPrintable(rec.texts.join(QLatin1Char('|'))));
+    }
+    // The designer's file is now in the program folder, ready to be changed.
+    QVERIFY(QFileInfo::exists(app.file(QStringLiteral("格式一.rmf"))));
 }
 
 ZQ_TEST_MAIN(TstDbFrmServer)

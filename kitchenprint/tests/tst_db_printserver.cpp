@@ -11,6 +11,8 @@
 #include "TicketPrinter.h"
 #include "ZqTest.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSqlQuery>
 
 using namespace zq;
@@ -124,6 +126,17 @@ struct Kitchen {
     }
     // The job cycle as the timer runs it, with a fresh spooler view.
     void cycle() { server->RunJobCycle(); }
+    // The back office's floor notices: return notices (state 4) and one table change (state 5).
+    void queueNotices(int returns)
+    {
+        for (int i = 0; i < returns; ++i)
+            insert("INSERT INTO S_PrintList (C_Name, R_Name, PrintName, SelPrint, PrintType, Printorder) "
+                   "VALUES (?,?,?,?,?,?)",
+                   {QStringLiteral("退菜%1").arg(i), "一号台", "@allPrint", 1, 4, 2});
+        insert("INSERT INTO S_PrintList (R_Name, Remark1, PrintName, SelPrint, PrintType, Printorder) "
+               "VALUES (?,?,?,?,?,?)",
+               {"二号台", "B77", "@allPrint", 1, 5, 2});
+    }
 };
 
 } // namespace
@@ -147,6 +160,14 @@ private slots:
     void floorAndTableTickets();
     void notices();
     void pausedCycleDoesNothing();
+    void failedFloorPrintStaysListed_data();
+    void failedFloorPrintStaysListed();
+    void failedTicketGoesByErrorPolicy_data();
+    void failedTicketGoesByErrorPolicy();
+    void printedTicketIsNotTimedOut();
+    void silentSpoolerFailsItsPrinters();
+    void unreachableSpoolerKeepsJobsQueued();
+    void setMealHeadMakesNoJob();
 };
 
 void TstDbPrintServer::arrangesReleasedLinesPerDepartment()
@@ -361,7 +382,7 @@ void TstDbPrintServer::timeouts_data()
 {
     QTest::addColumn<int>("errorPolicy");
     QTest::addColumn<int>("noticePolicy");
-    QTest::addColumn<int>("age");
+    QTest::addColumn<int>("age");           // minutes in the printing state
     QTest::addColumn<QString>("backup");
     QTest::addColumn<int>("errors");        // jobs in the error list afterwards
     QTest::addColumn<int>("onBackup");      // jobs queued on the backup printer
@@ -402,7 +423,7 @@ void TstDbPrintServer::timeouts()
     // The hot printer's queue is stuck.
     k.spooler.setMark(QStringLiteral("Hot"), PrinterMark::Busy);
     k.printer.tickets.clear();
-    k.clock.advance(age);
+    k.clock.advance(qint64(age) * 60);
     k.server->CheckPrintTimeouts();
 
     QCOMPARE(k.count(QStringLiteral("PrintType = 1")), errors);
@@ -559,13 +580,7 @@ void TstDbPrintServer::notices()
 {
     Kitchen k;
     QVERIFY(k.setUp());
-    for (int i = 0; i < 3; ++i)
-        k.insert("INSERT INTO S_PrintList (C_Name, R_Name, PrintName, SelPrint, PrintType, Printorder) "
-                 "VALUES (?,?,?,?,?,?)",
-                 {QStringLiteral("退菜%1").arg(i), "一号台", "@allPrint", 1, 4, 2});
-    k.insert("INSERT INTO S_PrintList (R_Name, Remark1, PrintName, SelPrint, PrintType, Printorder) "
-             "VALUES (?,?,?,?,?,?)",
-             {"二号台", "B77", "@allPrint", 1, 5, 2});
+    k.queueNotices(3);
     k.cycle();   // no floor printer: they stay
     QCOMPARE(k.count(QStringLiteral("PrintType IN (4, 5)")), 4);
     QVERIFY(k.printer.tickets.isEmpty());
@@ -595,6 +610,247 @@ void TstDbPrintServer::pausedCycleDoesNothing()
     k.server->paused = false;
     k.cycle();
     QCOMPARE(k.count(QStringLiteral("1=1")), 1);
+}
+
+void TstDbPrintServer::failedFloorPrintStaysListed_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");   // shown in the error list for the floor ticket
+    QTest::addColumn<QString>("logged");   // the library's text after it in errorlog.ini
+    QTest::newRow("spooler refuses") << "refused" << "打印机【Bar】拒绝了打印任务" << "(printer Bar failed)";
+    QTest::newRow("printer missing") << "missing" << "打印机【Bar】不存在" << "is not installed";
+    QTest::newRow("template unreadable") << "damaged" << "打印模板DLprint.rmf无法读取" << "damaged";
+}
+
+void TstDbPrintServer::failedFloorPrintStaysListed()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    QFETCH(QString, logged);
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.machine.insert(QStringLiteral("DLPrint"), QStringLiteral("Bar"));
+    const QStringList floorTemplates = {QStringLiteral("DLprint.rmf"), QStringLiteral("DLTCPrint.rmf"),
+                                        QStringLiteral("ZTPrint.rmf")};
+    if (cause == QLatin1String("refused"))
+        k.printer.failingPrinters.insert(QStringLiteral("Bar"));
+    else if (cause == QLatin1String("missing"))
+        k.spooler.setPrinters({QStringLiteral("Hot"), QStringLiteral("Cold")});
+    else
+        for (const QString &f : floorTemplates)
+            k.app.writeFile(f, "<report version=\"1\"><page");
+    k.queueNotices(2);
+    const qint64 b = k.bill(QStringLiteral("F1"));
+    k.line(b, 1, k.bread, QStringLiteral("米饭"));
+    auto onBar = [&k] {
+        QStringList out;
+        for (const auto &t : k.printer.tickets)
+            if (t.printer == QLatin1String("Bar"))
+                out << t.templateFile;
+        return out;
+    };
+
+    // Two cycles with the floor printer out: nothing is marked, everything is
+    // listed with its reason, and each failure is logged once.
+    k.cycle();
+    k.cycle();
+    QCOMPARE(onBar(), QStringList());
+    QCOMPARE(k.count(QStringLiteral("PrintType = 4")), 2);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 5")), 1);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE isDLPrint = 1")).toInt(), 0);
+    QList<QueueRow> errors;
+    QVERIFY(k.server->queueView(JobError, &errors));
+    QStringList listed;
+    for (const QueueRow &r : errors) {
+        QVERIFY2(!r.reason.isEmpty(), qPrintable(r.dish));
+        QCOMPARE(r.printer, QStringLiteral("Bar"));
+        listed << r.dish;
+    }
+    QCOMPARE(listed, (QStringList{"地哩单 F1", "退菜0", "退菜1", "转台通知"}));
+    QCOMPARE(errors.first().reason, reason);
+    QCOMPARE(errors.first().table, QStringLiteral("A01"));
+    const QStringList log = k.errorLog();
+    QCOMPARE(log.size(), 3);
+    QVERIFY2(log.first().startsWith(QStringLiteral("地哩单 F1：") + reason), qPrintable(log.first()));
+    QVERIFY2(log.first().contains(logged), qPrintable(log.first()));
+
+    // The printer is back: each prints once, then is marked, and the list empties.
+    k.printer.failingPrinters.clear();
+    k.spooler.setPrinters({QStringLiteral("Hot"), QStringLiteral("Cold"), QStringLiteral("Bar")});
+    for (const QString &f : floorTemplates) {
+        QFile::remove(k.app.file(f));
+        QVERIFY(k.app.copyFromBuild(f));
+    }
+    k.cycle();
+    k.cycle();
+    QCOMPARE(onBar(), floorTemplates);
+    QCOMPARE(k.printer.tickets.at(int(k.printer.tickets.size()) - 2).rows, 2);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 6")), 3);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE isDLPrint = 1")).toInt(), 1);
+    QVERIFY(k.server->queueView(JobError, &errors));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(k.errorLog().size(), 3);
+}
+
+void TstDbPrintServer::failedTicketGoesByErrorPolicy_data()
+{
+    QTest::addColumn<int>("errorPolicy");
+    QTest::addColumn<int>("listed");           // jobs in the error list afterwards
+    QTest::addColumn<QStringList>("printers"); // where the kitchen ticket printed, in order
+    QTest::newRow("error list") << 0 << 1 << QStringList();
+    QTest::newRow("backup printer") << 1 << 0 << QStringList{"Hot"};
+    QTest::newRow("error list and backup") << 2 << 1 << QStringList{"Hot"};
+}
+
+void TstDbPrintServer::failedTicketGoesByErrorPolicy()
+{
+    QFETCH(int, errorPolicy);
+    QFETCH(int, listed);
+    QFETCH(QStringList, printers);
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.server->settings.errorPolicy = errorPolicy;
+    k.line(k.bill(QStringLiteral("G1")), 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.printer.failingPrinters.insert(QStringLiteral("Cold"));
+    for (int pass = 0; pass < 4; ++pass)
+        k.cycle();
+    QStringList kitchen, notices;
+    for (const auto &t : k.printer.tickets)
+        (t.templateFile == QLatin1String("print3.rmf") ? notices : kitchen) << t.printer;
+    QCOMPARE(kitchen, printers);
+    QCOMPARE(notices, QStringList{"Hot"});   // the error notice goes to the backup printer
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1")), listed);
+    QList<QueueRow> errors;
+    QVERIFY(k.server->queueView(JobError, &errors));
+    QCOMPARE(errors.size(), listed);
+    if (listed)
+        QCOMPARE(errors.first().reason, QStringLiteral("打印机【Cold】拒绝了打印任务"));
+}
+
+void TstDbPrintServer::printedTicketIsNotTimedOut()
+{
+    // A slow cycle and the shortest time-out: the time-out cycle runs every 60
+    // seconds, the job cycle every 300, and a ticket that printed fine waits up
+    // to five minutes for the pass that confirms it.
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.server->settings.refreshSeconds = 300;
+    k.server->settings.timeoutValue = 60;
+    k.server->settings.errorPolicy = 1;
+    const qint64 b = k.bill(QStringLiteral("H1"));
+    k.line(b, 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.line(b, 2, k.salad, QStringLiteral("拍黄瓜"));
+    for (int second = 0; second <= 30 * 60; second += 60) {
+        if (second % 300 == 0)
+            k.cycle();
+        k.server->CheckPrintTimeouts();
+        k.clock.advance(60);
+    }
+    QCOMPARE(k.printer.tickets.size(), 2);
+    for (const auto &t : k.printer.tickets) {
+        QCOMPARE(t.printer, QStringLiteral("Cold"));
+        QCOMPARE(t.templateFile, QStringLiteral("格式一.rmf"));
+    }
+    QCOMPARE(k.count(QStringLiteral("PrintType = 2")), 2);
+    QVERIFY(k.errorLog().isEmpty());
+}
+
+void TstDbPrintServer::silentSpoolerFailsItsPrinters()
+{
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.server->spoolerTimeoutMs = 300;
+    int pumped = 0;
+    k.server->processEvents = [&pumped] { ++pumped; };
+    k.line(k.bill(QStringLiteral("J1")), 1, k.salad, QStringLiteral("拍黄瓜"));   // Cold, backup Hot
+    k.cycle();
+
+    // The cold kitchen's queue does not answer: for this pass it is failing and
+    // its job goes to the backup printer; the wait is bounded and events run.
+    k.spooler.setHanging(QStringLiteral("Cold"), true);
+    QElapsedTimer wall;
+    wall.start();
+    k.cycle();
+    QVERIFY2(wall.elapsed() < 2000, qPrintable(QString::number(wall.elapsed())));
+    QVERIFY(pumped > 0);
+    const QList<PrinterItem> marks = k.server->printers();
+    QCOMPARE(marks.size(), 3);
+    QCOMPARE(int(marks.at(0).mark), int(PrinterMark::Busy));   // Hot printed the diverted ticket
+    QCOMPARE(int(marks.at(1).mark), int(PrinterMark::Failing));
+    QCOMPARE(k.printer.tickets.size(), 1);
+    QCOMPARE(k.printer.tickets.first().printer, QStringLiteral("Hot"));
+    QCOMPARE(k.errorLog().size(), 1);
+    QVERIFY2(k.errorLog().first().startsWith(QStringLiteral("打印服务没有回答打印机【Cold】")),
+             qPrintable(k.errorLog().first()));
+
+    // No answer about the printers at all: every known printer fails this pass.
+    k.spooler.setHanging(QString(), true);
+    k.server->RefreshPrinterStatus();
+    for (const PrinterItem &p : k.server->printers())
+        QCOMPARE(int(p.mark), int(PrinterMark::Failing));
+    QVERIFY(k.errorLog().last().startsWith(QStringLiteral("打印服务没有响应")));
+
+    // Once it answers again, so do the marks.
+    k.spooler.setHanging(QString(), false);
+    k.spooler.setHanging(QStringLiteral("Cold"), false);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&k] {
+            k.server->RefreshPrinterStatus();
+            for (const PrinterItem &p : k.server->printers())
+                if (p.mark != PrinterMark::Ready)
+                    return false;
+            return k.server->printers().size() == 3;
+        }(),
+        5000);
+}
+
+void TstDbPrintServer::unreachableSpoolerKeepsJobsQueued()
+{
+    // A spooler that cannot be reached (not started yet, restarting) is not a
+    // spooler without printers: the jobs wait instead of all becoming errors.
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.spooler.setReachable(false);
+    k.line(k.bill(QStringLiteral("L1")), 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.cycle();
+    k.cycle();
+    QCOMPARE(k.count(QStringLiteral("PrintType = 0")), 1);
+    QVERIFY(k.printer.tickets.isEmpty());
+    QCOMPARE(k.errorLog().size(), 1);
+    QVERIFY(k.errorLog().first().startsWith(QStringLiteral("无法连接打印服务")));
+
+    k.spooler.setReachable(true);
+    k.cycle();
+    k.cycle();
+    k.spooler.setReachable(false);   // once more, with the printers known
+    k.line(k.bill(QStringLiteral("L2")), 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.cycle();
+    k.cycle();
+    for (const PrinterItem &p : k.server->printers())
+        QCOMPARE(int(p.mark), int(PrinterMark::Failing));
+    QCOMPARE(k.count(QStringLiteral("PrintType = 0")), 1);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1")), 0);
+    k.spooler.setReachable(true);
+    k.cycle();
+    QCOMPARE(k.printer.tickets.size(), 2);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1")), 0);
+}
+
+void TstDbPrintServer::setMealHeadMakesNoJob()
+{
+    // A set meal's head line carries the set meal's id; a dish that happens to
+    // have the same id must not be printed for it.
+    Kitchen k;
+    QVERIFY(k.setUp());
+    const qint64 b = k.bill(QStringLiteral("K1"));
+    const qint64 head = k.insert("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_Name, Unit, Amount, "
+                                 "isPrint, PrintType, isTaoCan) VALUES (?,?,?,?,?,?,1,0,1)",
+                                 {b, 0, k.salad, "商务套餐", "份", "1"});
+    k.line(b, 1, k.fish, QStringLiteral("清蒸鱼"));
+    k.server->ArrangeKitchenJobs();
+    QCOMPARE(k.count(QStringLiteral("C_Name = '商务套餐'")), 0);
+    QCOMPARE(k.count(QStringLiteral("C_Name = '清蒸鱼'")), 2);
+    QCOMPARE(k.scalar(QStringLiteral("SELECT PrintType FROM XFDetail WHERE Aut_ID = ?"), {head}).toInt(), 0);
 }
 
 ZQ_TEST_MAIN(TstDbPrintServer)

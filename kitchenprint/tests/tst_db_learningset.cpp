@@ -1,0 +1,95 @@
+// A newcomer on the learning set: three dishes ordered at A01 and released by
+// the front desk's services, then the print server started on a program folder
+// as the build ships it (its printset.ini and printmodel.ini, no set-up).
+#include "Clock.h"
+#include "FrmServer.h"
+#include "LearningOrder.h"
+#include "KitchenRecorder.h"
+#include "Messenger.h"
+#include "SpoolerWatch.h"
+#include "TestAppDir.h"
+#include "TestDb.h"
+#include "TicketPrinter.h"
+#include "ZqTest.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+using namespace zq;
+using namespace zq::kitchenprint;
+
+using kitchentest::Recorder;
+
+class TstDbLearningSet : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { zq::core::Messenger::install(&rec); }
+    void cleanup() { zq::core::Messenger::install(nullptr); }
+    void orderReachesTheKitchen_data();
+    void orderReachesTheKitchen();
+
+private:
+    Recorder rec;
+};
+
+void TstDbLearningSet::orderReachesTheKitchen_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::newRow("the learning set's printer is there") << QStringList{QStringLiteral("PDF")};
+    QTest::newRow("no such queue") << QStringList{QStringLiteral("Office")};
+}
+
+void TstDbLearningSet::orderReachesTheKitchen()
+{
+    QFETCH(QStringList, installed);
+    zqtest::TestDb t(zqtest::TestDb::Schema::WithSample);
+    ZQ_REQUIRE_DB(t);
+    zqtest::TestAppDir app;
+    // The shipped settings; the templates come from the program's own defaults.
+    QVERIFY(app.copyFromBuild(QStringLiteral("printset.ini")));
+    QVERIFY(app.copyFromBuild(QStringLiteral("printmodel.ini")));
+    FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+    const kitchentest::PlacedOrder order = kitchentest::placeOrder(
+        t.db(), clock, QStringLiteral("A01"),
+        {QStringLiteral("0101"), QStringLiteral("0207"), QStringLiteral("0401")});   // three kitchens
+    QVERIFY2(order.ok, qPrintable(order.error));
+
+    FakeSpoolerWatch spooler;
+    spooler.setPrinters(installed);
+    RecordingTicketPrinter printer;
+    TFrmServer w(t.db(), clock, spooler, printer);
+    QVERIFY(w.FormShow());
+    // The quickest cycle the settings dialog allows, one ticket per bill.
+    QCOMPARE(w.Timer2->interval(), 1000);
+    QVERIFY(w.Timer2->isActive());
+    QCOMPARE(w.server().settings.grouping, 2);
+
+    // As the timer runs it: the first cycle arranges, the next prints.
+    w.Timer2Timer();
+    w.Timer2Timer();
+    w.Timer2Timer();
+    QStandardItemModel *errors = qobject_cast<QStandardItemModel *>(w.grdError->model());
+    QVERIFY(errors);
+    if (installed.contains(QStringLiteral("PDF"))) {
+        QCOMPARE(printer.tickets.size(), 1);
+        const auto &ticket = printer.tickets.first();
+        QCOMPARE(ticket.printer, QStringLiteral("PDF"));
+        QCOMPARE(ticket.templateFile, QStringLiteral("BillPrint.rmf"));
+        QCOMPARE(ticket.rows, 3);
+        const QString text = ticket.pages.join(QLatin1Char('\n'));
+        for (const char *dish : {"拍黄瓜", "宫保鸡丁", "白米饭"})
+            QVERIFY2(text.contains(QString::fromUtf8(dish)), qPrintable(text));
+        QCOMPARE(errors->rowCount(), 0);
+    } else {
+        QVERIFY(printer.tickets.isEmpty());
+        QCOMPARE(errors->rowCount(), 3);
+        const int reason = errors->columnCount() - 1;
+        QCOMPARE(errors->headerData(reason, Qt::Horizontal).toString(), QStringLiteral("出错原因"));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(errors->item(r, reason)->text(), QStringLiteral("打印机【PDF】不存在"));
+    }
+}
+
+ZQ_TEST_MAIN(TstDbLearningSet)
+#include "tst_db_learningset.moc"
