@@ -1,6 +1,7 @@
 #include "FrmPrintSet.h"
 #include "DataSet.h"
 #include "KitchenDialogs.h"
+#include "KitchenTemplates.h"
 #include "Messenger.h"
 #include "Registry.h"
 
@@ -302,6 +303,7 @@ void TFrmPrintSet::clearMachinePrinter(const QString &name, QComboBox *box)
 
 void TFrmPrintSet::design(const QString &file, const QString &dataSet, const zq::printing::DataSet &sample)
 {
+    KitchenTemplates::forDesign(file);
     showTemplateDesigner(this, file, dataSet, sample);
 }
 

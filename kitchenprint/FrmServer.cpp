@@ -542,14 +542,15 @@ void TFrmServer::designOrPreview(bool preview)
             const QVariantMap vars{{QStringLiteral("ErrorPrint"), QStringLiteral("错误打印机")}};
             const zq::printing::DataSet queue = m_server->queuedJobs();
             if (!preview) {
-                showTemplateDesigner(this, KitchenTemplates::forDesign(file), QStringLiteral("RMDBDataSet1"), queue,
-                                     vars);
+                KitchenTemplates::forDesign(file);
+                showTemplateDesigner(this, file, QStringLiteral("RMDBDataSet1"), queue, vars);
             } else {
                 zq::printing::Report report;
                 QString error, detail;
                 if (!KitchenTemplates::load(report, file, &error, &detail)) {
                     Messenger::current().error(error);
-                    m_server->LogError(error, detail);
+                    zq::ErrorLog::append(QStringLiteral("PGalleyjetLog"), QStringLiteral("%1 (%2)").arg(error, detail),
+                                         m_clock.now());
                 } else {
                     report.setDataSet(QStringLiteral("RMDBDataSet1"), queue);
                     report.setVariable(QStringLiteral("ErrorPrint"), vars.value(QStringLiteral("ErrorPrint")));

@@ -50,14 +50,13 @@ bool KitchenTemplates::load(printing::Report &report, const QString &file, QStri
     return false;
 }
 
-QString KitchenTemplates::forDesign(const QString &file)
+void KitchenTemplates::forDesign(const QString &file)
 {
     const QString path = zq::appFile(file);
     if (!QFileInfo::exists(printing::resolveTemplatePath(path)) && hasDefault(file)) {
         QFile::copy(builtIn(file), path);
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     }
-    return printing::resolveTemplatePath(path);
 }
 
 } // namespace zq::kitchenprint

@@ -17,10 +17,10 @@ public:
     // Loads the folder's template, else the built-in default. False with a
     // Chinese *error (and the library's text in *detail) when neither works.
     static bool load(printing::Report &report, const QString &file, QString *error, QString *detail = nullptr);
-    // The folder's file for the designer; written from the default first when
-    // it is missing (a name without a default stays missing: the designer
-    // starts an empty template that saving creates).
-    static QString forDesign(const QString &file);
+    // Makes sure the folder holds the file the designer opens: written from the
+    // default when it is missing (a name without a default stays missing: the
+    // designer starts an empty template that saving creates).
+    static void forDesign(const QString &file);
 };
 
 } // namespace zq::kitchenprint

@@ -105,25 +105,30 @@ void PrintServer::refreshPrinters()
     SpoolerWatch *spooler = &m_spooler;
     const std::function<void()> wait = [this] { pump(); };
 
-    std::optional<QStringList> names;
+    std::optional<std::optional<QStringList>> answer;
     bool listHangs = false;
     {
         std::lock_guard lock(backlog->m);
         listHangs = backlog->list;
     }
     if (!listHangs)
-        names = SpoolerCall::one<QStringList>(
+        answer = SpoolerCall::one<std::optional<QStringList>>(
             [spooler, backlog] {
                 {
                     std::lock_guard lock(backlog->m);
                     backlog->list = true;
                 }
-                QStringList n = spooler->installedPrinters();
+                std::optional<QStringList> n = spooler->installedPrinters();
                 std::lock_guard lock(backlog->m);
                 backlog->list = false;
                 return n;
             },
             spoolerTimeoutMs, wait);
+    // Not reached (a spooler restarting) counts as not answering: the printers
+    // known so far wait, rather than every queued job counting as one for a
+    // printer that is not installed.
+    const bool unreachable = answer && !*answer;
+    const std::optional<QStringList> names = answer && *answer ? **answer : std::optional<QStringList>();
 
     QStringList silent;
     if (!names) {
@@ -178,12 +183,15 @@ void PrintServer::refreshPrinters()
             progress(int(names->size()), int(names->size()));
     }
     // Said once while it lasts: the cycle asks again every few seconds.
-    const QString said = silent.isEmpty() ? QString()
-                         : names ? QStringLiteral("打印服务没有回答打印机【%1】的状态，本次按故障处理")
-                                       .arg(silent.join(QStringLiteral("】【")))
-                                 : QStringLiteral("打印服务没有响应，所有打印机本次按故障处理");
+    const QString said = unreachable ? QStringLiteral("无法连接打印服务，打印机本次按故障处理")
+                         : !names    ? QStringLiteral("打印服务没有响应，打印机本次按故障处理")
+                         : silent.isEmpty()
+                             ? QString()
+                             : QStringLiteral("打印服务没有回答打印机【%1】的状态，本次按故障处理")
+                                   .arg(silent.join(QStringLiteral("】【")));
     if (!said.isEmpty() && said != m_spoolerSilence)
-        LogError(said, QStringLiteral("no answer from the spooler within %1 ms").arg(spoolerTimeoutMs));
+        LogError(said, unreachable ? QStringLiteral("cannot connect to the spooler")
+                                   : QStringLiteral("no answer from the spooler within %1 ms").arg(spoolerTimeoutMs));
     m_spoolerSilence = said;
 }
 

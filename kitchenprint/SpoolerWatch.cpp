@@ -33,11 +33,11 @@ struct Connection {
 
 } // namespace
 
-QStringList CupsSpoolerWatch::installedPrinters()
+std::optional<QStringList> CupsSpoolerWatch::installedPrinters()
 {
     Connection c;
     if (!c.http)
-        return {};   // no spooler at all: nothing is installed
+        return std::nullopt;
     cups_dest_t *dests = nullptr;
     const int n = cupsGetDests2(c.http, &dests);
     QStringList names;
@@ -112,10 +112,18 @@ void FakeSpoolerWatch::waitWhileHanging(std::unique_lock<std::mutex> &lock, cons
     m_changed.notify_all();
 }
 
-QStringList FakeSpoolerWatch::installedPrinters()
+void FakeSpoolerWatch::setReachable(bool reachable)
+{
+    std::lock_guard lock(m_mutex);
+    m_reachable = reachable;
+}
+
+std::optional<QStringList> FakeSpoolerWatch::installedPrinters()
 {
     std::unique_lock lock(m_mutex);
     waitWhileHanging(lock, QString());
+    if (!m_reachable)
+        return std::nullopt;
     return m_names;
 }
 

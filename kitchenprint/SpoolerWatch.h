@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace zq::kitchenprint {
 
@@ -19,8 +20,9 @@ enum class PrinterMark { Ready = 0, Failing = 1, Busy = 2 };
 class SpoolerWatch {
 public:
     virtual ~SpoolerWatch() = default;
-    // Installed printers, in the platform's order.
-    virtual QStringList installedPrinters() = 0;
+    // Installed printers, in the platform's order; nothing when the spooler
+    // cannot be reached at all (not running, or restarting).
+    virtual std::optional<QStringList> installedPrinters() = 0;
     // Ready when its queue holds no job, Busy when it holds one, Failing when the
     // queue cannot be asked or is stopped.
     virtual PrinterMark status(const QString &printer) = 0;
@@ -30,7 +32,7 @@ public:
 // out, so a thread left behind by a spooler that stopped answering ends too.
 class CupsSpoolerWatch : public SpoolerWatch {
 public:
-    QStringList installedPrinters() override;
+    std::optional<QStringList> installedPrinters() override;
     PrinterMark status(const QString &printer) override;
 };
 
@@ -43,7 +45,8 @@ public:
     void setPrinters(const QStringList &names);
     void setMark(const QString &printer, PrinterMark mark);
     void setHanging(const QString &printer, bool hanging);
-    QStringList installedPrinters() override;
+    void setReachable(bool reachable);
+    std::optional<QStringList> installedPrinters() override;
     PrinterMark status(const QString &printer) override;
 
 private:
@@ -56,6 +59,7 @@ private:
     QSet<QString> m_hanging;
     int m_inCall = 0;
     bool m_closing = false;
+    bool m_reachable = true;
 };
 
 } // namespace zq::kitchenprint

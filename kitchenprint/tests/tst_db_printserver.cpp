@@ -166,6 +166,7 @@ private slots:
     void failedTicketGoesByErrorPolicy();
     void printedTicketIsNotTimedOut();
     void silentSpoolerFailsItsPrinters();
+    void unreachableSpoolerKeepsJobsQueued();
     void setMealHeadMakesNoJob();
 };
 
@@ -801,6 +802,38 @@ void TstDbPrintServer::silentSpoolerFailsItsPrinters()
             return k.server->printers().size() == 3;
         }(),
         5000);
+}
+
+void TstDbPrintServer::unreachableSpoolerKeepsJobsQueued()
+{
+    // A spooler that cannot be reached (not started yet, restarting) is not a
+    // spooler without printers: the jobs wait instead of all becoming errors.
+    Kitchen k;
+    QVERIFY(k.setUp());
+    k.spooler.setReachable(false);
+    k.line(k.bill(QStringLiteral("L1")), 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.cycle();
+    k.cycle();
+    QCOMPARE(k.count(QStringLiteral("PrintType = 0")), 1);
+    QVERIFY(k.printer.tickets.isEmpty());
+    QCOMPARE(k.errorLog().size(), 1);
+    QVERIFY(k.errorLog().first().startsWith(QStringLiteral("无法连接打印服务")));
+
+    k.spooler.setReachable(true);
+    k.cycle();
+    k.cycle();
+    k.spooler.setReachable(false);   // once more, with the printers known
+    k.line(k.bill(QStringLiteral("L2")), 1, k.salad, QStringLiteral("拍黄瓜"));
+    k.cycle();
+    k.cycle();
+    for (const PrinterItem &p : k.server->printers())
+        QCOMPARE(int(p.mark), int(PrinterMark::Failing));
+    QCOMPARE(k.count(QStringLiteral("PrintType = 0")), 1);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1")), 0);
+    k.spooler.setReachable(true);
+    k.cycle();
+    QCOMPARE(k.printer.tickets.size(), 2);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1")), 0);
 }
 
 void TstDbPrintServer::setMealHeadMakesNoJob()
