@@ -31,6 +31,7 @@ public:
         const QString printer = QPrinterInfo::defaultPrinterName();
         return report.print(printer, 1);
     }
+    bool hasPrinter() const override { return !QPrinterInfo::defaultPrinterName().isEmpty(); }
 };
 
 PrintOutput *g_output = nullptr;
@@ -138,6 +139,11 @@ PrintHelpers::PrintHelpers(zq::Db &db, const Options &options, bool captionCaptu
 {
 }
 
+bool PrintHelpers::askPreviewWithoutPrinter(QWidget *parent)
+{
+    return Messenger::current().numbered(QStringLiteral("1354"), true, parent);
+}
+
 bool PrintHelpers::isSafeFileName(const QString &name)
 {
     return PrintCatalog::isSafeFileName(name);
@@ -239,6 +245,12 @@ bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)
 
     PrintOutput &out = PrintOutput::current();
     if (m_captionCapture || m_options.isPreview) {
+        out.preview(report, title, caller);
+        return true;
+    }
+    if (!out.hasPrinter()) {
+        if (!askPreviewWithoutPrinter(caller))
+            return false;
         out.preview(report, title, caller);
         return true;
     }

@@ -30,6 +30,9 @@ public:
     // Prints every page, one copy, on the default printer without a dialog.
     // False with report.errorString() when it could not print.
     virtual bool print(zq::printing::Report &report, const QString &title) = 0;
+    // Whether there is a printer to print on (the real output: a default printer
+    // is set up). Printing without one offers the preview instead.
+    virtual bool hasPrinter() const { return true; }
 
     // The output in use (preview window and printer unless replaced).
     static PrintOutput &current();
@@ -47,8 +50,10 @@ public:
     PrintHelpers(zq::Db &db, const Options &options, bool captionCapture = false);
 
     // Prints with the tag's default template (preview with isPreview or caption
-    // capture). No default row: nothing happens. Returns whether a report was
-    // handed to the output (the preview shown or the print accepted).
+    // capture). No default row: nothing happens. Without a printer the user is
+    // told so (message "1354") and may look at the preview, from which the
+    // report can be saved as PDF. Returns whether a report was handed to the
+    // output (the preview shown or the print accepted).
     bool PrintWithDefaultTemplate(int tag, QWidget *caller);
 
     // File name of the tag's default template (PrintCatalog): nullopt when there
@@ -58,6 +63,8 @@ public:
     // --- shared with the print dialog -----------------------------------------
     // A plain file name that stays directly inside the folder (PrintCatalog's rule).
     static bool isSafeFileName(const QString &name);
+    // Message "1354": no printer is set up; asks whether to preview instead.
+    static bool askPreviewWithoutPrinter(QWidget *parent);
     // The report variables of the company block and the welcome slogan.
     static QVariantMap reportVariables(const Options &options);
     // The caller's named item models as report data sets ("RMDS" + name); with

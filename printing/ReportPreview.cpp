@@ -2,6 +2,9 @@
 
 #include "Report.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -96,6 +99,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
         bar->addWidget(b);
     };
     mk(btnPrint, "btnPrint", QStringLiteral("打印"));
+    mk(btnPdf, "btnPdf", QStringLiteral("另存为PDF"));
     mk(btnZoomIn, "btnZoomIn", QStringLiteral("放大"));
     mk(btnZoomOut, "btnZoomOut", QStringLiteral("缩小"));
     mk(btnFitWidth, "btnFitWidth", QStringLiteral("适合宽度"));
@@ -120,10 +124,12 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     lay->addWidget(m_scroll, 1);
 
     connect(btnPrint, &QToolButton::clicked, this, &ReportPreview::printNow);
+    connect(btnPdf, &QToolButton::clicked, this, &ReportPreview::askPdf);
     connect(btnZoomIn, &QToolButton::clicked, this, &ReportPreview::zoomIn);
     connect(btnZoomOut, &QToolButton::clicked, this, &ReportPreview::zoomOut);
     connect(btnFitWidth, &QToolButton::clicked, this, &ReportPreview::fitWidth);
     btnPrint->setEnabled(false);
+    btnPdf->setEnabled(false);
     updateLabels();
 }
 
@@ -137,6 +143,7 @@ void ReportPreview::setReport(Report *report)
 {
     m_report = report;
     btnPrint->setEnabled(report != nullptr);
+    btnPdf->setEnabled(report != nullptr);
     if (report)
         setPages(report->pages());
 }
@@ -190,6 +197,32 @@ void ReportPreview::printNow()
     if (!ok)
         QMessageBox::warning(this, windowTitle(), m_report->errorString());
     emit printed(ok);
+}
+
+void ReportPreview::askPdf()
+{
+    if (!m_report)
+        return;
+    QString suggested = QFileInfo(m_report->fileName()).completeBaseName();
+    if (suggested.isEmpty())
+        suggested = QStringLiteral("report");
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("另存为PDF"),
+                                                      QDir::home().filePath(suggested + QStringLiteral(".pdf")),
+                                                      QStringLiteral("PDF文件 (*.pdf)"));
+    if (file.isEmpty())
+        return;
+    savePdf(file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? file : file + QStringLiteral(".pdf"));
+}
+
+bool ReportPreview::savePdf(const QString &fileName)
+{
+    if (!m_report)
+        return false;
+    if (m_report->exportPdf(fileName))
+        return true;
+    QMessageBox::warning(this, QStringLiteral("另存为PDF"),
+                         QStringLiteral("无法写入PDF文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    return false;
 }
 
 ReportPreviewDialog::ReportPreviewDialog(Report *report, QWidget *parent) : QDialog(parent)

@@ -20,7 +20,10 @@ class ReportPreview : public QWidget
 public:
     explicit ReportPreview(QWidget *parent = nullptr);
 
-    // Shows these pages; the print button prints through the report when one is set.
+    // Writes the report to a PDF file; false (with a message) when it cannot.
+    bool savePdf(const QString &fileName);
+
+    // Shows these pages; the print and PDF buttons work through the report when one is set.
     void setPages(const QList<PreparedPage> &pages);
     void setReport(Report *report);
     int pageCount() const;
@@ -32,6 +35,7 @@ public:
     void fitWidth();
 
     QToolButton *btnPrint = nullptr;
+    QToolButton *btnPdf = nullptr;   // 另存为PDF: works without a printer
     QToolButton *btnZoomIn = nullptr;
     QToolButton *btnZoomOut = nullptr;
     QToolButton *btnFitWidth = nullptr;
@@ -43,6 +47,7 @@ signals:
 
 private:
     void printNow();
+    void askPdf();
     void updateLabels();
 
     Report *m_report = nullptr;

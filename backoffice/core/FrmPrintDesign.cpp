@@ -391,6 +391,11 @@ void TFrmPrintDesign::printClick()
         return;
     if (qryPrint->rowCount() == 0 || m_report.pageCount() == 0)
         return;
+    if (!zq::core::PrintOutput::current().hasPrinter()) {
+        // The dialog stays open: its preview can still be saved as PDF.
+        Messenger::current().numbered(QStringLiteral("1355"), false, this);
+        return;
+    }
     if (!zq::core::PrintOutput::current().print(m_report, lblTitle->text()))
         Messenger::current().error(QStringLiteral("打印失败：%1").arg(m_report.errorString()), QStringLiteral("打印"));
     m_report.prepare();

@@ -121,6 +121,13 @@ void registerDineInModules()
     TFrmGath::softKeypad = [](QWidget *parent, const QString &initial) {
         return InputDialogs::softKeypad(parent, initial);
     };
+    TFrmGath::softKeypadCode = [](QWidget *parent, const QString &initial) -> std::optional<QString> {
+        const QString text =
+            TFrmBasePosBillDiscount::SoftKeypadInput(initial, parent, TFrmBasePosBillDiscount::Kind::Code);
+        if (text.isEmpty())
+            return std::nullopt;
+        return text;
+    };
     // Closed and confirmed-empty differ here: a closed input changes nothing.
     TFrmGath::inputText = [](QWidget *parent, const QString &prompt, const QString &initial,
                              const QString &hint) -> std::optional<QString> {

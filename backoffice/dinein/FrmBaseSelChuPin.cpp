@@ -6,17 +6,20 @@
 #include "CategoryTreeView.h"
 #include "Clock.h"
 #include "DM.h"
+#include "DataGrid.h"
 #include "FrmBaseMMemo.h"
 #include "FrmSelUnit.h"
+#include "GridLayouts.h"
+#include "GridLook.h"
 #include "ListGrid.h"
 #include "Messenger.h"
 #include "Options.h"
 #include "Pinyin.h"
+#include "QuantityEdit.h"
 #include "Staff.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,6 +32,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -61,6 +65,31 @@ QTableWidgetItem *cell(const QString &text, bool right = false)
     return i;
 }
 
+// A name cell: the whole name also in its tip.
+QTableWidgetItem *nameCell(const QString &text)
+{
+    QTableWidgetItem *i = cell(text);
+    i->setToolTip(text);
+    return i;
+}
+
+// The order list's columns: field names of the layout and titles.
+const char *const kOrderFields[] = {"C_ID", "C_Name", "Unit", "Amount", "SPrice", "Total", "JGWay", "TypeName"};
+const char *const kOrderTitles[] = {"编号", "出品名称", "单位", "数量", "售价", "金额", "品注", "类型"};
+constexpr int kOrderNameColumn = 1;
+
+// Names are shown whole: the column is widened to its longest text (never narrowed).
+void fitNameColumn(QTableView *grid, int column, const QStringList &names)
+{
+    const QFontMetrics fm(grid->font());
+    int width = 0;
+    for (const QString &n : names)
+        width = qMax(width, fm.horizontalAdvance(n));
+    width += 16;   // cell margins
+    if (grid->columnWidth(column) < width)
+        grid->setColumnWidth(column, width);
+}
+
 QString weekdayText(const QDate &d)
 {
     static const char *const names[] = {"日", "一", "二", "三", "四", "五", "六"};
@@ -80,6 +109,9 @@ TFrmBaseSelChuPin::TFrmBaseSelChuPin(zq::Db &db, const zq::Clock &clock, const z
     m_order.isBillMan = options.isBillMan;
     m_order.now = [this] { return m_clock.now(); };
     buildUi();
+    for (QTableView *g : std::initializer_list<QTableView *>{gridDishes, gridSetMeals, gridChoices, gridChosen,
+                                                             gridRecommended, gridSpecials, gridOrder})
+        zq::widgets::applyGridLook(g, options);
 }
 
 bool TFrmBaseSelChuPin::openOrderEntry(QWidget *parent, int billAutId, const QString &tableCode,
@@ -93,6 +125,9 @@ bool TFrmBaseSelChuPin::openOrderEntry(QWidget *parent, int billAutId, const QSt
     w->BillAutId = billAutId;
     w->TableCode = tableCode;
     w->BillNo = billNo;
+    if (DM->ConDit.isOpen())
+        w->LayoutDb = &DM->ConDit;
+    w->IsAdmin = golPub->IsAdmin;
     w->exec();
     if (!w)
         return false;
@@ -241,11 +276,22 @@ void TFrmBaseSelChuPin::buildUi()
     // Right: the order list and the current line
     GroupOrder = new QGroupBox(QStringLiteral("点菜列表"), main);
     GroupOrder->setObjectName(QStringLiteral("GroupOrder"));
-    gridOrder = makeGrid(GroupOrder, QStringLiteral("gridOrder"),
-                         {QStringLiteral("编号"), QStringLiteral("出品名称"), QStringLiteral("单位"),
-                          QStringLiteral("数量"), QStringLiteral("售价"), QStringLiteral("金额"),
-                          QStringLiteral("品注"), QStringLiteral("类型")});
-    gridOrder->setColumnWidth(1, 120);
+    gridOrder = new zq::widgets::DataGrid(GroupOrder);
+    gridOrder->setObjectName(QStringLiteral("gridOrder"));
+    gridOrder->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridOrder->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridOrder->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridOrder->verticalHeader()->setVisible(false);
+    gridOrder->verticalHeader()->setDefaultSectionSize(22);
+    gridOrder->horizontalHeader()->setDefaultSectionSize(64);
+    OrderModel = new QStandardItemModel(0, int(std::size(kOrderFields)), this);
+    OrderModel->setObjectName(QStringLiteral("OrderModel"));
+    gridOrder->setModel(OrderModel);
+    for (int c = 0; c < int(std::size(kOrderFields)); ++c) {
+        gridOrder->setFieldName(c, QString::fromLatin1(kOrderFields[c]));
+        gridOrder->setColumnTitle(c, QString::fromUtf8(kOrderTitles[c]));
+    }
+    gridOrder->setColumnWidth(kOrderNameColumn, 120);
     edtCode = new QLineEdit(GroupOrder);
     edtCode->setObjectName(QStringLiteral("edtCode"));
     edtCode->setReadOnly(true);
@@ -254,11 +300,8 @@ void TFrmBaseSelChuPin::buildUi()
     edtName->setReadOnly(true);
     cbUnit = new QComboBox(GroupOrder);
     cbUnit->setObjectName(QStringLiteral("cbUnit"));
-    edtAmount = new QDoubleSpinBox(GroupOrder);
+    edtAmount = new QuantityEdit(GroupOrder);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
-    edtAmount->setRange(0, 1000);
-    edtAmount->setDecimals(2);
-    edtAmount->setSingleStep(1);
     edtPrice = new QLineEdit(GroupOrder);
     edtPrice->setObjectName(QStringLiteral("edtPrice"));
     edtWays = new QLineEdit(GroupOrder);
@@ -395,12 +438,16 @@ void TFrmBaseSelChuPin::buildUi()
     });
     connect(btnAddSetMeal, &QPushButton::clicked, this, &TFrmBaseSelChuPin::addSetMeal);
 
-    connect(gridOrder, &QTableWidget::currentCellChanged, this, [this] {
+    connect(gridOrder->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!m_refreshing)
             refreshEditors();
     });
     connect(cbUnit, &QComboBox::activated, this, [this] { unitChosen(); });
-    connect(edtAmount, &QDoubleSpinBox::editingFinished, this, [this] { amountEdited(); });
+    connect(edtAmount, &QuantityEdit::editingFinished, this, [this] { amountEdited(); });
+    connect(edtAmount, &QuantityEdit::stepped, this, [this] { amountEdited(); });
+    for (QWidget *w : std::initializer_list<QWidget *>{cbUnit, edtWays, edtAmount, edtPrice, cbEmployee})
+        w->installEventFilter(this);
+    GroupOrder->installEventFilter(this);
     connect(edtPrice, &QLineEdit::editingFinished, this, [this] { priceEdited(); });
     connect(edtWays, &QLineEdit::editingFinished, this, [this] { waysTyped(); });
     connect(btnWays, &QPushButton::clicked, this, &TFrmBaseSelChuPin::openWays);
@@ -424,7 +471,24 @@ void TFrmBaseSelChuPin::FormShow()
     actSingleBanquet->setVisible(!ReservationMode);
     if (!ReservationMode)
         sbtNumTag = OrderEntry::billGuests(m_db, BillNo);
+    if (LayoutDb)
+        zq::core::GridLayouts::ApplyGridLayout(*LayoutDb, *gridOrder, objectName());
     edtFilter->setFocus();
+}
+
+void TFrmBaseSelChuPin::done(int r)
+{
+    if (LayoutDb && isVisible())
+        zq::core::GridLayouts::SaveGridLayout(*LayoutDb, *gridOrder, objectName());
+    TFrmBase::done(r);
+}
+
+void TFrmBaseSelChuPin::columnDialog()
+{
+    if (!LayoutDb || !captionCaptureProvider || !captionCaptureProvider())
+        return;
+    if (zq::core::GridLayouts::ShowGridColumnDialog(*LayoutDb, objectName(), IsAdmin, this))
+        zq::core::GridLayouts::ApplyGridLayout(*LayoutDb, *gridOrder, objectName());
 }
 
 QString TFrmBaseSelChuPin::showId(const QString &id, bool confirm)
@@ -459,13 +523,16 @@ void TFrmBaseSelChuPin::loadData()
     fillDishGrid(gridRecommended, m_recommended);
 
     gridSetMeals->setRowCount(int(m_setMeals.size()));
+    QStringList setNames;
     for (int r = 0; r < m_setMeals.size(); ++r) {
         const SetMeal &m = m_setMeals.at(r);
+        setNames << m.TName;
         gridSetMeals->setItem(r, 0, cell(m.T_ID));
-        gridSetMeals->setItem(r, 1, cell(m.TName));
+        gridSetMeals->setItem(r, 1, nameCell(m.TName));
         gridSetMeals->setItem(r, 2, cell(m.TPrice.toString(2), true));
         gridSetMeals->setItem(r, 3, cell(m.CPAmount.toPlainString(), true));
     }
+    fitNameColumn(gridSetMeals, 1, setNames);
     if (!m_setMeals.isEmpty())
         gridSetMeals->setCurrentCell(0, 0);
     loadSpecials();
@@ -476,14 +543,17 @@ void TFrmBaseSelChuPin::loadSpecials()
 {
     m_specials = OrderEntry::specials(m_db, m_clock.now());
     gridSpecials->setRowCount(int(m_specials.size()));
+    QStringList names;
     for (int r = 0; r < m_specials.size(); ++r) {
         const DailySpecial &s = m_specials.at(r);
+        names << s.C_Name;
         gridSpecials->setItem(r, 0, cell(s.C_ID));
-        gridSpecials->setItem(r, 1, cell(s.C_Name));
+        gridSpecials->setItem(r, 1, nameCell(s.C_Name));
         gridSpecials->setItem(r, 2, cell(s.Unit));
         gridSpecials->setItem(r, 3, cell(s.SPrice.toString(2), true));
         gridSpecials->setItem(r, 4, cell(s.TPrice.toString(2), true));
     }
+    fitNameColumn(gridSpecials, 1, names);
     if (!m_specials.isEmpty())
         gridSpecials->setCurrentCell(0, 0);
 }
@@ -491,14 +561,17 @@ void TFrmBaseSelChuPin::loadSpecials()
 void TFrmBaseSelChuPin::fillDishGrid(QTableWidget *grid, const QList<Dish> &dishes)
 {
     grid->setRowCount(int(dishes.size()));
+    QStringList names;
     for (int r = 0; r < dishes.size(); ++r) {
         const Dish &d = dishes.at(r);
+        names << d.C_Name;
         grid->setItem(r, 0, cell(d.C_ID));
-        grid->setItem(r, 1, cell(d.C_Name));
+        grid->setItem(r, 1, nameCell(d.C_Name));
         grid->setItem(r, 2, cell(d.Unit1));
         grid->setItem(r, 3, cell(d.UPrice1.toString(2), true));
         grid->setItem(r, 4, cell(d.JianPin));
     }
+    fitNameColumn(grid, 1, names);
     if (!dishes.isEmpty())
         grid->setCurrentCell(0, 0);
 }
@@ -641,10 +714,13 @@ void TFrmBaseSelChuPin::refreshChoices()
     }
     const QList<SetMealItem> offered = m_composer.offered(m_choices);
     gridChoices->setRowCount(int(offered.size()));
+    QStringList names;
     for (int i = 0; i < offered.size(); ++i) {
-        gridChoices->setItem(i, 0, cell(offered.at(i).C_Name));
+        names << offered.at(i).C_Name;
+        gridChoices->setItem(i, 0, nameCell(offered.at(i).C_Name));
         gridChoices->setItem(i, 1, cell(offered.at(i).Unit));
     }
+    fitNameColumn(gridChoices, 0, names);
     if (!offered.isEmpty())
         gridChoices->setCurrentCell(0, 0);
 }
@@ -653,16 +729,19 @@ void TFrmBaseSelChuPin::refreshChosen()
 {
     m_refreshing = true;
     gridChosen->setRowCount(int(m_composer.chosen.size()));
+    QStringList names;
     for (int i = 0; i < m_composer.chosen.size(); ++i) {
         const SetMealItem &e = m_composer.chosen.at(i);
+        names << e.C_Name;
         for (int c = 0; c < 3; ++c) {
-            QTableWidgetItem *it = cell(c == 0 ? (e.isSel ? QStringLiteral("√") : QString())
-                                               : c == 1 ? e.C_Name : e.Unit);
+            QTableWidgetItem *it = c == 1 ? nameCell(e.C_Name)
+                                          : cell(c == 0 ? (e.isSel ? QStringLiteral("√") : QString()) : e.Unit);
             it->setFlags(it->flags() & ~Qt::ItemIsEditable);
             gridChosen->setItem(i, c, it);
         }
         gridChosen->setItem(i, 3, cell(e.Amount.toPlainString(), true));
     }
+    fitNameColumn(gridChosen, 1, names);
     lblChosenSum->setText(QStringLiteral("总量：%1").arg(m_composer.sum().toPlainString()));
     m_refreshing = false;
 }
@@ -682,13 +761,13 @@ bool TFrmBaseSelChuPin::addSetMeal()
 
 int TFrmBaseSelChuPin::currentLine() const
 {
-    const int r = gridOrder->currentRow();
+    const int r = gridOrder->currentIndex().row();
     return r >= 0 && r < m_order.lines.size() ? r : -1;
 }
 
 void TFrmBaseSelChuPin::setCurrentLine(int row)
 {
-    gridOrder->setCurrentCell(row, 1);
+    gridOrder->setCurrentIndex(OrderModel->index(row, kOrderNameColumn));
     refreshEditors();
 }
 
@@ -697,9 +776,10 @@ void TFrmBaseSelChuPin::refreshOrder(int current)
     m_refreshing = true;
     if (current < 0)
         current = currentLine();
-    gridOrder->setRowCount(int(m_order.lines.size()));
+    OrderModel->setRowCount(int(m_order.lines.size()));
     const QColor silver(192, 192, 192);
     const QColor headText(91, 91, 91);
+    QStringList names;
     for (int r = 0; r < m_order.lines.size(); ++r) {
         const OrderLine &l = m_order.lines.at(r);
         const QStringList texts{l.C_ID,
@@ -710,19 +790,26 @@ void TFrmBaseSelChuPin::refreshOrder(int current)
                                 l.Total.toString(2),
                                 l.JGWay,
                                 l.TypeName};
+        names << l.C_Name;
         for (int c = 0; c < texts.size(); ++c) {
-            QTableWidgetItem *it = cell(texts.at(c), c >= 3 && c <= 5);
+            auto *it = new QStandardItem(texts.at(c));
+            it->setEditable(false);
+            if (c >= 3 && c <= 5)
+                it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == kOrderNameColumn)
+                it->setToolTip(l.C_Name);
             if (l.isMember())
                 it->setBackground(silver);
             else if (l.isHead())
                 it->setForeground(headText);
-            gridOrder->setItem(r, c, it);
+            OrderModel->setItem(r, c, it);
         }
     }
+    fitNameColumn(gridOrder, kOrderNameColumn, names);
     if (current >= m_order.lines.size())
         current = int(m_order.lines.size()) - 1;
     if (current >= 0)
-        gridOrder->setCurrentCell(current, 1);
+        gridOrder->setCurrentIndex(OrderModel->index(current, kOrderNameColumn));
     m_refreshing = false;
     refreshEditors();
 }
@@ -744,7 +831,7 @@ void TFrmBaseSelChuPin::refreshEditors()
         cbUnit->clear();
     cbUnit->setCurrentText(has ? l.Unit : QString());
     cbUnit->setEnabled(has && !l.isMember() && !l.isHead());
-    edtAmount->setValue(has ? l.Amount.toPlainString().toDouble() : 0);
+    edtAmount->setText(has ? l.Amount.toPlainString() : QString());
     edtAmount->setEnabled(has && !l.isMember());
     edtPrice->setText(has ? l.SPrice.toPlainString() : QString());
     edtPrice->setEnabled(has && l.isPrice && l.role == LineRole::Dish);
@@ -771,33 +858,73 @@ void TFrmBaseSelChuPin::unitChosen()
     refreshOrder(r);
 }
 
-void TFrmBaseSelChuPin::amountEdited()
+void TFrmBaseSelChuPin::refused(QuantityCheck check)
+{
+    switch (check) {
+    case QuantityCheck::NotANumber:
+        showId(QStringLiteral("1353"));
+        break;
+    case QuantityCheck::NotPositive:
+        showId(QStringLiteral("1351"));
+        break;
+    case QuantityCheck::TooLarge:
+        showId(QStringLiteral("1352"));
+        break;
+    case QuantityCheck::Ok:
+        break;
+    }
+}
+
+bool TFrmBaseSelChuPin::amountEdited()
 {
     const int r = currentLine();
     if (m_refreshing || r < 0 || m_order.lines.at(r).isMember())
-        return;
-    const auto v = Money::parseRounded(QString::number(edtAmount->value(), 'f', 2));
-    if (!v || *v == m_order.lines.at(r).Amount)
-        return;
-    m_order.setAmount(r, *v);
+        return true;
+    const Money before = m_order.lines.at(r).Amount;
+    if (edtAmount->text().trimmed() == before.toPlainString())
+        return true;
+    Money v;
+    QuantityCheck check = parseQuantity(edtAmount->text(), &v);
+    if (check == QuantityCheck::Ok)
+        check = m_order.checkAmount(r, v);
+    if (check != QuantityCheck::Ok) {
+        // The line keeps its quantity; the editor shows it again before the
+        // message takes the focus (which ends the editing once more).
+        edtAmount->setText(before.toPlainString());
+        refused(check);
+        return false;
+    }
+    if (v == before)
+        return true;
+    m_order.setAmount(r, v);
     refreshOrder(r);
+    return true;
 }
 
-void TFrmBaseSelChuPin::priceEdited()
+bool TFrmBaseSelChuPin::priceEdited()
 {
     const int r = currentLine();
     if (m_refreshing || r < 0 || !edtPrice->isEnabled())
-        return;
+        return true;
+    const Money before = m_order.lines.at(r).SPrice;
+    if (edtPrice->text().trimmed() == before.toPlainString())
+        return true;
     const auto v = Money::parse(edtPrice->text().trimmed());
     if (!v || v->sign() < 0) {
+        edtPrice->setText(before.toPlainString());
         zq::core::Messenger::current().info(QStringLiteral("请输入正确的价格！"));
-        edtPrice->setText(m_order.lines.at(r).SPrice.toPlainString());
-        return;
+        return false;
     }
-    if (*v == m_order.lines.at(r).SPrice)
-        return;
+    if (!m_order.priceFits(r, *v)) {
+        edtPrice->setText(before.toPlainString());
+        showId(QStringLiteral("1352"));
+        return false;
+    }
+    if (*v == before)
+        return true;
     m_order.setPrice(r, *v);
     refreshOrder(r);
+    return true;
 }
 
 void TFrmBaseSelChuPin::waysTyped()
@@ -859,13 +986,22 @@ void TFrmBaseSelChuPin::byGuests()
     const int r = currentLine();
     if (r < 0 || m_order.lines.at(r).isMember())
         return;
-    m_order.setAmount(r, Money::fromInt(sbtNumTag));
+    const Money guests = Money::fromInt(sbtNumTag);
+    if (const QuantityCheck check = m_order.checkAmount(r, guests); check != QuantityCheck::Ok) {
+        refused(check);
+        return;
+    }
+    m_order.setAmount(r, guests);
     refreshOrder(r);
 }
 
 void TFrmBaseSelChuPin::banquetCount()
 {
     const int n = ReservationMode ? Tag : OrderEntry::banquetTableCount(m_db, BillNo);
+    if (!m_order.banquetFits(n)) {
+        refused(QuantityCheck::TooLarge);
+        return;
+    }
     m_order.multiplyForBanquet(n);
     refreshOrder();
 }
@@ -882,6 +1018,11 @@ void TFrmBaseSelChuPin::singleBanquet()
     const auto tables = pickBanquetTables(this, BillNo);
     if (!tables)
         return;
+    // The quantity becomes the number of tables ticked; none would make it 0.
+    if (tables->isEmpty()) {
+        refused(QuantityCheck::NotPositive);
+        return;
+    }
     m_order.setBanquetTables(r, *tables);
     refreshOrder(r);
 }
@@ -900,9 +1041,9 @@ bool TFrmBaseSelChuPin::save()
 {
     if (m_order.lines.isEmpty())
         return false;
-    // Post what is being typed into the current line first.
-    amountEdited();
-    priceEdited();
+    // Post what is being typed into the current line first; a refused value stops the save.
+    if (!amountEdited() || !priceEdited())
+        return false;
     waysTyped();
     if (ReservationMode) {
         Saved = true;
@@ -927,12 +1068,39 @@ bool TFrmBaseSelChuPin::save()
     return true;
 }
 
+void TFrmBaseSelChuPin::lineEditorEnter(QWidget *editor)
+{
+    if (editor == edtWays)
+        waysTyped();
+    else if (editor == edtAmount && !amountEdited())
+        return;
+    else if (editor == edtPrice && !priceEdited())
+        return;
+    const QList<QWidget *> sequence{cbUnit, edtWays, edtAmount, edtPrice, cbEmployee};
+    for (int i = int(sequence.indexOf(editor)) + 1; i < sequence.size(); ++i) {
+        if (sequence.at(i)->isEnabled()) {
+            sequence.at(i)->setFocus();
+            return;
+        }
+    }
+    // After the responsible employee: on to the next dish.
+    edtFilter->setFocus();
+}
+
 bool TFrmBaseSelChuPin::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == GroupOrder && e->type() == QEvent::MouseButtonDblClick) {
+        columnDialog();
+        return false;
+    }
     if (e->type() != QEvent::KeyPress)
         return TFrmBase::eventFilter(o, e);
     const int key = static_cast<QKeyEvent *>(e)->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (enter && (o == cbUnit || o == edtWays || o == edtAmount || o == edtPrice || o == cbEmployee)) {
+        lineEditorEnter(static_cast<QWidget *>(o));
+        return true;
+    }
     if (o == edtFilter) {
         if (enter) {
             gridDishes->setFocus();

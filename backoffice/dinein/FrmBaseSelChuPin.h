@@ -10,17 +10,18 @@
 
 class QAction;
 class QComboBox;
-class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QStandardItemModel;
 class QTabBar;
 class QTabWidget;
 class QTableWidget;
 class QToolButton;
 class QTreeWidget;
+class QuantityEdit;
 
 namespace zq {
 class Db;
@@ -28,6 +29,9 @@ class Clock;
 } // namespace zq
 namespace zq::core {
 struct Options;
+}
+namespace zq::widgets {
+class DataGrid;
 }
 
 // "点菜": orders dishes and set meals for one open bill. Lines are collected in
@@ -55,6 +59,11 @@ public:
     bool ReservationMode = false;
     bool Saved = false;
     int sbtNumTag = 0;   // quantity "按人数" puts into a line
+    // Station file of the grid layouts (Report/sysDit.db): the order list's
+    // layout is restored at show and saved at close under the window's name.
+    // None: the list keeps its built-in layout.
+    zq::Db *LayoutDb = nullptr;
+    bool IsAdmin = false;   // may edit the layout in caption-capture mode
 
     const zq::dinein::OrderList &order() const { return m_order; }
 
@@ -88,10 +97,11 @@ public:
     QTableWidget *gridSpecials;
     // Order list and the current line's editors
     QGroupBox *GroupOrder;        // 点菜列表
-    QTableWidget *gridOrder;
+    zq::widgets::DataGrid *gridOrder;
+    QStandardItemModel *OrderModel;
     QLineEdit *edtCode, *edtName;
     QComboBox *cbUnit;            // 单位(F5)
-    QDoubleSpinBox *edtAmount;    // 数量(F9)
+    QuantityEdit *edtAmount;      // 数量(F9)
     QLineEdit *edtPrice;          // 售价
     QLineEdit *edtWays;           // 品注
     QPushButton *btnWays;
@@ -110,6 +120,7 @@ public:
 
 protected:
     void FormShow() override;
+    void done(int r) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
@@ -124,8 +135,13 @@ private:
     void refreshChosen();
     void loadSpecials();
     void unitChosen();
-    void amountEdited();
-    void priceEdited();
+    // False when the typed value was refused (with a message).
+    bool amountEdited();
+    bool priceEdited();
+    // Enter in a line editor: unit -> processing ways -> quantity -> price -> employee.
+    void lineEditorEnter(QWidget *editor);
+    void columnDialog();
+    void refused(zq::dinein::QuantityCheck check);
     void waysTyped();
     void openWays();
     void employeeChosen(QComboBox *box);

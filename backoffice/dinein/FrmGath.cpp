@@ -37,6 +37,7 @@ std::function<std::optional<QString>(QWidget *, int)> TFrmGath::authorise;
 std::function<QString(QWidget *, bool, bool, bool)> TFrmGath::swipeMemberCard;
 std::function<std::optional<ClientChoice>(QWidget *, int)> TFrmGath::selectClient;
 std::function<std::optional<QString>(QWidget *, const QString &)> TFrmGath::softKeypad;
+std::function<std::optional<QString>(QWidget *, const QString &)> TFrmGath::softKeypadCode;
 std::function<std::optional<QString>(QWidget *, const QString &, const QString &, const QString &)>
     TFrmGath::inputText;
 std::function<void(QWidget *, int, int)> TFrmGath::openPrintDesigner;
@@ -576,8 +577,11 @@ void TFrmGath::refusal(const QString &messageId, const QString &text, const QStr
 
 void TFrmGath::bsSkinSpeedButton1Click()
 {
+    // A receipt lists the ways that were paid, as the consumption slip does.
+    fillPayments(true);
     if (openPrintDesigner)
         openPrintDesigner(this, 999, RightsMask);
+    fillPayments(false);
     PageControl1->setFocus();
 }
 

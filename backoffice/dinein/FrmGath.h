@@ -77,8 +77,10 @@ public:
         swipeMemberCard;
     // Client picker on a start page: the choice, nullopt when cancelled.
     static std::function<std::optional<zq::dinein::ClientChoice>(QWidget *parent, int startPage)> selectClient;
-    // Soft keypad: its text when confirmed.
+    // Soft keypad for a number (gift quantities): its text when confirmed.
     static std::function<std::optional<QString>(QWidget *parent, const QString &initial)> softKeypad;
+    // Soft keypad for a code that may hold letters (coupon numbers); softKeypad when unset.
+    static std::function<std::optional<QString>(QWidget *parent, const QString &initial)> softKeypadCode;
     // One-line input (prompt, initial text, hint): the text when confirmed.
     static std::function<std::optional<QString>(QWidget *parent, const QString &prompt, const QString &initial,
                                                 const QString &hint)>

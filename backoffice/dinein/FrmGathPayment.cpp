@@ -198,7 +198,8 @@ void TFrmGath::bsSkinSpeedButton12Click()
         message(QStringLiteral("1098"));
         return;
     }
-    const QString number = softKeypad ? softKeypad(this, QString()).value_or(QString()).trimmed() : QString();
+    const auto &keypad = softKeypadCode ? softKeypadCode : softKeypad;
+    const QString number = keypad ? keypad(this, QString()).value_or(QString()).trimmed() : QString();
     if (number.isEmpty())
         return;
     const auto r = Coupons::Redeem(m_db, m_clock, m_opt.TicketNum, m_coupons, number);
@@ -283,8 +284,11 @@ void TFrmGath::cbtGathClick()
     if (!CashDrawer::Open(AppPath, m_opt.OpenBox, m_opt.BoxFile, &drawer) && !drawer.isEmpty())
         Messenger::current().error(drawer);
     reloadAfterClose();
-    if (printWithDefaultTemplate)
+    if (printWithDefaultTemplate) {
+        fillPayments(true);
         printWithDefaultTemplate(this, 999);
+        fillPayments(false);
+    }
 }
 
 void TFrmGath::checkedOut()

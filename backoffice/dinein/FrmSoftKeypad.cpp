@@ -10,7 +10,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
-TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(QWidget *parent) : TFrmBase(parent)
+TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(QWidget *parent, Kind kind) : TFrmBase(parent), m_kind(kind)
 {
     setObjectName(QStringLiteral("FrmBasePosBillDiscount"));
     setWindowTitle(QStringLiteral("软键盘"));
@@ -21,8 +21,10 @@ TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(QWidget *parent) : TFrmBase(par
     QFont f = edtKw->font();
     f.setPointSize(20);
     edtKw->setFont(f);
-    // Typing on a keyboard is held to digits and points, as on the keys.
-    edtKw->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*")), edtKw));
+    // Typing on a keyboard is held to what the keys give: digits and points, and
+    // for a code also letters and the dash.
+    const QString allowed = kind == Kind::Code ? QStringLiteral("[0-9A-Za-z.\\-]*") : QStringLiteral("[0-9.]*");
+    edtKw->setValidator(new QRegularExpressionValidator(QRegularExpression(allowed), edtKw));
     edtKw->installEventFilter(this);
     root->addWidget(edtKw);
 
@@ -58,6 +60,23 @@ TFrmBasePosBillDiscount::TFrmBasePosBillDiscount(QWidget *parent) : TFrmBase(par
     grid->addWidget(btnOk, 1, 3, 2, 1);
     grid->addWidget(btnExit, 3, 3);
     root->addLayout(grid);
+
+    if (kind == Kind::Code) {
+        auto *letters = new QGridLayout;
+        for (int i = 0; i < 26; ++i) {
+            const QString t(QChar(u'A' + i));
+            auto *b = new QPushButton(t, this);
+            b->setObjectName(QStringLiteral("btnKey") + t);
+            b->setToolTip(t);
+            b->setMinimumSize(40, 40);
+            b->setFocusPolicy(Qt::NoFocus);
+            b->setAutoDefault(false);
+            connect(b, &QPushButton::clicked, this, [this, b] { keyPressed(b->toolTip()); });
+            letters->addWidget(b, i / 9, i % 9);
+            letterKeys << b;
+        }
+        root->addLayout(letters);
+    }
     connect(btnBack, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::backPressed);
     connect(btnOk, &QPushButton::clicked, this, &TFrmBasePosBillDiscount::okPressed);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
@@ -105,9 +124,9 @@ bool TFrmBasePosBillDiscount::eventFilter(QObject *o, QEvent *e)
     return TFrmBase::eventFilter(o, e);
 }
 
-QString TFrmBasePosBillDiscount::SoftKeypadInput(const QString &initial, QWidget *parent)
+QString TFrmBasePosBillDiscount::SoftKeypadInput(const QString &initial, QWidget *parent, Kind kind)
 {
-    TFrmBasePosBillDiscount dlg(parent);
+    TFrmBasePosBillDiscount dlg(parent, kind);
     if (!initial.isEmpty())
         dlg.edtKw->setText(initial);
     dlg.exec();

@@ -8,6 +8,7 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "DataGrid.h"
+#include "GridLook.h"
 #include "Messenger.h"
 #include "Modules.h"
 #include "Options.h"
@@ -86,6 +87,8 @@ TFrmBaseRoomPos::TFrmBaseRoomPos(Db &db, const Clock &clock, const Options &opti
     for (int s = 1; s <= 8; ++s)
         m_colours[s - 1] = tableStateLook(s).colour;
     buildUi();
+    zq::widgets::applyGridLook(GridUnit, options);
+    zq::widgets::applyGridLook(GridDetail, options);
     g_roomPos = this;
 }
 
@@ -271,6 +274,7 @@ void TFrmBaseRoomPos::FormShow()
         TabSet1->addTab(QStringLiteral("%1").arg(t.name, 10));
     m_lastCol = m_lastRow = -1;
     setDayOffset(0);
+    loadBills();
     DrawTables();
     if (m_refreshTime > 0) {
         Timer1->setInterval(m_refreshTime * 1000);

@@ -502,7 +502,8 @@ void TestReport::shippedTemplatesResolveTheirNames_data()
     for (const char *f : {"rep/Tillbay/190.rmf", "rep/Tillbay/191.rmf", "rep/Tillbay/192.rmf"})
         QTest::newRow(f) << QString::fromLatin1(f) << till
                          << QStringList{QStringLiteral("TotalIndex"), QStringLiteral("TotalAmount")};
-    const QStringList checkout{QStringLiteral("RMDSqryMaster"), QStringLiteral("RMDSqryDetail")};
+    const QStringList checkout{QStringLiteral("RMDSqryMaster"), QStringLiteral("RMDSqryDetail"),
+                               QStringLiteral("RMDSqryPayList"), QStringLiteral("RMDSqryTicket")};
     for (const char *f : {"rep/997/9971.rmf", "rep/998/9981.rmf", "rep/999/9991.rmf"})
         QTest::newRow(f) << QString::fromLatin1(f) << checkout << QStringList{QStringLiteral("CompanyName"),
                                                                               QStringLiteral("wellcome")};
@@ -519,8 +520,14 @@ void TestReport::shippedTemplatesResolveTheirNames()
                             "OpenUser", "Operator", "JGWay", "Remark", "CNo", "PrintName", "PrintModel"};
     const QStringList masterCols{"Aut_ID", "BNo", "X_Date", "R_ID", "R_Name", "OpenUser", "X_ID", "C_Name", "MNum",
                                  "Remark", "YTotal", "Total", "GathTotal"};
-    const QStringList detailCols{"Aut_ID", "XFMasterAut_ID", "C_ID", "C_Name", "Unit", "Price", "Amount", "Total",
-                                 "JGWay", "Remark", "XDate", "Operator"};
+    const QStringList detailCols{"Aut_ID", "XFMasterAut_ID", "C_ID", "C_Name", "Unit", "Price", "SPrice", "Amount",
+                                 "Total", "JGWay", "Remark", "XDate", "Operator"};
+    // The bill header of checkout (XFMaster) and its coupons.
+    const QStringList billCols{"Aut_ID", "BNo", "X_Date", "R_ID", "R_Name", "C_Name", "MNum", "XFTotal", "YTotal",
+                               "Total", "disTotal", "ServerMoney", "TeaMoney", "JGMoney", "RoomTotal", "Pay",
+                               "ZDXFMoney", "GathTotal", "NoGath", "Return", "GathName", "GathDate", "GathRemark",
+                               "disE_Name"};
+    const QStringList ticketCols{"BNo", "XFMasterAut_ID", "T_ID", "T_Name", "Money"};
     const QStringList payCols{"Aut_ID", "XFMasterAut_ID", "P_ID", "PName", "YTotal", "PTotal"};
     Report r;
     QVERIFY2(r.load(zqtest::TestAppDir::buildAppDir() + QLatin1Char('/') + file), qPrintable(r.errorString()));
@@ -530,6 +537,10 @@ void TestReport::shippedTemplatesResolveTheirNames()
             cols = name == QLatin1String("RMDLPrint") || name == QLatin1String("RMPBPrint")
                        ? masterCols + QStringList{"C_Name_1", "Amount", "Unit", "JGWay"}
                        : queue;
+        else if (name == QLatin1String("RMDSqryMaster"))
+            cols = billCols;
+        else if (name == QLatin1String("RMDSqryTicket"))
+            cols = ticketCols;
         else if (name.contains(QLatin1String("Master")))
             cols = masterCols;
         else if (name.contains(QLatin1String("Detail")))
@@ -550,8 +561,7 @@ void TestReport::shippedTemplatesResolveTheirNames()
     QVERIFY(r.prepare());
     QVERIFY(r.pageCount() >= 1);
     QVERIFY2(r.unresolvedNames().isEmpty(), qPrintable(r.unresolvedNames().join(QLatin1Char(','))));
-    QCOMPARE(r.pages().first().sizeMm.width(), file.contains(QLatin1String("rep/99")) ? 210.0
-                                               : file.contains(QStringLiteral("四")) ? 58.0 : 80.0);
+    QCOMPARE(r.pages().first().sizeMm.width(), file.contains(QStringLiteral("四")) ? 58.0 : 80.0);
 }
 
 void TestReport::snapshots()

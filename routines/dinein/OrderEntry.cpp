@@ -9,6 +9,7 @@
 #include "Options.h"
 #include "TableStates.h"
 
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -43,6 +44,54 @@ QStringList Dish::units() const
         if (!u.isEmpty())
             r << u;
     return r;
+}
+
+namespace {
+
+using Int128 = zq::detail::Int128;
+
+// Whether a raw four-decimal value fits Money (and so the NUMERIC(19,4) columns).
+bool fitsRaw(Int128 raw)
+{
+    return raw <= Money::MaxRaw && raw >= -Money::MaxRaw;
+}
+
+// Whether a x b (four decimals each) fits, rounding aside.
+bool productFits(Money a, Money b)
+{
+    return fitsRaw(Int128(a.raw()) * b.raw() / Money::Scale);
+}
+
+// The line total SPrice x amount x disCount fits at that quantity.
+bool lineFits(const OrderLine &l, Money amount)
+{
+    const Int128 priceTimesAmount = Int128(l.SPrice.raw()) * amount.raw() / Money::Scale;
+    if (!fitsRaw(priceTimesAmount))
+        return false;
+    return fitsRaw(priceTimesAmount * l.disCount.raw() / Money::Scale);
+}
+
+} // namespace
+
+QuantityCheck parseQuantity(const QString &text, Money *amount)
+{
+    static const QRegularExpression decimal(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
+    const QRegularExpressionMatch match = decimal.match(text.trimmed());
+    if (!match.hasMatch() || match.captured(2).size() + match.captured(3).size() == 0)
+        return QuantityCheck::NotANumber;
+    const bool negative = match.captured(1) == QLatin1String("-");
+    const std::optional<Money> v = Money::parse(text.trimmed());
+    if (!v) {
+        // A decimal number Money cannot read: a fifth decimal, or out of range.
+        if (match.captured(3).size() > 4 || match.captured(2).size() < 15)
+            return QuantityCheck::NotANumber;
+        return negative ? QuantityCheck::NotPositive : QuantityCheck::TooLarge;
+    }
+    if (v->sign() <= 0)
+        return QuantityCheck::NotPositive;
+    if (amount)
+        *amount = *v;
+    return QuantityCheck::Ok;
 }
 
 void OrderLine::recalcTotal()
@@ -165,6 +214,50 @@ void OrderList::setAmount(int index, Money amount)
     for (OrderLine &m : lines)
         if (m.isMember() && m.TNo == l.TNo)
             m.Amount = m.Amount.mul(amount).div(before).value_or(m.Amount);
+}
+
+QuantityCheck OrderList::checkAmount(int index, Money amount) const
+{
+    if (amount.sign() <= 0)
+        return QuantityCheck::NotPositive;
+    if (index < 0 || index >= lines.size())
+        return QuantityCheck::Ok;
+    const OrderLine &l = lines.at(index);
+    if (!lineFits(l, amount))
+        return QuantityCheck::TooLarge;
+    if (l.isHead()) {
+        const Money before = l.Amount.isZero() ? Money::fromInt(1) : l.Amount;
+        for (const OrderLine &m : lines) {
+            if (!m.isMember() || m.TNo != l.TNo)
+                continue;
+            if (!productFits(m.Amount, amount) || !m.Amount.mul(amount).div(before))
+                return QuantityCheck::TooLarge;
+        }
+    }
+    return QuantityCheck::Ok;
+}
+
+bool OrderList::priceFits(int index, Money price) const
+{
+    if (index < 0 || index >= lines.size())
+        return true;
+    OrderLine l = lines.at(index);
+    l.SPrice = price;
+    return lineFits(l, l.Amount);
+}
+
+bool OrderList::banquetFits(int tables) const
+{
+    if (tables <= 1)
+        return true;
+    for (const OrderLine &l : lines) {
+        if (l.JGWay.contains(QLatin1Char('[')))
+            continue;
+        const std::optional<Money> amount = l.Amount.checkedMul(tables);
+        if (!amount || !lineFits(l, *amount))
+            return false;
+    }
+    return true;
 }
 
 void OrderList::setPrice(int index, Money price)

@@ -63,6 +63,19 @@ struct DailySpecial {
 
 enum class LineRole { Dish, SetHead, SetMember };
 
+// What a quantity given for a line amounts to. Quantities, totals and surcharges
+// are stored in NUMERIC(19,4) columns and computed as Money, whose range is the
+// smaller one: a value beyond it is refused, never cut down.
+enum class QuantityCheck {
+    Ok,
+    NotANumber,   // not a decimal number with at most four decimals
+    NotPositive,  // 0 or less
+    TooLarge      // the quantity, or the total it gives, does not fit the columns
+};
+
+// Reads a typed quantity; *amount is set when the result is Ok.
+QuantityCheck parseQuantity(const QString &text, Money *amount);
+
 // One line of the order list, shaped like the XFDetail columns order entry writes.
 struct OrderLine {
     LineRole role = LineRole::Dish;
@@ -114,6 +127,14 @@ public:
     RemoveResult remove(int index);
     // The quantity of a line; a head line rescales its members in proportion.
     void setAmount(int index, Money amount);
+    // Whether setAmount(index, amount) keeps the line within its columns: the
+    // quantity must be more than 0, and the line's total (on a head line also its
+    // members' quantities) must fit.
+    QuantityCheck checkAmount(int index, Money amount) const;
+    // Whether setPrice(index, price) keeps the line's total within its column.
+    bool priceFits(int index, Money price) const;
+    // Whether multiplyForBanquet(tables) keeps every line within its columns.
+    bool banquetFits(int tables) const;
     // A manual price: SPrice and YPrice.
     void setPrice(int index, Money price);
     // Result of the processing-way dialog.

@@ -18,7 +18,8 @@ INSERT INTO disFA (disName, discount, Remark) VALUES
   ('贵宾八五折', 0.85, '');
 
 UPDATE S_Option SET XFAut_ID = (SELECT min(Aut_ID) FROM B_XF WHERE X_ID = '01'),
-                    disFAAut_ID = (SELECT min(Aut_ID) FROM disFA WHERE disName = '不打折');
+                    disFAAut_ID = (SELECT min(Aut_ID) FROM disFA WHERE disName = '不打折'),
+                    CompanyName = '好再来酒楼';
 
 INSERT INTO B_CRoomType (TypeID, TName) VALUES ('01', '大厅'), ('02', '包间'), ('03', '卡座');
 

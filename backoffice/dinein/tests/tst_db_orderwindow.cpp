@@ -1,12 +1,17 @@
 // The order window driven as a waiter would: dishes by pinyin, code and button,
 // the unit picker, refusals, a set meal, then the save.
 #include "FrmBaseSelChuPin.h"
+#include "FrmBaseGridCol.h"
 #include "FrmSelUnit.h"
 #include "MessengerTest.h"
 #include "OrderFixture.h"
+#include "QuantityEdit.h"
 #include "WindowDriving.h"
 
 #include "Clock.h"
+#include "DataGrid.h"
+#include "DatabaseOpener.h"
+#include "GridLayoutStore.h"
 #include "Messenger.h"
 #include "Options.h"
 #include "TestAppDir.h"
@@ -15,6 +20,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +29,9 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 using namespace zq;
 using namespace zq::dinein;
@@ -32,6 +42,25 @@ namespace {
 void chooseSecondUnitWhenAsked()
 {
     zqtest::whenModal<TFrmSelUnit>([](TFrmSelUnit *picker) { picker->Button2->click(); });
+}
+
+// Runs action on the first modal window of type T that comes up within a few seconds.
+template <typename T>
+void whenModal(std::function<void(T *)> action)
+{
+    auto *timer = new QTimer;
+    auto tries = std::make_shared<int>(500);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, action, tries] {
+        auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (w || --*tries <= 0) {
+            timer->stop();
+            timer->deleteLater();
+            if (w)
+                action(w);
+        }
+    });
+    timer->start();
 }
 
 } // namespace
@@ -136,6 +165,196 @@ private slots:
         QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM XFDetail WHERE isPrint = 1 AND PrintType = 0")->toInt(), 6);
         QCOMPARE(t.db().scalar("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")->toInt(), 4);
         QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM XFDetail WHERE TNo = 1")->toInt(), 3);
+    }
+
+    // Enter walks the line's editors: unit, processing ways, quantity, price (only
+    // where the dish takes one), responsible employee, and back to the filter box.
+    void enterWalksTheLineEditors()
+    {
+        zqtest::TestAppDir dir;
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        orderfix::Ids ids;
+        QVERIFY(orderfix::seed(t.db(), ids));
+        FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+        core::Options options;
+        options.isBillMan = true;
+        TFrmBaseSelChuPin f(t.db(), clock, options, QStringLiteral("收银"));
+        f.BillAutId = int(ids.bill);
+        f.BillNo = QStringLiteral("B001");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        rec.messages.clear();
+        QVERIFY(f.addDishByCode(QStringLiteral("D03")));   // price may be changed
+        QVERIFY(f.addDishByCode(QStringLiteral("D01")));
+
+        f.setCurrentLine(0);
+        f.cbUnit->setFocus();
+        QTest::keyClick(f.cbUnit, Qt::Key_Return);
+        QVERIFY(f.edtWays->hasFocus());
+        f.edtWays->setText(QStringLiteral("少盐"));
+        QTest::keyClick(f.edtWays, Qt::Key_Return);
+        QVERIFY(f.edtAmount->hasFocus());
+        QCOMPARE(f.order().lines.at(0).JGWay, QStringLiteral("少盐"));
+        QTest::keyClick(f.edtAmount, Qt::Key_Up);   // the arrows step by one
+        QCOMPARE(f.order().lines.at(0).Amount, Money::fromInt(2));
+        f.edtAmount->setText(QStringLiteral("3"));
+        QTest::keyClick(f.edtAmount, Qt::Key_Return);
+        QVERIFY(f.edtPrice->hasFocus());
+        QCOMPARE(f.order().lines.at(0).Total, Money::fromInt(3 * 68));
+        QTest::keyClick(f.edtPrice, Qt::Key_Return);
+        QVERIFY(f.cbEmployee->hasFocus());
+        QTest::keyClick(f.cbEmployee, Qt::Key_Return);
+        QVERIFY(f.edtFilter->hasFocus());
+
+        // A dish at its list price: the quantity goes straight on to the employee.
+        f.setCurrentLine(1);
+        QVERIFY(!f.edtPrice->isEnabled());
+        f.edtAmount->setFocus();
+        QTest::keyClick(f.edtAmount, Qt::Key_Down);   // never below 1
+        QCOMPARE(f.order().lines.at(1).Amount, Money::fromInt(1));
+        QTest::keyClick(f.edtAmount, Qt::Key_Return);
+        QVERIFY(f.cbEmployee->hasFocus());
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join(" | ")));
+    }
+
+    // A quantity the line cannot take is refused with its reason, never cut
+    // down; the line keeps its quantity and the cursor stays in the editor.
+    void quantityRefusedWithReason_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("zero") << "0" << "1351" << "1";
+        QTest::newRow("negative") << "-3" << "1351" << "1";
+        QTest::newRow("fifth decimal") << "1.23456" << "1353" << "1";
+        QTest::newRow("beyond any column") << "99999999999999999999" << "1352" << "1";
+        QTest::newRow("total beyond its column") << "100000000000000" << "1352" << "1";
+        QTest::newRow("more than the old spin box held") << "5000" << "" << "5000";
+        QTest::newRow("a half") << "2.5" << "" << "2.5";
+    }
+    void quantityRefusedWithReason()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, amount);
+        zqtest::TestAppDir dir;
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        orderfix::Ids ids;
+        QVERIFY(orderfix::seed(t.db(), ids));
+        FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+        core::Options options;
+        options.isBillMan = true;
+        TFrmBaseSelChuPin f(t.db(), clock, options, QStringLiteral("收银"));
+        f.BillAutId = int(ids.bill);
+        f.BillNo = QStringLiteral("B001");
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        QVERIFY(f.addDishByCode(QStringLiteral("D01")));
+        f.setCurrentLine(0);
+        f.edtAmount->setFocus();
+        QTest::keyClicks(f.edtAmount, QStringLiteral("x"));   // letters never get in
+        QCOMPARE(f.edtAmount->text(), QStringLiteral("1"));
+        rec.messages.clear();
+        f.edtAmount->setText(typed);
+        QTest::keyClick(f.edtAmount, Qt::Key_Return);
+        QCOMPARE(rec.messages, message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(f.order().lines.at(0).Amount.toPlainString(), amount);
+        QCOMPARE(f.edtAmount->text(), amount);
+        QCOMPARE(f.edtAmount->hasFocus(), !message.isEmpty());
+        QCOMPARE(f.order().lines.at(0).Total, Money::fromInt(28).mul(*Money::parse(amount)));
+
+        // What the window holds is what is stored.
+        QTest::mouseClick(f.btnSave, Qt::LeftButton);
+        QVERIFY(f.Saved);
+        QCOMPARE(Money::fromDb(*t.db().scalar("SELECT Amount FROM XFDetail WHERE C_ID = 'D01'")).toPlainString(),
+                 amount);
+    }
+
+    // The order list keeps its column layout under the window's name, every grid
+    // takes the option look, and names are shown whole.
+    void layoutLookAndWholeNames()
+    {
+        zqtest::TestAppDir dir;
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        orderfix::Ids ids;
+        QVERIFY(orderfix::seed(t.db(), ids));
+        const QString longName = QStringLiteral("秘制黑椒牛仔骨配时令蔬菜及手工面包（双人份）");
+        QVERIFY(orderfix::dish(t.db(), QStringLiteral("D09"), longName, QStringLiteral("MZHJ"), QStringLiteral("份"), 168));
+        Db local;
+        QString error;
+        QVERIFY2(core::DatabaseOpener::openStationFile(local, dir.file("Report/sysDit.db"), "21_gridlayouts.sql",
+                                                       "dit_Grid", &error),
+                 qPrintable(error));
+        FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+        core::Options options;
+        options.isBillMan = true;
+        options.RowHeight = 30;
+        options.DoubleColor = 0xFFF0E0;
+        options.FixColor = 0x2040A0;
+        const int price = 4, ways = 6;
+        {
+            TFrmBaseSelChuPin f(t.db(), clock, options, QStringLiteral("收银"));
+            f.BillAutId = int(ids.bill);
+            f.BillNo = QStringLiteral("B001");
+            f.LayoutDb = &local;
+            f.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f));
+            for (QTableView *g : std::initializer_list<QTableView *>{f.gridDishes, f.gridSetMeals, f.gridOrder,
+                                                                     f.gridSpecials, f.gridRecommended}) {
+                QCOMPARE(g->verticalHeader()->defaultSectionSize(), 30);
+                QVERIFY(g->alternatingRowColors());
+                QCOMPARE(g->palette().color(QPalette::AlternateBase), QColor(0xFF, 0xF0, 0xE0));
+                QVERIFY(g->horizontalHeader()->styleSheet().contains(QStringLiteral("#2040a0")));
+            }
+            // The first showing seeded the layout: one row per column of the order list.
+            QList<widgets::GridLayoutRow> rows;
+            QVERIFY(widgets::GridLayoutStore(local).load(QStringLiteral("FrmBaseSelChuPin"), &rows));
+            QCOMPARE(rows.size(), 8);
+
+            const int wide = f.gridOrder->fontMetrics().horizontalAdvance(longName);
+            QVERIFY(f.gridDishes->columnWidth(1) >= f.gridDishes->fontMetrics().horizontalAdvance(longName));
+            QVERIFY(f.addDishByCode(QStringLiteral("D09")));
+            QVERIFY(f.gridOrder->columnWidth(1) >= wide);
+            QCOMPARE(f.edtName->text(), longName);
+
+            f.gridOrder->moveColumnTo(price, 0);
+            f.gridOrder->setColumnWidth(ways, 150);
+            QTest::keyClick(&f, Qt::Key_Escape);
+        }
+        {
+            TFrmBaseSelChuPin g(t.db(), clock, options, QStringLiteral("收银"));
+            g.BillAutId = int(ids.bill);
+            g.BillNo = QStringLiteral("B001");
+            g.LayoutDb = &local;
+            g.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&g));
+            QCOMPARE(g.gridOrder->columnPosition(price), 0);
+            QCOMPARE(g.gridOrder->columnWidth(ways), 150);
+            QCOMPARE(g.gridOrder->columnTitle(price), QStringLiteral("售价"));
+
+            // A double click on the line panel opens the column dialog in caption-capture mode only.
+            QString key;
+            auto watch = [&key] {
+                whenModal<TFrmBaseGridCol>([&key](TFrmBaseGridCol *d) {
+                    key = d->GridKey;
+                    d->reject();
+                });
+            };
+            const auto keepCapture = TFrmBase::captionCaptureProvider;
+            g.IsAdmin = true;
+            TFrmBase::captionCaptureProvider = [] { return true; };
+            watch();
+            QTest::mouseDClick(g.GroupOrder, Qt::LeftButton);
+            TFrmBase::captionCaptureProvider = keepCapture;
+            QCOMPARE(key, QStringLiteral("FrmBaseSelChuPin"));
+        }
     }
 
     void orderTakerRequired()

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
 #include <QMouseEvent>
@@ -457,6 +458,31 @@ private slots:
         QCOMPARE(w->StringGrid1->rowCount(), 0);
         w->openCommand();   // nothing selected
         QVERIFY(rec.messages.isEmpty());
+    }
+
+    // Opening the map shows today's bills at once (no "刷新过滤" needed) and gives
+    // both data grids the grid look of the options.
+    void openingLoadsTodaysBillsAndGridLook()
+    {
+        Fixture f;
+        ZQ_REQUIRE_DB(f.t);
+        QVERIFY(f.ok);
+        QVERIFY(f.t.db().exec("INSERT INTO XFMaster (BNo, X_Date, R_ID, isFinish, Total) VALUES ('OLD1', ?, 'A01', 1, 50)",
+                              {f.clock.now().addDays(-1)}));
+        f.opts.RowHeight = 28;
+        f.opts.DoubleColor = 0xEEF4FF;
+        f.opts.FixColor = 0x336699;
+        f.opts.FooterColor = 0xFFEECC;
+        auto w = f.open();
+        QCOMPARE(w->FDate->date(), QDate(2024, 5, 6));
+        QCOMPARE(w->BillModel->rowCount(), 7);   // yesterday's bill is not among them
+        QCOMPARE(w->GridUnit->footerText(9), QStringLiteral("700"));
+        for (zq::widgets::DataGrid *g : {w->GridUnit, w->GridDetail}) {
+            QCOMPARE(g->verticalHeader()->defaultSectionSize(), 28);
+            QCOMPARE(g->palette().color(QPalette::AlternateBase), QColor(0xEE, 0xF4, 0xFF));
+            QVERIFY(g->horizontalHeader()->styleSheet().contains(QStringLiteral("#336699")));
+            QVERIFY(g->footerView()->styleSheet().contains(QStringLiteral("#ffeecc")));
+        }
     }
 
     void billPage()

@@ -57,6 +57,49 @@ private slots:
         QCOMPARE(k.edtKw->text(), QStringLiteral("12."));
     }
 
+    // A keypad for a number takes digits and points; one for a code (coupon and
+    // card numbers) also takes letters, typed or from its letter keys.
+    void whatEachKindTakes_data()
+    {
+        QTest::addColumn<bool>("code");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("number: digits and points") << false << "12.5" << "12.5";
+        QTest::newRow("number: letters refused") << false << "Q1a-2" << "12";
+        QTest::newRow("code: coupon number") << true << "Q1a-2" << "Q1a-2";
+        QTest::newRow("code: card number") << true << "VIP80000001" << "VIP80000001";
+        QTest::newRow("code: no blanks or signs") << true << "A 1+2" << "A12";
+    }
+    void whatEachKindTakes()
+    {
+        QFETCH(bool, code);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        using Kind = TFrmBasePosBillDiscount::Kind;
+        TFrmBasePosBillDiscount k(nullptr, code ? Kind::Code : Kind::Number);
+        k.show();
+        QTest::keyClicks(k.edtKw, typed);
+        QCOMPARE(k.edtKw->text(), kept);
+        QCOMPARE(k.letterKeys.size(), code ? 26 : 0);
+        QCOMPARE(k.keys.size(), 12);
+    }
+
+    void letterKeysAppend()
+    {
+        QTimer::singleShot(0, [] {
+            auto *k = qobject_cast<TFrmBasePosBillDiscount *>(QApplication::activeModalWidget());
+            QVERIFY(k);
+            for (QPushButton *b : k->letterKeys)
+                if (b->toolTip() == QStringLiteral("Q"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            QTest::mouseClick(key(*k, QStringLiteral("00")), Qt::LeftButton);
+            QTest::keyClick(k->edtKw, Qt::Key_Enter);
+        });
+        QCOMPARE(TFrmBasePosBillDiscount::SoftKeypadInput(QStringLiteral("A"), nullptr,
+                                                          TFrmBasePosBillDiscount::Kind::Code),
+                 QStringLiteral("AQ00"));
+    }
+
     void backspaceOnEmpty()
     {
         TFrmBasePosBillDiscount k;

@@ -157,6 +157,67 @@ private slots:
         QVERIFY(l.containsCode(QStringLiteral("d1")));
     }
 
+    void typedQuantity_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("check");
+        QTest::addColumn<QString>("amount");
+        const int ok = int(QuantityCheck::Ok), nan = int(QuantityCheck::NotANumber),
+                  notPositive = int(QuantityCheck::NotPositive), tooLarge = int(QuantityCheck::TooLarge);
+        QTest::newRow("whole") << "3" << ok << "3";
+        QTest::newRow("decimals") << " 2.5 " << ok << "2.5";
+        QTest::newRow("four decimals") << "0.0001" << ok << "0.0001";
+        QTest::newRow("beyond the old spin box") << "5000" << ok << "5000";
+        QTest::newRow("zero") << "0" << notPositive << "";
+        QTest::newRow("zero with decimals") << "0.00" << notPositive << "";
+        QTest::newRow("negative") << "-2" << notPositive << "";
+        QTest::newRow("hugely negative") << "-99999999999999999999" << notPositive << "";
+        QTest::newRow("fifth decimal") << "1.23456" << nan << "";
+        QTest::newRow("empty") << "" << nan << "";
+        QTest::newRow("point only") << "." << nan << "";
+        QTest::newRow("letters") << "2x" << nan << "";
+        QTest::newRow("beyond the columns") << "99999999999999999999" << tooLarge << "";
+    }
+    void typedQuantity()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, check);
+        QFETCH(QString, amount);
+        Money v = Money::fromInt(-7);
+        QCOMPARE(int(parseQuantity(text, &v)), check);
+        if (check == int(QuantityCheck::Ok))
+            QCOMPARE(v.toPlainString(), amount);
+        else
+            QCOMPARE(v, Money::fromInt(-7));   // left alone
+    }
+
+    void quantityMustKeepTheLineWithinItsColumns()
+    {
+        OrderList l = list();
+        const int cheap = l.addDish(dish("D1", 10), "份", Money::fromInt(10), Money::fromInt(10));
+        const int dear = l.addDish(dish("D2", 10), "份", Money::fromInt(10), *Money::parse(u"1000000000"));
+        QVERIFY(l.addSetMeal(meal(1, "2"), {item(1, "D3", "2", true)}));
+        const Money big = *Money::parse(u"1000000");
+        QCOMPARE(l.checkAmount(cheap, big), QuantityCheck::Ok);
+        QCOMPARE(l.checkAmount(cheap, Money()), QuantityCheck::NotPositive);
+        // 1e9 a portion: a million portions would total beyond what the columns hold.
+        QCOMPARE(l.checkAmount(dear, big), QuantityCheck::TooLarge);
+        QCOMPARE(l.checkAmount(dear, Money::fromInt(1000)), QuantityCheck::Ok);
+        l.setAmount(cheap, Money::fromInt(100));
+        QVERIFY(!l.priceFits(cheap, *Money::parse(u"100000000000000")));
+        QVERIFY(l.priceFits(cheap, *Money::parse(u"1000000000000")));
+        // A head line carries its members along.
+        const int head = 2;
+        QVERIFY(l.lines.at(head).isHead());
+        QCOMPARE(l.checkAmount(head, Money::fromInt(3)), QuantityCheck::Ok);
+        QCOMPARE(l.checkAmount(head, *Money::parse(u"900000000000000")), QuantityCheck::TooLarge);
+        // Banquet multiplication: refused as a whole when one line would overflow.
+        QVERIFY(l.banquetFits(3));
+        QVERIFY(!l.banquetFits(1000000));
+        l.remove(dear);
+        QVERIFY(l.banquetFits(1000000));
+    }
+
     void banquet()
     {
         OrderList l = list();
