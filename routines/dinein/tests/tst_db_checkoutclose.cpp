@@ -336,7 +336,7 @@ private slots:
         paid.append({Fixture::Cash, (M("98") - cardTotal).toPlainString(), QString()});
         const auto r = CheckoutClose::Close(db, clock, f.request(paid));
         QCOMPARE(int(r.status), status);
-        QCOMPARE(r.messageId, status == int(Status::CardOverBalance) ? QString("1180") : QString());
+        QCOMPARE(r.messageId, status == int(Status::CardOverBalance) ? QString("1180") : QString("1322"));
         verifyNothingWritten(db, f.bill);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM P_VIPMoney"), ledgerRows);
         QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = 'V1'"), M("1000"));
@@ -362,6 +362,7 @@ private slots:
         const auto r = CheckoutClose::Close(
             db, clock, f.request({{Fixture::Card1, "50", "V1"}, {Fixture::Cash, "48", QString()}}));
         QCOMPARE(r.status, Status::CardUnknown);
+        QCOMPARE(r.messageId, QString("1323"));
         verifyNothingWritten(db, f.bill);
     }
 

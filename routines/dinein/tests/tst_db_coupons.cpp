@@ -209,8 +209,9 @@ private slots:
         }
     }
 
-    // Writing the rows again replaces them; a coupon used elsewhere meanwhile is
-    // passed over and reported; outside a transaction nothing is written.
+    // Writing the rows again replaces them; a coupon voided meanwhile is passed
+    // over and reported; one used meanwhile (by another bill) fails the write,
+    // naming it, so the caller cannot commit; outside a transaction nothing is written.
     void rewriteAndPassOver()
     {
         zqtest::TestDb t;
@@ -229,16 +230,33 @@ private slots:
         }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket", {}), 1);
 
-        QVERIFY(db.exec("UPDATE B_Ticket SET isUse = 1 WHERE TID = 'Q02'"));
-        Transaction tx(db);
-        const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
-        QVERIFY2(m.ok, qPrintable(m.error));
-        QCOMPARE(m.marked, 1);
-        QCOMPARE(m.passedOver, QStringList{"Q02"});
-        QVERIFY(tx.commit());
+        QVERIFY(db.exec("UPDATE B_Ticket SET isOver = 1 WHERE TID = 'Q02'"));
+        {
+            Transaction tx(db);
+            const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
+            QVERIFY2(m.ok, qPrintable(m.error));
+            QCOMPARE(m.marked, 1);
+            QCOMPARE(m.passedOver, QStringList{"Q02"});
+            QVERIFY(m.usedElsewhere.isEmpty());
+            QVERIFY(tx.commit());
+        }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE T_ID = 'Q07'", {}), 0);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE XFMasterAut_ID = ?", {f.bill}), 2);
         QCOMPARE(intOf(db, "SELECT isUse FROM B_Ticket WHERE TID = 'Q07'", {}), 0);
+
+        // Q03 is used already: the write fails whole, even after marking Q07.
+        {
+            Transaction tx(db);
+            const QVector<CouponRow> rows{CouponRow{"Q07", "券10", M("10")}, CouponRow{"Q03", "券30", M("30")}};
+            const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", rows);
+            QVERIFY(!m.ok);
+            QCOMPARE(m.usedElsewhere, QStringList{"Q03"});
+            QVERIFY(m.passedOver.isEmpty());
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(usedCoupons(db), (QStringList{"Q01", "Q03"}));
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE XFMasterAut_ID = ?", {f.bill}), 2);
+        QCOMPARE(Coupons::usedElsewhereMessageId(), QString("1321"));
     }
 
     void uniqueCouponNumber()
