@@ -721,7 +721,7 @@ void writePulse(const std::shared_ptr<PulseJob> &job, const QString &device)
             abandoned = job->abandoned;
         }
         // Opened too late: the cashier was told it failed, so the drawer stays shut.
-        bool written = abandoned;
+        bool written = false;
         if (!abandoned) {
             qsizetype sent = 0;
             while (sent < qsizetype(sizeof pulse)) {
@@ -735,7 +735,10 @@ void writePulse(const std::shared_ptr<PulseJob> &job, const QString &device)
             written = sent == qsizetype(sizeof pulse);
         }
         const bool closed = ::close(fd) == 0 || errno == EINTR;
-        outcome = written && closed ? CashDrawer::Pulse::Written : CashDrawer::Pulse::WriteFailed;
+        if (abandoned)
+            outcome = CashDrawer::Pulse::TimedOut;
+        else
+            outcome = written && closed ? CashDrawer::Pulse::Written : CashDrawer::Pulse::WriteFailed;
     }
     {
         std::lock_guard<std::mutex> lock(job->mutex);

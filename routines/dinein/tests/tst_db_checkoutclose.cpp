@@ -696,6 +696,51 @@ private slots:
         QCOMPARE(got, expected);
     }
 
+    // The tables change inside the close: checked out, or released with
+    // isClearRoom; when their step fails, last of all, nothing of the close stays.
+    void tablesWithTheClose_data()
+    {
+        QTest::addColumn<bool>("clearRoom");
+        QTest::addColumn<bool>("breakTables");
+        QTest::addColumn<int>("stateAfter");
+        QTest::newRow("checked out") << false << false << 6;
+        QTest::newRow("released") << true << false << 1;
+        QTest::newRow("table step fails") << false << true << 4;
+    }
+
+    void tablesWithTheClose()
+    {
+        QFETCH(bool, clearRoom);
+        QFETCH(bool, breakTables);
+        QFETCH(int, stateAfter);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db, "98"), qPrintable(db.lastError()));
+        QVERIFY(db.exec("INSERT INTO B_Ticket (TID, TName, Money, BeginDate, EndDate) VALUES ('Q1', '券', 10, ?, ?)",
+                        {kNow.date(), kNow.date()}));
+        if (breakTables) // the state change of a table looks at its seatings
+            QVERIFY(db.execRaw("DROP TABLE XFDTRoom"));
+
+        auto req = f.request({{Fixture::Cash, "98", QString()}});
+        req.coupons = {CouponRow{"Q1", "券", M("10")}};
+        req.isClearRoom = clearRoom;
+        const auto r = CheckoutClose::Close(db, clock, req);
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), stateAfter);
+        if (breakTables) {
+            QCOMPARE(r.status, Status::DbError);
+            QCOMPARE(r.messageId, QString("1037"));
+            verifyNothingWritten(db, f.bill);
+            QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'"), QString("B100"));
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(intOf(db, "SELECT isFinish FROM XFMaster WHERE Aut_ID = ?", {f.bill}), 1);
+        QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'"), clearRoom ? QString() : QString("B100"));
+    }
+
     // "买单": the bill's table to state 8; the bill stays open.
     void requestBill()
     {
