@@ -43,6 +43,7 @@ std::function<std::optional<QString>(QWidget *, const QString &, const QString &
 std::function<void(QWidget *, int, int)> TFrmGath::openPrintDesigner;
 std::function<bool(QWidget *, int)> TFrmGath::printWithDefaultTemplate;
 std::function<void()> TFrmGath::refreshTableMap;
+int TFrmGath::drawerTimeoutMs = CashDrawer::DefaultTimeoutMs;
 
 TFrmGath::TFrmGath(zq::Db &db, const zq::Clock &clock, const zq::core::Options &options, QWidget *parent)
     : TFrmBase(parent), m_db(db), m_clock(clock), m_opt(options)
@@ -605,7 +606,7 @@ void TFrmGath::bsSkinSpeedButton3Click()
 void TFrmGath::bsSkinSpeedButton4Click()
 {
     QString problem;
-    if (!CashDrawer::Open(AppPath, m_opt.OpenBox, m_opt.BoxFile, &problem) && !problem.isEmpty())
+    if (!CashDrawer::Open(AppPath, m_opt.OpenBox, m_opt.BoxFile, &problem, drawerTimeoutMs) && !problem.isEmpty())
         Messenger::current().error(problem);
 }
 

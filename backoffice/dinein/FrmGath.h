@@ -92,6 +92,8 @@ public:
     static std::function<bool(QWidget *parent, int tag)> printWithDefaultTemplate;
     // Refreshes the open table map.
     static std::function<void()> refreshTableMap;
+    // How long the window waits for the cash drawer's port before it reports it.
+    static int drawerTimeoutMs;
 
     enum Page { PageContent = 0, PagePay, PageMember, PageCharge, PagePlan, PageMode, PageGift };
 
@@ -267,6 +269,8 @@ private:
     std::optional<zq::Money> ticketTotal();
     bool planAndModeChosen();
     void checkedOut();
+    void takeOffUsedCoupons(const QStringList &used, const QString &messageId);
+    void changedElsewhere();
 
     // FrmGathGifts.cpp.
     void buildGiftButtons();

@@ -464,7 +464,7 @@ void TFrmGath::Recalculate()
         return;
     }
     if (r.finished || !r.found) {
-        reloadAfterClose();
+        changedElsewhere();
         return;
     }
     afterRecalculation(&r.totals.segments);
@@ -501,6 +501,17 @@ void TFrmGath::reloadAfterClose()
     loadLog();
     buildPaymentButtons();
     setEditing(m_found && !m_closed);
+}
+
+// The bill was closed or removed at another station: show it as it now stands,
+// and say so.
+void TFrmGath::changedElsewhere()
+{
+    reloadAfterClose();
+    if (!m_found)
+        message(QStringLiteral("1324"));
+    else if (m_closed)
+        message(QStringLiteral("1325"));
 }
 
 void TFrmGath::writeLog(const QString &kind, const QString &log)

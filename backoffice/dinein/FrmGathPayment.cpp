@@ -8,6 +8,7 @@
 #include "CheckoutService.h"
 #include "DataGrid.h"
 #include "FrmGathParts.h"
+#include "Messages.h"
 #include "Messenger.h"
 #include "Options.h"
 
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
+
+#include <algorithm>
 
 using zq::Money;
 using zq::core::Messenger;
@@ -136,6 +139,8 @@ void TFrmGath::takeCardPayment(int rowIndex)
     if (!member) {
         if (!error.isEmpty())
             Messenger::current().error(error);
+        else // no member, or several, carry this card
+            message(QStringLiteral("1323"));
         return;
     }
     if (!written(CheckoutService::SetMember(m_db, m_billId, *member)))
@@ -267,21 +272,26 @@ void TFrmGath::cbtGathClick()
     req.operatorName = OperatorName;
     req.shiftId = ShiftId;
     req.shiftOnThisMachine = zq::core::CashierShifts::IsShiftOnThisMachine(m_opt, ShiftId);
+    req.isClearRoom = m_opt.isClearRoom;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto r = CheckoutClose::Close(m_db, m_clock, req);
     QApplication::restoreOverrideCursor();
     if (!r.ok()) {
+        if (r.status == CheckoutClose::Status::CouponUsed) {
+            takeOffUsedCoupons(r.couponsUsedElsewhere, r.messageId);
+            return;
+        }
         refusal(r.messageId, r.message, r.error);
-        if (r.status == CheckoutClose::Status::AlreadyClosed)
+        if (r.status == CheckoutClose::Status::AlreadyClosed || r.status == CheckoutClose::Status::NoBill)
             reloadAfterClose();
         return;
     }
 
-    // Committed: only now the tables change, the drawer opens and the receipt prints.
+    // Committed, the tables with it: only now the drawer opens and the receipt prints.
     checkedOut();
     QString drawer;
-    if (!CashDrawer::Open(AppPath, m_opt.OpenBox, m_opt.BoxFile, &drawer) && !drawer.isEmpty())
+    if (!CashDrawer::Open(AppPath, m_opt.OpenBox, m_opt.BoxFile, &drawer, drawerTimeoutMs) && !drawer.isEmpty())
         Messenger::current().error(drawer);
     reloadAfterClose();
     if (printWithDefaultTemplate) {
@@ -291,13 +301,29 @@ void TFrmGath::cbtGathClick()
     }
 }
 
+// After a close or charge, which set the tables in its own transaction.
 void TFrmGath::checkedOut()
 {
-    QString error;
-    if (!CheckoutClose::SetCheckedOutTables(m_db, m_clock, m_billNo, m_opt.isClearRoom, &error))
-        Messenger::current().error(error);
     if (refreshTableMap)
         refreshTableMap();
+}
+
+// A close or charge refused because another bill used one of the bill's
+// coupons: the coupon comes off, the bill is recalculated without it, and the
+// cashier is told which one.
+void TFrmGath::takeOffUsedCoupons(const QStringList &used, const QString &messageId)
+{
+    for (const QString &id : used)
+        m_coupons.erase(std::remove_if(m_coupons.begin(), m_coupons.end(),
+                                       [&id](const CouponRow &c) { return c.id == id; }),
+                        m_coupons.end());
+    fillCoupons();
+    Recalculate();
+    PageControl1->setCurrentIndex(PagePay);
+    const QString numbers = used.join(QStringLiteral("、"));
+    QString text = zq::core::Messages::getLanguageText(QStringLiteral("china"), messageId);
+    text = text.contains(QLatin1String("%1")) ? text.arg(numbers) : text + QStringLiteral("：") + numbers;
+    Messenger::current().error(text);
 }
 
 void TFrmGath::sbtGuaZhangClick()
@@ -326,6 +352,7 @@ void TFrmGath::sbtGuaZhangClick()
     // The invoice fields and the receipt remark go with the charge, or not at all.
     req.held = ChargeAccount::Request::HeldFields{cbTicket->isChecked(), edtTicketNo->text().trimmed(), *invoiceTotal,
                                                   edtGathRemark->text(), m_changeMode};
+    req.isClearRoom = m_opt.isClearRoom;
     const ChargeAccount::Result r = ChargeAccount::Charge(m_db, m_clock, req);
     switch (r.status) {
     case ChargeAccount::Status::Charged:
@@ -333,7 +360,12 @@ void TFrmGath::sbtGuaZhangClick()
         reloadAfterClose();
         return;
     case ChargeAccount::Status::BillClosed:
+    case ChargeAccount::Status::NoBill:
+        refusal(r.messageId);
         reloadAfterClose();
+        return;
+    case ChargeAccount::Status::CouponUsed:
+        takeOffUsedCoupons(r.couponsUsedElsewhere, r.messageId);
         return;
     case ChargeAccount::Status::DbError:
         message(QStringLiteral("1037"));

@@ -28,7 +28,7 @@ bool TFrmGath::written(const CheckoutService::WriteResult &result)
         return true;
     case CheckoutService::Write::NotWritten:
         // Closed at another station meanwhile: show it as it now stands.
-        reloadAfterClose();
+        changedElsewhere();
         return false;
     case CheckoutService::Write::DbError:
         Messenger::current().error(result.error);

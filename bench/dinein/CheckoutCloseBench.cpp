@@ -141,13 +141,12 @@ QString CheckoutCloseBench::once(int i, qint64 *ns)
     close.operatorId = kOperator;
     close.operatorName = QStringLiteral("bench");
     close.shiftId = 1;
+    close.isClearRoom = true; // the tables are set and released inside the close
     const auto closed = CheckoutClose::Close(m_db, m_clock, close);
     if (!closed.ok())
         return QStringLiteral("close: status %1 %2%3 %4")
             .arg(int(closed.status))
             .arg(closed.messageId, closed.message, closed.error);
-    if (!CheckoutClose::SetCheckedOutTables(m_db, m_clock, opened.billNo, true, &error))
-        return QStringLiteral("tables: ") + error;
     *ns = m_timer.nsecsElapsed();
     return QString();
 }

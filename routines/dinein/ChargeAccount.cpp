@@ -1,5 +1,6 @@
 #include "ChargeAccount.h"
 
+#include "CheckoutClose.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -13,6 +14,9 @@ namespace {
 const QString kChargeKind = QStringLiteral("挂账");
 const QString kMsgNoClient = QStringLiteral("请选择挂账客户！");
 const QString kMsgOverLimit = QStringLiteral("1099");
+const QString kMsgNotAllowed = QStringLiteral("1326");
+const QString kMsgNoBill = QStringLiteral("1324");
+const QString kMsgBillClosed = QStringLiteral("1325");
 
 } // namespace
 
@@ -66,6 +70,11 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
     if (!tx.isActive())
         return dbFail();
 
+    // Its tables first, in the order opening and order entry take them.
+    if (!CheckoutClose::LockBillTables(db, request.billId, &r.error)) {
+        r.status = Status::DbError;
+        return r;
+    }
     // The bill, locked so two stations cannot charge it twice.
     QSqlQuery h;
     if (!db.exec(QStringLiteral("SELECT CAut_ID, V_ID, BNo, X_Date, Total, TicketNo, TicketTotal, C_Name, Remark,"
@@ -75,6 +84,7 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
         return dbFail();
     if (!h.next()) {
         r.status = Status::NoBill;
+        r.messageId = kMsgNoBill;
         return r;
     }
     const qint64 clientId = h.value(0).toLongLong();
@@ -88,6 +98,7 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
     const QString remark = h.value(8).toString();
     if (h.value(9).toInt() != 0) {
         r.status = Status::BillClosed;
+        r.messageId = kMsgBillClosed;
         return r;
     }
     h.finish();
@@ -108,6 +119,7 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
     c.finish();
     if (!mayCharge) {
         r.status = Status::NotAllowed;
+        r.messageId = kMsgNotAllowed;
         return r;
     }
 
@@ -137,6 +149,7 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
         return dbFail();
     if (u.numRowsAffected() != 1) {
         r.status = Status::BillClosed;
+        r.messageId = kMsgBillClosed;
         return r;
     }
 
@@ -176,12 +189,25 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
         coupons = *stored;
     }
     const auto marked = Coupons::WriteBillCoupons(db, tx, request.billId, billNo, coupons);
+    if (!marked.usedElsewhere.isEmpty()) {
+        // Another bill has used a coupon: the whole charge goes back.
+        r.status = Status::CouponUsed;
+        r.messageId = Coupons::usedElsewhereMessageId();
+        r.couponsUsedElsewhere = marked.usedElsewhere;
+        return r;
+    }
     if (!marked.ok) {
         r.status = Status::DbError;
         r.error = marked.error;
         return r;
     }
     r.couponsPassedOver = marked.passedOver;
+
+    // The tables in the same transaction: no crash leaves a charged bill on an occupied table.
+    if (!billNo.isEmpty() && !CheckoutClose::SetCheckedOutTables(db, clock, billNo, request.isClearRoom, &r.error)) {
+        r.status = Status::DbError;
+        return r;
+    }
 
     if (!tx.commit())
         return dbFail();

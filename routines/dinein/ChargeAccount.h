@@ -26,8 +26,8 @@ struct LedgerEntry {
 };
 
 // Charging a bill to the account of its client ("挂账"). The header, the ledger
-// row, the client's charged total and the bill's coupons are written in one
-// transaction: a failure leaves nothing behind.
+// row, the client's charged total, the bill's coupons and the states of its
+// tables are written in one transaction: a failure leaves nothing behind.
 class ChargeAccount {
 public:
     struct Request {
@@ -47,16 +47,18 @@ public:
             int changeMode = 0; // iGathType
         };
         std::optional<HeldFields> held;
+        bool isClearRoom = false; // option isClearRoom: the tables are released as well
     };
 
     enum class Status {
         Charged,
         NoClient,   // "请选择挂账客户！": the bill has no client on file
-        NotAllowed, // the client may not charge (isGZ off)
+        NotAllowed, // "1326": the client may not charge (isGZ off)
         OverLimit,  // "1099": credit limit below balance + bill total
-        NoBill,     // no such bill
-        BillClosed, // the bill is already closed or charged
-        DbError
+        NoBill,     // "1324": no such bill
+        BillClosed, // "1325": the bill is already closed or charged
+        DbError,
+        CouponUsed  // a coupon of the bill was used by another bill meanwhile: nothing written
     };
 
     struct Result {
@@ -69,6 +71,7 @@ public:
         Money balanceAfter;  // SMoney of the new row = new GZTotal
         qint64 entryId = 0;  // Aut_ID of the new ledger row
         QStringList couponsPassedOver;
+        QStringList couponsUsedElsewhere; // CouponUsed: the coupons to take off the bill
     };
 
     static Result Charge(Db &db, const Clock &clock, const Request &request);

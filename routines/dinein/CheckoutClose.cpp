@@ -6,14 +6,27 @@
 #include "Db.h"
 #include "IniFile.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace zq::dinein {
 
@@ -27,6 +40,11 @@ const QString kMsgNoShift = QStringLiteral("1156");
 const QString kMsgUnbalanced = QStringLiteral("1077");
 const QString kMsgCardBelow = QStringLiteral("1180");
 const QString kMsgDbError = QStringLiteral("1037");
+const QString kMsgCardNegative = QStringLiteral("1322");
+const QString kMsgCardUnknown = QStringLiteral("1323");
+const QString kMsgNoBill = QStringLiteral("1324");
+const QString kMsgAlreadyClosed = QStringLiteral("1325");
+const QString kMsgNoAnswer = QStringLiteral("数据端口没有响应:");
 const QString kDrawerToPrinter = QStringLiteral("有钱箱接打印机");
 const QString kDrawerProgram = QStringLiteral("外部程序");
 const QString kDrawerPort = QStringLiteral("LPT1");
@@ -255,6 +273,15 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
     if (!tx.isActive())
         return dbFail(QStringLiteral("begin"));
 
+    {
+        QString error;
+        if (!LockBillTables(db, request.billId, &error)) {
+            r.status = Status::DbError;
+            r.messageId = kMsgDbError;
+            r.error = error;
+            return r;
+        }
+    }
     QSqlQuery h;
     if (!db.exec(QStringLiteral("SELECT BNo, Total, isFinish, disFAAut_ID, B_XFAut_ID, CAut_ID, V_ID FROM XFMaster"
                                 " WHERE Aut_ID = ?")
@@ -262,7 +289,7 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
                  {request.billId}, &h))
         return dbFail(QStringLiteral("XFMaster"));
     if (!h.next())
-        return refuse(Status::NoBill);
+        return refuse(Status::NoBill, kMsgNoBill);
     const QString billNo = h.value(0).toString();
     const Money total = Money::fromDb(h.value(1));
     const bool finished = h.value(2).toInt() != 0;
@@ -272,7 +299,7 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
     const QString memberCode = h.value(6).toString();
     h.finish();
     if (finished)
-        return refuse(Status::AlreadyClosed);
+        return refuse(Status::AlreadyClosed, kMsgAlreadyClosed);
 
     auto exists = [&](const QString &sql, qint64 id) -> std::optional<bool> {
         if (id == 0)
@@ -312,7 +339,7 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
         if (row.remark.isEmpty())
             continue;
         if (row.pTotal.sign() < 0)
-            return refuse(Status::CardNegative);
+            return refuse(Status::CardNegative, kMsgCardNegative);
         if (!paidByCard.contains(row.remark))
             members << row.remark;
         paidByCard[row.remark] += row.pTotal;
@@ -325,10 +352,10 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
                      &m))
             return dbFail(QStringLiteral("B_Client"));
         if (!m.next())
-            return refuse(Status::CardUnknown);
+            return refuse(Status::CardUnknown, kMsgCardUnknown);
         const qint64 id = m.value(0).toLongLong();
         if (m.next()) // two clients with one code: whose card it is cannot be told
-            return refuse(Status::CardUnknown);
+            return refuse(Status::CardUnknown, kMsgCardUnknown);
         m.finish();
         memberIds.insert(code, id);
         QString error;
@@ -355,7 +382,7 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
                  &u))
         return dbFail(QStringLiteral("XFMaster"));
     if (u.numRowsAffected() != 1)
-        return refuse(Status::AlreadyClosed);
+        return refuse(Status::AlreadyClosed, kMsgAlreadyClosed);
     u.finish();
 
     QSqlQuery pay = db.newQuery();
@@ -403,6 +430,11 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
     }
 
     const auto coupons = Coupons::WriteBillCoupons(db, tx, request.billId, billNo, request.coupons);
+    if (!coupons.usedElsewhere.isEmpty()) {
+        // Another bill has used a coupon: the whole close goes back.
+        r.couponsUsedElsewhere = coupons.usedElsewhere;
+        return refuse(Status::CouponUsed, Coupons::usedElsewhereMessageId());
+    }
     if (!coupons.ok) {
         r.status = Status::DbError;
         r.messageId = kMsgDbError;
@@ -417,6 +449,18 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
             r.status = Status::DbError;
             r.messageId = kMsgDbError;
             r.error = error;
+            return r;
+        }
+    }
+
+    // The tables last, in the same transaction: no crash can leave a paid bill
+    // on an occupied table.
+    if (!billNo.isEmpty()) {
+        QString error;
+        if (!SetCheckedOutTables(db, clock, billNo, request.isClearRoom, &error)) {
+            r.status = Status::DbError;
+            r.messageId = kMsgDbError;
+            r.error = QStringLiteral("B_CRoom: ") + error;
             return r;
         }
     }
@@ -501,6 +545,75 @@ bool CheckoutClose::AddMemberPoints(Db &db, const Clock &clock, qint64 clientId,
     return true;
 }
 
+namespace {
+
+// The tables of a bill: its own and those of its banquet (XFRoom), each once
+// (codes compare case-insensitively), in that order.
+std::optional<QStringList> billTables(Db &db, const QString &billNo, QString *error)
+{
+    QStringList tables;
+    auto add = [&tables](const QString &code) {
+        if (code.isEmpty())
+            return;
+        for (const QString &t : tables)
+            if (t.compare(code, Qt::CaseInsensitive) == 0)
+                return;
+        tables << code;
+    };
+    QSqlQuery q;
+    if (!db.exec(QStringLiteral("SELECT R_ID FROM XFMaster WHERE BNo = ? AND BNo <> ''"), {billNo}, &q)) {
+        setError(error, errorOf(db, QStringLiteral("XFMaster")));
+        return std::nullopt;
+    }
+    while (q.next())
+        add(q.value(0).toString());
+    if (!db.exec(QStringLiteral("SELECT R_ID FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q)) {
+        setError(error, errorOf(db, QStringLiteral("XFRoom")));
+        return std::nullopt;
+    }
+    while (q.next())
+        add(q.value(0).toString());
+    return tables;
+}
+
+} // namespace
+
+bool CheckoutClose::LockBillTables(Db &db, qint64 billId, QString *error)
+{
+    setError(error, QString());
+    if (db.transactionDepth() == 0) {
+        setError(error, QStringLiteral("tables can only be locked inside a transaction"));
+        return false;
+    }
+    // SQLite: the write transaction holds the whole database already.
+    if (db.dialect().isSqlite())
+        return true;
+    const auto number = db.scalar(QStringLiteral("SELECT BNo FROM XFMaster WHERE Aut_ID = ?"), {billId});
+    if (!number) {
+        setError(error, errorOf(db, QStringLiteral("XFMaster")));
+        return false;
+    }
+    const QString billNo = number->toString();
+    if (billNo.isEmpty())
+        return true;
+    auto tables = billTables(db, billNo, error);
+    if (!tables)
+        return false;
+    // One order for every station, so two closes never wait on each other in a circle.
+    QStringList codes = *tables;
+    std::sort(codes.begin(), codes.end(),
+              [](const QString &x, const QString &y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
+    for (const QString &code : std::as_const(codes)) {
+        QSqlQuery q;
+        if (!db.exec(QStringLiteral("SELECT Aut_ID FROM B_CRoom WHERE lower(R_ID) = lower(?)") + db.dialect().forUpdate(),
+                     {code}, &q)) {
+            setError(error, errorOf(db, QStringLiteral("B_CRoom")));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CheckoutClose::SetCheckedOutTables(Db &db, const Clock &clock, const QString &billNo, bool isClearRoom,
                                         QString *error)
 {
@@ -516,30 +629,10 @@ bool CheckoutClose::SetCheckedOutTables(Db &db, const Clock &clock, const QStrin
         setError(error, errorOf(db, QStringLiteral("begin")));
         return false;
     }
-    QStringList tables;
-    auto add = [&tables](const QString &code) {
-        if (code.isEmpty())
-            return;
-        for (const QString &t : tables)
-            if (t.compare(code, Qt::CaseInsensitive) == 0)
-                return;
-        tables << code;
-    };
-    {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT R_ID FROM XFMaster WHERE BNo = ? AND BNo <> ''"), {billNo}, &q)) {
-            setError(error, errorOf(db, QStringLiteral("XFMaster")));
-            return false;
-        }
-        while (q.next())
-            add(q.value(0).toString());
-        if (!db.exec(QStringLiteral("SELECT R_ID FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q)) {
-            setError(error, errorOf(db, QStringLiteral("XFRoom")));
-            return false;
-        }
-        while (q.next())
-            add(q.value(0).toString());
-    }
+    const auto found = billTables(db, billNo, error);
+    if (!found)
+        return false;
+    const QStringList tables = *found;
     auto apply = [&](const QString &code, int op, int state) {
         const auto r = core::TableStates::SetTableState(db, clock, code, op, state, billNo);
         if (!r.ok())
@@ -578,24 +671,139 @@ QString CashDrawer::PortDevice(const QString &appPath, const QString &port)
                          fallback);
 }
 
-bool CashDrawer::Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message)
+namespace {
+
+// One pulse on its way to a port. The writing thread and the waiting caller
+// share it; the caller may give up on it (abandoned) and leave the thread to
+// finish, or hang, on its own.
+struct PulseJob {
+    std::mutex mutex;
+    std::condition_variable doneChanged;
+    bool done = false;
+    bool abandoned = false;
+    CashDrawer::Pulse outcome = CashDrawer::Pulse::OpenFailed;
+};
+
+// Pulses still on their way, by device: a port that hangs gets no second thread.
+std::mutex pendingMutex;
+QHash<QString, std::shared_ptr<PulseJob>> &pendingPulses()
+{
+    // Never destroyed: a thread still hanging on a port may outlive main().
+    static auto *pending = new QHash<QString, std::shared_ptr<PulseJob>>;
+    return *pending;
+}
+
+void writePulse(const std::shared_ptr<PulseJob> &job, const QString &device)
+{
+    static const char pulse[] = {'\x1B', '\x70', '\x00', '\x3C', '\xF0'};
+    // A device that is not there is a missing port, never made into a file.
+    const bool mayCreate = !device.startsWith(QLatin1String("/dev/"));
+    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (mayCreate ? O_CREAT | O_TRUNC : 0);
+    const QByteArray path = QFile::encodeName(device);
+    CashDrawer::Pulse outcome = CashDrawer::Pulse::OpenFailed;
+    int fd = -1;
+    do {
+        fd = ::open(path.constData(), flags, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        bool abandoned = false;
+        {
+            std::lock_guard<std::mutex> lock(job->mutex);
+            abandoned = job->abandoned;
+        }
+        // Opened too late: the cashier was told it failed, so the drawer stays shut.
+        bool written = false;
+        if (!abandoned) {
+            qsizetype sent = 0;
+            while (sent < qsizetype(sizeof pulse)) {
+                const ssize_t n = ::write(fd, pulse + sent, sizeof pulse - size_t(sent));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            written = sent == qsizetype(sizeof pulse);
+        }
+        const bool closed = ::close(fd) == 0 || errno == EINTR;
+        if (abandoned)
+            outcome = CashDrawer::Pulse::TimedOut;
+        else
+            outcome = written && closed ? CashDrawer::Pulse::Written : CashDrawer::Pulse::WriteFailed;
+    }
+    {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->outcome = outcome;
+        job->done = true;
+    }
+    job->doneChanged.notify_all();
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    auto &pending = pendingPulses();
+    if (pending.value(device) == job)
+        pending.remove(device);
+}
+
+} // namespace
+
+CashDrawer::Pulse CashDrawer::SendPulse(const QString &device, int timeoutMs)
+{
+    if (device.isEmpty())
+        return Pulse::OpenFailed;
+    auto job = std::make_shared<PulseJob>();
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        auto &pending = pendingPulses();
+        if (pending.contains(device))
+            return Pulse::TimedOut; // the last pulse still hangs there
+        try {
+            std::thread(writePulse, job, device).detach();
+        } catch (const std::system_error &) {
+            return Pulse::OpenFailed;
+        }
+        pending.insert(device, job);
+    }
+
+    // On the program's main thread the wait keeps the windows painted and the
+    // timers running; input waits until the pulse is through or given up.
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool pump = app && QThread::currentThread() == app->thread();
+    QDeadlineTimer deadline(std::max(0, timeoutMs));
+    std::unique_lock<std::mutex> lock(job->mutex);
+    while (!job->done && !deadline.hasExpired()) {
+        const qint64 slice = pump ? std::min<qint64>(10, deadline.remainingTime()) : deadline.remainingTime();
+        job->doneChanged.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(1, slice)));
+        if (pump && !job->done) {
+            lock.unlock();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            lock.lock();
+        }
+    }
+    if (!job->done) {
+        job->abandoned = true;
+        return Pulse::TimedOut;
+    }
+    return job->outcome;
+}
+
+bool CashDrawer::Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message,
+                      int timeoutMs)
 {
     setError(message, QString());
     if (mode == kDrawerToPrinter) {
-        const QString device = PortDevice(appPath, kDrawerPort);
-        QFile port(device);
-        if (device.isEmpty() || !port.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        switch (SendPulse(PortDevice(appPath, kDrawerPort), timeoutMs)) {
+        case Pulse::Written:
+            return true;
+        case Pulse::OpenFailed:
             setError(message, QStringLiteral("无法打开数据端口:") + kDrawerPort);
             return false;
-        }
-        static const char pulse[] = {'\x1B', '\x70', '\x00', '\x3C', '\xF0'};
-        const bool written = port.write(pulse, sizeof pulse) == qint64(sizeof pulse);
-        port.close();
-        if (!written || port.error() != QFileDevice::NoError) {
+        case Pulse::WriteFailed:
             setError(message, QStringLiteral("无法数据"));
             return false;
+        case Pulse::TimedOut:
+            setError(message, kMsgNoAnswer + kDrawerPort);
+            return false;
         }
-        return true;
+        return false;
     }
     if (mode == kDrawerProgram) {
         if (boxFile.isEmpty())

@@ -48,8 +48,10 @@ struct CardMember {
 //
 // Close writes the header, the payment rows, one stored-value ledger row per card
 // payment (lowering the card's balance with it), the bill's coupons and their
-// use, and the member's points in one transaction. The table states, the cash
-// drawer and the receipt come after a committed close only.
+// use, the member's points and the states of the bill's tables in one
+// transaction: a crash leaves either an open bill on an occupied table or a
+// closed bill on a checked-out one. The cash drawer and the receipt come after a
+// committed close only.
 class CheckoutClose {
 public:
     // The bill's payment rows in Aut_ID order. A bill without rows first gets one
@@ -93,6 +95,7 @@ public:
         QString operatorName;          // GathName, Operator of the ledger rows
         int shiftId = 0;               // ClassID
         bool shiftOnThisMachine = true; // IsShiftOnThisMachine; false: "1156"
+        bool isClearRoom = false;      // option isClearRoom: the tables are released as well
     };
 
     enum class Status {
@@ -106,7 +109,8 @@ public:
         NoBill,
         AlreadyClosed,   // closed meanwhile (another station): nothing written
         DbError,         // "1037": rolled back, nothing written
-        CardNegative     // a card payment below zero (it would put money on the card)
+        CardNegative,    // a card payment below zero (it would put money on the card)
+        CouponUsed       // a coupon of the bill was used by another bill meanwhile: nothing written
     };
 
     struct CloseResult {
@@ -116,19 +120,28 @@ public:
         QString error;       // database error text
         // The amounts as closed: receivable (the header's Total), received, change, written off.
         Money receivable, received, change, writtenOff;
-        QStringList couponsPassedOver;
+        QStringList couponsPassedOver;  // void or gone meanwhile: written, not marked
+        QStringList couponsUsedElsewhere; // CouponUsed: the coupons to take off the bill
         bool ok() const { return status == Status::Closed; }
     };
 
     // The commit of "结账": checks plan, mode, shift and the payment equation
-    // against the stored Total, then writes everything in one transaction. A bill
-    // already closed is refused.
+    // against the stored Total, then writes everything in one transaction, the
+    // table states (SetCheckedOutTables) last. A bill already closed is refused,
+    // and so is a bill whose coupon another bill has used: one coupon never
+    // lowers two bills.
     static CloseResult Close(Db &db, const Clock &clock, const CloseRequest &request);
 
-    // After a committed close or charge: the bill's table and every table of its
-    // banquet (XFRoom) to state 6, then released (op 11) when isClearRoom is set.
+    // The table step of a close or charge: the bill's table and every table of
+    // its banquet (XFRoom) to state 6, then released (op 11) when isClearRoom is
+    // set. Joins the caller's transaction.
     static bool SetCheckedOutTables(Db &db, const Clock &clock, const QString &billNo, bool isClearRoom,
                                     QString *error = nullptr);
+    // Inside the caller's transaction, before the bill's row is locked: locks the
+    // tables the bill holds. Opening a table and saving an order lock the table
+    // before the bill, so a close taking them in the same order cannot deadlock
+    // with them.
+    static bool LockBillTables(Db &db, qint64 billId, QString *error = nullptr);
 
     // Points and plan of a member after a paid bill: by the client's Aut_ID when
     // clientId is not 0, else by member code. Runs in the caller's transaction.
@@ -140,10 +153,27 @@ public:
 // mode (option OpenBox): "有钱箱接打印机" sends the drawer pulse 1B 70 00 3C F0 to
 // the port LPT1 (see the port layer's ports.ini); "外部程序" starts boxFile
 // detached, without arguments; anything else does nothing.
+//
+// The port is opened and written on a thread of its own: a port that is missing
+// or stuck (a printer that is off, a device nobody reads) never holds the caller
+// longer than the time-out. While it waits on the program's main thread, the
+// caller keeps painting and running timers, but takes no input. A pulse that
+// did not get through in time is dropped (the drawer stays shut even if the port
+// wakes up later); while it hangs, further pulses to that port are refused at
+// once instead of piling up.
 class CashDrawer {
 public:
-    // False with *message set ("无法打开数据端口:LPT1", "无法数据") when the port fails.
-    static bool Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message = nullptr);
+    static constexpr int DefaultTimeoutMs = 3000;
+
+    // False with *message set when the port fails: "无法打开数据端口:LPT1" (missing),
+    // "无法数据" (write failed), "数据端口没有响应:LPT1" (no answer in time).
+    static bool Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message = nullptr,
+                     int timeoutMs = DefaultTimeoutMs);
+
+    enum class Pulse { Written, OpenFailed, WriteFailed, TimedOut };
+    // The pulse itself, to a device path. A path under /dev/ is never created; a
+    // path elsewhere (a capture file) is created when missing.
+    static Pulse SendPulse(const QString &device, int timeoutMs = DefaultTimeoutMs);
     // The device that stands for a port name, from <appPath>/ports.ini [ports] or
     // the default (LPTn -> /dev/lp(n-1), COMn -> /dev/ttyS(n-1)).
     static QString PortDevice(const QString &appPath, const QString &port);

@@ -15,6 +15,7 @@ const QString kMsgLimit = QStringLiteral("1098");
 const QString kMsgNotUsable = QStringLiteral("1097");
 const QString kMsgNotPaid = QStringLiteral("1096");
 const QString kMsgBelowValue = QStringLiteral("1079");
+const QString kMsgUsedElsewhere = QStringLiteral("1321");
 
 void setError(QString *error, const QString &text)
 {
@@ -124,6 +125,11 @@ Money Coupons::Total(const QVector<CouponRow> &rows)
     return sum;
 }
 
+QString Coupons::usedElsewhereMessageId()
+{
+    return kMsgUsedElsewhere;
+}
+
 Coupons::MarkResult Coupons::MarkCouponsUsed(Db &db, Transaction &tx, const QVector<CouponRow> &rows)
 {
     MarkResult r;
@@ -132,16 +138,33 @@ Coupons::MarkResult Coupons::MarkCouponsUsed(Db &db, Transaction &tx, const QVec
         return r;
     }
     for (const auto &row : rows) {
+        // The condition is the check: a station that waited on another's mark
+        // sees it once that one commits, and changes nothing.
         QSqlQuery q;
         if (!db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 1 WHERE TID = ? AND isUse = 0 AND isOver = 0"),
                      {row.id}, &q)) {
             r.error = db.lastError();
             return r;
         }
-        if (q.numRowsAffected() > 0)
+        if (q.numRowsAffected() > 0) {
             ++r.marked;
+            continue;
+        }
+        q.finish();
+        const auto used = db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE TID = ? AND isUse <> 0"),
+                                    {row.id});
+        if (!used) {
+            r.error = db.lastError();
+            return r;
+        }
+        if (used->toInt() > 0)
+            r.usedElsewhere.append(row.id);
         else
             r.passedOver.append(row.id);
+    }
+    if (!r.usedElsewhere.isEmpty()) {
+        r.error = QStringLiteral("coupon used by another bill: ") + r.usedElsewhere.join(QStringLiteral(", "));
+        return r;
     }
     r.ok = true;
     return r;

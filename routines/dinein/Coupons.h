@@ -81,17 +81,25 @@ public:
     struct MarkResult {
         bool ok = false;
         int marked = 0;
-        QStringList passedOver; // coupon rows with no unused coupon left to mark
+        QStringList passedOver;   // void or no longer on file: nothing left to mark
+        QStringList usedElsewhere; // already used (by another bill): ok is false
         QString error;
     };
+
+    // Numbered message of a close or charge refused because a coupon of the bill
+    // is used already; "%1" stands for the coupon numbers.
+    static QString usedElsewhereMessageId();
 
     // For the transaction that closes or charges the bill: replaces the bill's
     // XFTicket rows by `rows` and marks their coupons used. Refuses to run outside
     // an active transaction so a failed close takes the marks back with it.
     static MarkResult WriteBillCoupons(Db &db, Transaction &tx, qint64 billId, const QString &billNo,
                                        const QVector<CouponRow> &rows);
-    // Marks the coupons of `rows` used (isUse = 1), in list order; a row without a
-    // matching coupon still unused and not void is passed over.
+    // Marks the coupons of `rows` used (isUse = 1), in list order, each with one
+    // conditional statement so that of two bills closing with one coupon only one
+    // can mark it. A coupon found used already fails the whole call (ok false,
+    // usedElsewhere lists them all): the caller must not commit. A void coupon or
+    // one no longer on file is passed over.
     static MarkResult MarkCouponsUsed(Db &db, Transaction &tx, const QVector<CouponRow> &rows);
 
     // Gifts.

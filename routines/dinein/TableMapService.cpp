@@ -311,6 +311,13 @@ ClearResult TableMapService::clearTable(const QString &code, int seenState, cons
         }
         return r.outcome == TableStateResult::Outcome::Changed ? ClearResult::Released : ClearResult::Stale;
     }
+    if (!billNo.isEmpty()
+        && (seenState == TableOpened || seenState == TableOrdered || seenState == TableAllServed
+            || seenState == TableBanquetSecondary || seenState == TableBillRequested)) {
+        const auto freed = releaseClosedBill(code, seenState, billNo);
+        if (freed != ClearResult::NotEmpty)
+            return freed;
+    }
     if (seenState != TableOpened)
         return ClearResult::Stale;
     if (!openSeatings(code).isEmpty())
@@ -371,6 +378,46 @@ ClearResult TableMapService::clearTable(const QString &code, int seenState, cons
         return ClearResult::Failed;
     }
     return ClearResult::Released;
+}
+
+// A table still held by a bill that is closed (its close stopped before the
+// table step) is freed as a checked-out one would be; the bill stays as closed.
+// NotEmpty when the bill is not closed: the caller goes on as for an open bill.
+ClearResult TableMapService::releaseClosedBill(const QString &code, int seenState, const QString &billNo)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive()) {
+        m_error = m_db.lastError();
+        return ClearResult::Failed;
+    }
+    // The table first, as everywhere: the bill cannot be closed or opened again
+    // under a table this station holds.
+    QSqlQuery lock = m_db.newQuery();
+    if (!m_db.exec(QStringLiteral("SELECT Aut_ID FROM B_CRoom WHERE lower(R_ID) = lower(?)") + m_db.dialect().forUpdate(),
+                   {code}, &lock)) {
+        m_error = m_db.lastError();
+        return ClearResult::Failed;
+    }
+    lock.finish();
+    const auto open = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = ? AND isFinish = 0"), {billNo});
+    const auto closed = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE BNo = ? AND isFinish <> 0"),
+                                    {billNo});
+    if (!open || !closed) {
+        m_error = m_db.lastError();
+        return ClearResult::Failed;
+    }
+    if (open->toInt() > 0 || closed->toInt() == 0)
+        return ClearResult::NotEmpty;
+    const auto r = TableStates::SetTableState(m_db, m_clock, code, OpRelease, 0, billNo, seenState);
+    if (!r.ok()) {
+        m_error = r.error;
+        return ClearResult::Failed;
+    }
+    if (!tx.commit()) {
+        m_error = m_db.lastError();
+        return ClearResult::Failed;
+    }
+    return r.outcome == TableStateResult::Outcome::Changed ? ClearResult::Released : ClearResult::Stale;
 }
 
 bool TableMapService::releaseSeating(const QString &code, const QString &billNo)

@@ -116,8 +116,9 @@ public:
     std::optional<QList<BillRow>> bills(const QDateTime &from, const QDateTime &to, int finished);
 
     // "清台" of a checked-out table (6), or of an opened table (2) that has no
-    // open seating and no line: its empty bill is deleted. Decided on the state
-    // the map showed.
+    // open seating and no line: its empty bill is deleted. A table that still
+    // names a bill already closed is freed whatever occupied state it shows (the
+    // bill stays). Decided on the state the map showed.
     ClearResult clearTable(const QString &code, int seenState, const QString &billNo);
     bool releaseSeating(const QString &code, const QString &billNo);
     bool cancelReservation(const QString &code, const QString &reservationId);
@@ -125,6 +126,8 @@ public:
     QString lastError() const { return m_error; }
 
 private:
+    ClearResult releaseClosedBill(const QString &code, int seenState, const QString &billNo);
+
     zq::Db &m_db;
     const zq::Clock &m_clock;
     QString m_error;

@@ -1,7 +1,8 @@
 // The checkout window on a real bill: what opening writes (and, for a closed
 // bill, does not), the commit and what may only follow it, failures that must
-// leave the bill as it was, line discounts, clearing, coupons and the rights
-// test of the one entry point.
+// leave the bill as it was and the message each refusal shows, line discounts,
+// clearing, coupons (also one used by another bill meanwhile), a cash drawer
+// that does not answer, and the rights test of the one entry point.
 #include "Dates.h"
 #include "DbValues.h"
 #include "FrmGath.h"
@@ -23,10 +24,15 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardItemModel>
+#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTimer>
 
 #include "DataGrid.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zq;
 using namespace zq::core;
@@ -132,6 +138,7 @@ class TestDbGath : public QObject {
         TFrmGath::openPrintDesigner = nullptr;
         TFrmGath::printWithDefaultTemplate = nullptr;
         TFrmGath::refreshTableMap = nullptr;
+        TFrmGath::drawerTimeoutMs = CashDrawer::DefaultTimeoutMs;
     }
 
 private slots:
@@ -717,6 +724,214 @@ private slots:
         QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 6);
         QVERIFY(w->isClosed());
         QCOMPARE(w->gridLedger->model()->rowCount(), 1);
+    }
+
+    // Every refusal of "结账" and "挂账" shows why; the bill stays open (unless it
+    // was closed elsewhere, which the window then shows) and its table occupied.
+    void refusalsSayWhy_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("press"); // close or charge
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("card payment negative") << "card rate -1" << "close" << QStringList{"1322"};
+        QTest::newRow("card member unknown at the close") << "member code twice" << "close" << QStringList{"1323"};
+        QTest::newRow("card member unknown at the swipe") << "card text twice" << "card" << QStringList{"1323"};
+        QTest::newRow("bill gone, close") << "bill deleted" << "close" << QStringList{"1324"};
+        QTest::newRow("bill gone, charge") << "bill deleted" << "charge" << QStringList{"1062", "1324"};
+        QTest::newRow("closed elsewhere, close") << "bill closed" << "close" << QStringList{"1325"};
+        QTest::newRow("closed elsewhere, charge") << "bill closed" << "charge" << QStringList{"1062", "1325"};
+        QTest::newRow("client may not charge") << "client stopped" << "charge" << QStringList{"1062", "1326"};
+        QTest::newRow("shift required, close") << "no shift" << "close" << QStringList{"1156"};
+        QTest::newRow("shift required, charge") << "no shift" << "charge" << QStringList{"1156"};
+    }
+    void refusalsSayWhy()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, press);
+        QFETCH(QStringList, shown);
+        Bill b;
+        QVERIFY2(b.build(), qPrintable(b.db().lastError()));
+        Db &db = b.db();
+        const qint64 client = orderfix::insertId(
+            db, "INSERT INTO B_Client (C_ID, C_Name, isGZ, CCIP) VALUES ('M01', '张三', 1, 'CARD-1')", {});
+        QVERIFY(db.exec("INSERT INTO P_VIPMoney (VIP, CCIP, CZTT, CMoney) VALUES ('M01', 'CARD-1', '充值', 500)"));
+        if (situation == "card rate -1")
+            QVERIFY(db.exec("UPDATE B_PayWay SET Rate = -1 WHERE PName = '储值卡'"));
+        if (situation == "card text twice")
+            QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M02', '李四', 'CARD-1')"));
+        if (situation == "no shift")
+            b.pub.GathClass = true;
+        TFrmGath::swipeMemberCard = [](QWidget *, bool, bool, bool) { return QStringLiteral("CARD-1"); };
+        TFrmGath::selectClient = [client](QWidget *, int) -> std::optional<ClientChoice> {
+            return ClientChoice{int(client), QStringLiteral("M01"), QStringLiteral("张三")};
+        };
+        auto w = b.open();
+
+        if (press == "charge") {
+            w->PageControl1->setCurrentIndex(TFrmGath::PageCharge);
+            w->sbtClient->click();
+            QVERIFY(!w->sbtGuaZhang->isHidden());
+        } else if (press == "close") {
+            buttonNamed(w->payButtons, QStringLiteral("储值卡"))->click();
+            typed = (w->receivable() - w->received()).toPlainString();
+            buttonNamed(w->payButtons, QStringLiteral("现金"))->click();
+            QCOMPARE(w->received(), w->receivable());
+        }
+        QCOMPARE(ids, QStringList());
+        if (situation == "member code twice")
+            QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M01', '同号客户')"));
+        if (situation == "bill deleted")
+            QVERIFY(db.exec("DELETE FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}));
+        if (situation == "bill closed")
+            QVERIFY(db.exec("UPDATE XFMaster SET isFinish = 1 WHERE Aut_ID = ?", {b.ids.bill}));
+        if (situation == "client stopped")
+            QVERIFY(db.exec("UPDATE B_Client SET isGZ = 0 WHERE Aut_ID = ?", {client}));
+        const QString before = snapshot(db);
+        rec.messages.clear();
+
+        if (press == "close")
+            QTest::mouseClick(w->cbtGath, Qt::LeftButton);
+        else if (press == "charge")
+            QTest::mouseClick(w->sbtGuaZhang, Qt::LeftButton);
+        else
+            QTest::mouseClick(buttonNamed(w->payButtons, QStringLiteral("储值卡")), Qt::LeftButton);
+
+        QCOMPARE(ids, shown);
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join(',')));
+        QCOMPARE(snapshot(db), before);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 4);
+        if (situation == "bill deleted") {
+            QVERIFY(!w->billFound());
+        } else if (situation == "bill closed") {
+            QVERIFY(w->isClosed());
+        } else {
+            QVERIFY(!w->isClosed());
+            QVERIFY(w->cbtGath->isEnabled());
+        }
+        if (press == "card")
+            QCOMPARE(w->received(), Money());
+    }
+
+    // A coupon another bill has used meanwhile: the close (or charge) is refused
+    // whole, the cashier is told which coupon, and the bill is recalculated
+    // without it; paid again, it closes without the coupon.
+    void couponUsedByAnotherBill_data()
+    {
+        QTest::addColumn<bool>("charge");
+        QTest::newRow("close") << false;
+        QTest::newRow("charge") << true;
+    }
+    void couponUsedByAnotherBill()
+    {
+        QFETCH(bool, charge);
+        Bill b;
+        QVERIFY2(b.build(), qPrintable(b.db().lastError()));
+        Db &db = b.db();
+        const QDate today = b.clock.today();
+        QVERIFY(db.exec("INSERT INTO B_Ticket (TID, TName, Money, BeginDate, EndDate) VALUES ('Q1', '十元券', 10, ?, ?)",
+                        {today, today}));
+        const qint64 client = orderfix::insertId(db, "INSERT INTO B_Client (C_ID, C_Name, isGZ) VALUES ('K01', '华丰公司', 1)", {});
+        TFrmGath::selectClient = [client](QWidget *, int) -> std::optional<ClientChoice> {
+            return ClientChoice{int(client), QStringLiteral("K01"), QStringLiteral("华丰公司")};
+        };
+        b.pub.TicketNum = 2;
+        QVERIFY(b.dir.copyFromBuild(QStringLiteral("language.ini")));
+        auto w = b.open();
+        keypad = QStringLiteral("Q1");
+        QTest::mouseClick(w->bsSkinSpeedButton12, Qt::LeftButton);
+        QCOMPARE(w->receivable(), M("88"));
+        if (charge) {
+            w->PageControl1->setCurrentIndex(TFrmGath::PageCharge);
+            w->sbtClient->click();
+        } else {
+            typed = QStringLiteral("88");
+            buttonNamed(w->payButtons, QStringLiteral("现金"))->click();
+        }
+        // Another bill's close uses the coupon.
+        QVERIFY(db.exec("UPDATE B_Ticket SET isUse = 1 WHERE TID = 'Q1'"));
+        rec.messages.clear();
+        ids.clear();
+
+        QTest::mouseClick(charge ? w->sbtGuaZhang : w->cbtGath, Qt::LeftButton);
+
+        QCOMPARE(ids, charge ? QStringList{"1062"} : QStringList{});
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.messages.first().startsWith(QStringLiteral("现金券Q1已被其他账单使用")),
+                 qPrintable(rec.messages.first()));
+        QCOMPARE(intOf(db, "SELECT isFinish + isGD FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}), 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket"), 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_GuaZhang"), 0);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 4);
+        QVERIFY(w->coupons().isEmpty());
+        QCOMPARE(w->receivable(), M("98"));
+        QCOMPARE(b.total(), M("98"));
+        QCOMPARE(w->received(), Money());
+
+        typed = QStringLiteral("98");
+        buttonNamed(w->payButtons, QStringLiteral("现金"))->click();
+        w->cbtGath->click();
+        QVERIFY2(w->isClosed(), qPrintable(ids.join(',') + rec.messages.join(',')));
+        QCOMPARE(moneyOf(db, "SELECT GathTotal FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}), M("98"));
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket"), 0);
+    }
+
+    // A drawer port that is missing or does not answer: the cashier is told,
+    // the window is held no longer than the time-out, and the close stays
+    // committed with its tables and receipt.
+    void drawerPortFails_data()
+    {
+        QTest::addColumn<bool>("stuck");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("port does not answer") << true << "数据端口没有响应:LPT1";
+        QTest::newRow("port missing") << false << "无法打开数据端口:LPT1";
+    }
+    void drawerPortFails()
+    {
+        QFETCH(bool, stuck);
+        QFETCH(QString, shown);
+        Bill b;
+        QVERIFY2(b.build(), qPrintable(b.db().lastError()));
+        Db &db = b.db();
+        const QByteArray fifo = QFile::encodeName(b.dir.file(QStringLiteral("lpt1.fifo")));
+        if (stuck)
+            QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+        b.dir.writeFile(QStringLiteral("ports.ini"),
+                        "[ports]\nLPT1=" + (stuck ? fifo : QByteArray("/nonexistent-dir/lp0")) + "\n");
+        b.pub.OpenBox = QStringLiteral("有钱箱接打印机");
+        TFrmGath::drawerTimeoutMs = 300;
+        int receipts = 0;
+        TFrmGath::printWithDefaultTemplate = [&](QWidget *, int) { return ++receipts > 0; };
+
+        auto w = b.open();
+        typed = QStringLiteral("98");
+        buttonNamed(w->payButtons, QStringLiteral("现金"))->click();
+        QElapsedTimer held;
+        held.start();
+        QTest::mouseClick(w->cbtGath, Qt::LeftButton);
+        QVERIFY2(held.elapsed() < 3000, qPrintable(QString::number(held.elapsed())));
+
+        QCOMPARE(rec.messages, QStringList{shown});
+        QVERIFY(ids.isEmpty());
+        QVERIFY(w->isClosed());
+        QCOMPARE(intOf(db, "SELECT isFinish FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}), 1);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 6);
+        QCOMPARE(receipts, 1);
+
+        // "开钱箱" on the same port says the same, at once while the pulse still hangs.
+        rec.messages.clear();
+        held.restart();
+        QTest::mouseClick(w->bsSkinSpeedButton4, Qt::LeftButton);
+        QVERIFY2(held.elapsed() < 3000, qPrintable(QString::number(held.elapsed())));
+        QCOMPARE(rec.messages, QStringList{shown});
+
+        if (stuck) {
+            // Let the hanging pulse go; it writes nothing.
+            const int reader = ::open(fifo.constData(), O_RDONLY);
+            QVERIFY(reader >= 0);
+            char buffer[8];
+            QCOMPARE(int(::read(reader, buffer, sizeof buffer)), 0);
+            ::close(reader);
+        }
     }
 
     // Wherever checkout is opened from, the operator needs the Save right of 3102.

@@ -1,13 +1,23 @@
 // Payment amounts as typed, the card amount of a bill, and the cash drawer
-// through the port layer (a plain file stands in for the printer port).
+// through the port layer (a plain file stands in for the printer port, a FIFO
+// nobody reads for a printer that does not answer).
 #include "CheckoutClose.h"
 #include "DbValues.h"
 #include "TestAppDir.h"
 #include "ZqTest.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zq;
 using namespace zq::dinein;
@@ -133,6 +143,8 @@ private slots:
         QTest::addColumn<QString>("device");
         QTest::addColumn<QString>("message");
         QTest::newRow("cannot open") << "/nonexistent-dir/lp0" << "无法打开数据端口:LPT1";
+        // A missing device is a missing port: it must not be made into a file.
+        QTest::newRow("no such device") << "/dev/zq-no-such-lp" << "无法打开数据端口:LPT1";
         if (QFile::exists("/dev/full"))
             QTest::newRow("cannot write") << "/dev/full" << "无法数据";
     }
@@ -146,6 +158,77 @@ private slots:
         QString got;
         QVERIFY(!CashDrawer::Open(dir.path(), QStringLiteral("有钱箱接打印机"), QString(), &got));
         QCOMPARE(got, message);
+        QVERIFY(device == QLatin1String("/dev/full") || !QFile::exists(device));
+    }
+
+    // A port that does not answer holds the caller for the time-out only, and
+    // its timers keep running meanwhile; a second pulse is refused at once while
+    // the first still hangs; the pulse given up never reaches the port when it
+    // wakes up later; and once it is through, the port works again.
+    void drawerPortStuck()
+    {
+        zqtest::TestAppDir dir;
+        const QString fifo = dir.file("lpt1.fifo");
+        const QByteArray fifoPath = QFile::encodeName(fifo);
+        QVERIFY(::mkfifo(fifoPath.constData(), 0600) == 0);
+        dir.writeFile("ports.ini", "[ports]\nLPT1=" + fifoPath + "\n");
+        const QString mode = QStringLiteral("有钱箱接打印机");
+
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start();
+        QElapsedTimer waited;
+        waited.start();
+        QString got;
+        QVERIFY(!CashDrawer::Open(dir.path(), mode, QString(), &got, 400));
+        const qint64 first = waited.elapsed();
+        timer.stop();
+        QCOMPARE(got, QStringLiteral("数据端口没有响应:LPT1"));
+        QVERIFY2(first >= 350 && first < 3000, qPrintable(QString::number(first)));
+        QVERIFY2(ticks >= 5, qPrintable(QString::number(ticks)));
+
+        waited.restart();
+        got.clear();
+        QVERIFY(!CashDrawer::Open(dir.path(), mode, QString(), &got, 5000));
+        QVERIFY2(waited.elapsed() < 1000, qPrintable(QString::number(waited.elapsed())));
+        QCOMPARE(got, QStringLiteral("数据端口没有响应:LPT1"));
+
+        // The port wakes up: the hanging pulse gets it open, but writes nothing.
+        const int reader = ::open(fifoPath.constData(), O_RDONLY);
+        QVERIFY(reader >= 0);
+        char buffer[16];
+        ssize_t n;
+        do {
+            n = ::read(reader, buffer, sizeof buffer);
+        } while (n < 0 && errno == EINTR);
+        ::close(reader);
+        QCOMPARE(int(n), 0);
+
+        // Working again: a reader takes the next pulse whole.
+        QByteArray received;
+        std::thread port([&] {
+            const int fd = ::open(fifoPath.constData(), O_RDONLY);
+            if (fd < 0)
+                return;
+            char b[16];
+            ssize_t r;
+            while ((r = ::read(fd, b, sizeof b)) > 0 || (r < 0 && errno == EINTR))
+                if (r > 0)
+                    received.append(b, int(r));
+            ::close(fd);
+        });
+        bool written = false;
+        QDeadlineTimer deadline(5000);
+        while (!written && !deadline.hasExpired()) {
+            written = CashDrawer::Open(dir.path(), mode, QString(), &got, 2000);
+            if (!written)
+                QThread::msleep(20); // the hanging pulse may still be finishing
+        }
+        port.join();
+        QVERIFY2(written, qPrintable(got));
+        QCOMPARE(received, QByteArray("\x1B\x70\x00\x3C\xF0", 5));
     }
 
     // Other settings touch no port and start nothing.

@@ -114,7 +114,7 @@ private slots:
         const int rows = intOf(db, "SELECT COUNT(*) FROM C_GuaZhang WHERE B_ClientAut_ID = ?", {f.client});
 
         if (after.isEmpty()) {
-            QCOMPARE(r.messageId, status == int(ChargeAccount::Status::OverLimit) ? QString("1099") : QString());
+            QCOMPARE(r.messageId, status == int(ChargeAccount::Status::OverLimit) ? QString("1099") : QString("1326"));
             QCOMPARE(rows, ledger.size());
             QCOMPARE(moneyOf(db, "SELECT GZTotal FROM B_Client WHERE Aut_ID = ?", {f.client}), before);
             QCOMPARE(intOf(db, "SELECT isFinish + isGD FROM XFMaster WHERE Aut_ID = ?", {f.bill}), 0);

@@ -312,7 +312,7 @@ private slots:
         paid.append({Fixture::Cash, (M("98") - cardTotal).toPlainString(), QString()});
         const auto r = CheckoutClose::Close(db, clock, f.request(paid));
         QCOMPARE(int(r.status), status);
-        QCOMPARE(r.messageId, status == int(Status::CardOverBalance) ? QString("1180") : QString());
+        QCOMPARE(r.messageId, status == int(Status::CardOverBalance) ? QString("1180") : QString("1322"));
         verifyNothingWritten(db, f.bill);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM P_VIPMoney"), ledgerRows);
         QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = 'V1'"), M("1000"));
@@ -338,6 +338,7 @@ private slots:
         const auto r = CheckoutClose::Close(
             db, clock, f.request({{Fixture::Card1, "50", "V1"}, {Fixture::Cash, "48", QString()}}));
         QCOMPARE(r.status, Status::CardUnknown);
+        QCOMPARE(r.messageId, QString("1323"));
         verifyNothingWritten(db, f.bill);
     }
 
@@ -669,6 +670,51 @@ private slots:
         while (q.next())
             got << QStringLiteral("%1:%2:%3").arg(q.value(0).toString()).arg(q.value(1).toInt()).arg(q.value(2).toString());
         QCOMPARE(got, expected);
+    }
+
+    // The tables change inside the close: checked out, or released with
+    // isClearRoom; when their step fails, last of all, nothing of the close stays.
+    void tablesWithTheClose_data()
+    {
+        QTest::addColumn<bool>("clearRoom");
+        QTest::addColumn<bool>("breakTables");
+        QTest::addColumn<int>("stateAfter");
+        QTest::newRow("checked out") << false << false << 6;
+        QTest::newRow("released") << true << false << 1;
+        QTest::newRow("table step fails") << false << true << 4;
+    }
+
+    void tablesWithTheClose()
+    {
+        QFETCH(bool, clearRoom);
+        QFETCH(bool, breakTables);
+        QFETCH(int, stateAfter);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db, "98"), qPrintable(db.lastError()));
+        QVERIFY(db.exec("INSERT INTO B_Ticket (TID, TName, Money, BeginDate, EndDate) VALUES ('Q1', '券', 10, ?, ?)",
+                        {kNow.date(), kNow.date()}));
+        if (breakTables) // the state change of a table looks at its seatings
+            QVERIFY(db.execRaw("DROP TABLE XFDTRoom"));
+
+        auto req = f.request({{Fixture::Cash, "98", QString()}});
+        req.coupons = {CouponRow{"Q1", "券", M("10")}};
+        req.isClearRoom = clearRoom;
+        const auto r = CheckoutClose::Close(db, clock, req);
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), stateAfter);
+        if (breakTables) {
+            QCOMPARE(r.status, Status::DbError);
+            QCOMPARE(r.messageId, QString("1037"));
+            verifyNothingWritten(db, f.bill);
+            QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'"), QString("B100"));
+            return;
+        }
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(intOf(db, "SELECT isFinish FROM XFMaster WHERE Aut_ID = ?", {f.bill}), 1);
+        QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A01'"), clearRoom ? QString() : QString("B100"));
     }
 
     // "买单": the bill's table to state 8; the bill stays open.

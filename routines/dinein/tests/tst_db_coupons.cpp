@@ -1,6 +1,7 @@
 // Cash coupons at checkout: which coupons can be redeemed, and that they are
 // marked used exactly when the bill's close or charge commits. Gifts.
 #include "ChargeAccount.h"
+#include "CheckoutClose.h"
 #include "Clock.h"
 #include "Coupons.h"
 #include "Db.h"
@@ -10,6 +11,10 @@
 
 #include <QSqlQuery>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using namespace zq;
 using namespace zq::dinein;
@@ -195,8 +200,9 @@ private slots:
         }
     }
 
-    // Writing the rows again replaces them; a coupon used elsewhere meanwhile is
-    // passed over and reported; outside a transaction nothing is written.
+    // Writing the rows again replaces them; a coupon voided meanwhile is passed
+    // over and reported; one used meanwhile (by another bill) fails the write,
+    // naming it, so the caller cannot commit; outside a transaction nothing is written.
     void rewriteAndPassOver()
     {
         zqtest::TestDb t;
@@ -215,16 +221,33 @@ private slots:
         }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket", {}), 1);
 
-        QVERIFY(db.exec("UPDATE B_Ticket SET isUse = 1 WHERE TID = 'Q02'"));
-        Transaction tx(db);
-        const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
-        QVERIFY2(m.ok, qPrintable(m.error));
-        QCOMPARE(m.marked, 1);
-        QCOMPARE(m.passedOver, QStringList{"Q02"});
-        QVERIFY(tx.commit());
+        QVERIFY(db.exec("UPDATE B_Ticket SET isOver = 1 WHERE TID = 'Q02'"));
+        {
+            Transaction tx(db);
+            const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", redeemed());
+            QVERIFY2(m.ok, qPrintable(m.error));
+            QCOMPARE(m.marked, 1);
+            QCOMPARE(m.passedOver, QStringList{"Q02"});
+            QVERIFY(m.usedElsewhere.isEmpty());
+            QVERIFY(tx.commit());
+        }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE T_ID = 'Q07'", {}), 0);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE XFMasterAut_ID = ?", {f.bill}), 2);
         QCOMPARE(intOf(db, "SELECT isUse FROM B_Ticket WHERE TID = 'Q07'", {}), 0);
+
+        // Q03 is used already: the write fails whole, even after marking Q07.
+        {
+            Transaction tx(db);
+            const QVector<CouponRow> rows{CouponRow{"Q07", "券10", M("10")}, CouponRow{"Q03", "券30", M("30")}};
+            const auto m = Coupons::WriteBillCoupons(db, tx, f.bill, "B200", rows);
+            QVERIFY(!m.ok);
+            QCOMPARE(m.usedElsewhere, QStringList{"Q03"});
+            QVERIFY(m.passedOver.isEmpty());
+        }
+        QCOMPARE(db.transactionDepth(), 0);
+        QCOMPARE(usedCoupons(db), (QStringList{"Q01", "Q03"}));
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE XFMasterAut_ID = ?", {f.bill}), 2);
+        QCOMPARE(Coupons::usedElsewhereMessageId(), QString("1321"));
     }
 
     void uniqueCouponNumber()
@@ -234,6 +257,105 @@ private slots:
         Db &db = t.db();
         QVERIFY(db.exec("INSERT INTO B_Ticket (TID, Money) VALUES ('A1', 5), ('', 5), ('', 6)"));
         QVERIFY(!db.exec("INSERT INTO B_Ticket (TID, Money) VALUES ('A1', 7)"));
+    }
+
+    // Two stations close two bills that both hold coupon Q01. The first has
+    // marked it and not yet committed when the second gets to it; the second
+    // waits, then finds it used and is refused whole: exactly one bill carries
+    // the coupon. The second station closes or charges.
+    void oneCouponTwoStations_data()
+    {
+        QTest::addColumn<bool>("charge");
+        QTest::newRow("second station closes") << false;
+        QTest::newRow("second station charges") << true;
+    }
+    void oneCouponTwoStations()
+    {
+        QFETCH(bool, charge);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db), qPrintable(db.lastError()));
+        const qint64 plan = insertId(db, "INSERT INTO disFA (disName, discount) VALUES ('无折扣', 1)", {});
+        const qint64 mode = insertId(db, "INSERT INTO B_XF (XWay) VALUES ('大厅')", {});
+        QVERIFY(plan && mode && db.exec("INSERT INTO B_PayWay (P_ID, PName, Rate) VALUES ('01', '现金', 1)"));
+        QVERIFY(db.exec("INSERT INTO B_CRoom (R_ID, TZContent, iType, BNo) VALUES ('A1', 'A1', 4, 'B301'),"
+                        " ('A2', 'A2', 4, 'B302')"));
+        qint64 bills[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            bills[i] = insertId(db, "INSERT INTO XFMaster (BNo, R_ID, X_Date, B_XFAut_ID, disFAAut_ID, CAut_ID, C_Name,"
+                                    " Total) VALUES (?, ?, ?, ?, ?, ?, '华丰公司', 40)",
+                                {QStringLiteral("B30%1").arg(i + 1), QStringLiteral("A%1").arg(i + 1), kNow, mode,
+                                 plan, f.client});
+            QVERIFY(bills[i] && CheckoutClose::EnsurePaymentRows(db, bills[i]));
+        }
+        const QVector<CouponRow> coupon{CouponRow{"Q01", "券50", M("50")}};
+        auto closeRequest = [&](Db &on, qint64 bill) {
+            CheckoutClose::CloseRequest req;
+            req.billId = bill;
+            req.payments = *CheckoutClose::LoadPaymentRows(on, bill);
+            CheckoutClose::EnterAmount(req.payments[0], QStringLiteral("40"));
+            req.coupons = coupon;
+            return req;
+        };
+
+        // Station one: closed, inside a transaction it has not committed yet.
+        Transaction first(db);
+        QVERIFY(first.isActive());
+        const auto one = CheckoutClose::Close(db, clock, closeRequest(db, bills[0]));
+        QVERIFY2(one.ok(), qPrintable(one.error));
+
+        // Station two, on its own connection and thread.
+        std::atomic<bool> done{false};
+        int status = -1;
+        QString messageId, error;
+        QStringList used;
+        std::thread second([&] {
+            zq::Db other;
+            if (other.open(t.params())) {
+                if (charge) {
+                    ChargeAccount::Request req;
+                    req.billId = bills[1];
+                    req.coupons = coupon;
+                    const auto r = ChargeAccount::Charge(other, clock, req);
+                    status = int(r.status);
+                    messageId = r.messageId;
+                    used = r.couponsUsedElsewhere;
+                    error = r.error;
+                } else {
+                    const auto r = CheckoutClose::Close(other, clock, closeRequest(other, bills[1]));
+                    status = int(r.status);
+                    messageId = r.messageId;
+                    used = r.couponsUsedElsewhere;
+                    error = r.error;
+                }
+            } else {
+                error = other.lastError();
+            }
+            done = true;
+        });
+        QThread::msleep(400);
+        const bool waited = !done;
+        QVERIFY(first.commit());
+        second.join();
+        QVERIFY(waited);
+        QVERIFY2(error.isEmpty() || !used.isEmpty(), qPrintable(error));
+        QCOMPARE(status, charge ? int(ChargeAccount::Status::CouponUsed) : int(CheckoutClose::Status::CouponUsed));
+        QCOMPARE(messageId, QStringLiteral("1321"));
+        QCOMPARE(used, QStringList{"Q01"});
+
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFTicket WHERE T_ID = 'Q01'", {}), 1);
+        QCOMPARE(intOf(db, "SELECT XFMasterAut_ID FROM XFTicket WHERE T_ID = 'Q01'", {}), int(bills[0]));
+        QCOMPARE(intOf(db, "SELECT isUse FROM B_Ticket WHERE TID = 'Q01'", {}), 1);
+        // The second bill: nothing written, its table still occupied.
+        QCOMPARE(intOf(db, "SELECT isFinish + isGD FROM XFMaster WHERE Aut_ID = ?", {bills[1]}), 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFPayList WHERE XFMasterAut_ID = ? AND PTotal IS NOT NULL",
+                       {bills[1]}),
+                 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_GuaZhang", {}), 0);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A2'", {}), 4);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A1'", {}), 6);
     }
 
     void giveGift_data()

@@ -54,7 +54,7 @@ private slots:
 
         QTest::newRow("empty banquet bill goes with its tables")
             << "T01" << "B01" << int(ClearResult::Released) << 1 << 0 << 1;
-        QTest::newRow("closed bill stays") << "T03" << "B03" << int(ClearResult::NotEmpty) << 2 << 1 << 7;
+        QTest::newRow("closed bill stays, table freed") << "T03" << "B03" << int(ClearResult::Released) << 1 << 1 << 7;
         QTest::newRow("open seating refuses") << "T04" << "B04" << int(ClearResult::HasSeatings) << 2 << 1 << 7;
         QTest::newRow("opened without bill") << "T05" << "" << int(ClearResult::Released) << 1 << 0 << 7;
         QTest::newRow("changed meanwhile: bill kept") << "T06" << "B06" << int(ClearResult::Stale) << 4 << 1 << 7;
@@ -89,6 +89,50 @@ private slots:
         // The banquet's tables and XFRoom rows go only with its own bill.
         QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'T02'"), secondaryAfter);
         QCOMPARE(intOf(db, "SELECT count(*) FROM XFRoom WHERE BNo = 'B01'"), code == "T01" ? 0 : 2);
+    }
+
+    // A table still naming a bill that is closed (a close cut off before its
+    // table step) is freed by "清台" from whatever occupied state the map shows,
+    // with the banquet tables of that bill; the bill itself is kept. A table
+    // whose bill is open is not touched that way.
+    void clearTableOfClosedBill_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("finished");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("stateAfter");
+        QTest::addColumn<int>("secondaryAfter");
+        const int released = int(ClearResult::Released);
+        QTest::newRow("ordered") << 4 << 1 << released << 1 << 1;
+        QTest::newRow("all served") << 5 << 1 << released << 1 << 1;
+        QTest::newRow("bill requested") << 8 << 1 << released << 1 << 1;
+        QTest::newRow("opened") << 2 << 1 << released << 1 << 1;
+        QTest::newRow("ordered, bill open") << 4 << 0 << int(ClearResult::Stale) << 4 << 7;
+        QTest::newRow("opened, bill open with lines") << 2 << 0 << int(ClearResult::NotEmpty) << 2 << 7;
+    }
+    void clearTableOfClosedBill()
+    {
+        QFETCH(int, state);
+        QFETCH(int, finished);
+        QFETCH(int, result);
+        QFETCH(int, stateAfter);
+        QFETCH(int, secondaryAfter);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        QVERIFY(addTable(db, "T01", state, "B01") && addTable(db, "T02", 7, "B01") && addBill(db, "B01", "T01", finished));
+        QVERIFY(db.exec("UPDATE B_CRoom SET isGroup = 1, GR_ID = 'T01' WHERE R_ID = 'T02'"));
+        QVERIFY(db.exec("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, C_Name, Amount)"
+                        " SELECT Aut_ID, 1, 'D01', '宫保鸡丁', 1 FROM XFMaster WHERE BNo = 'B01'"));
+        FixedClock clock(kNow);
+        TableMapService svc(db, clock);
+        QCOMPARE(int(svc.clearTable("T01", state, "B01")), result);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'T01'"), stateAfter);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'T02'"), secondaryAfter);
+        QCOMPARE(intOf(db, "SELECT count(*) FROM B_CRoom WHERE BNo = 'B01'"), stateAfter == 1 ? 0 : 2);
+        QCOMPARE(intOf(db, "SELECT count(*) FROM XFMaster WHERE BNo = 'B01' AND isFinish = ?", {finished}), 1);
+        QCOMPARE(intOf(db, "SELECT count(*) FROM XFDetail"), 1);
+        QCOMPARE(db.transactionDepth(), 0);
     }
 
     // RoomColor is not part of every installation: rows in Aut_ID order, a
