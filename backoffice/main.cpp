@@ -9,6 +9,7 @@
 #include "SingleInstance.h"
 
 #include "BoxMessenger.h"
+#include "QtChinese.h"
 
 #include <QApplication>
 
@@ -34,6 +35,7 @@ static void wireHooks()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    zq::widgets::installQtChinese(app);
     zq::core::BoxMessenger::useAsDefault();
     // Several copies may run at once: the lock is taken, never tested.
     zq::SingleInstance instance(QStringLiteral("Tallydesk"));

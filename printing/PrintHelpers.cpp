@@ -10,7 +10,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QDir>
+#include <QDebug>
 #include <QFileInfo>
 #include <QPrinterInfo>
 #include <QWidget>
@@ -35,6 +35,25 @@ public:
 };
 
 PrintOutput *g_output = nullptr;
+
+} // namespace
+
+// The library's own words (English, with the system's reason) go to the error
+// output; the user reads userMessage().
+void logDetail(const zq::printing::Report &report)
+{
+    if (!report.errorString().isEmpty())
+        qWarning().noquote() << "print:" << report.errorString();
+}
+
+QString printFailure(const zq::printing::Report &report)
+{
+    logDetail(report);
+    const QString why = report.userMessage();
+    return why.isEmpty() ? QStringLiteral("打印失败，请检查打印机后重新打印。") : QStringLiteral("打印失败：%1").arg(why);
+}
+
+namespace {
 
 // Models Qt creates for its own widgets carry names starting "qt_".
 bool isWindowDataSet(const QAbstractItemModel *m)
@@ -204,8 +223,8 @@ bool PrintHelpers::loadTemplate(zq::printing::Report &report, const QString &fol
         const QString path = folder + fileName;
         if (report.load(path))
             return true;
-        problem = QStringLiteral("打印格式文件无法读取：%1\n%2")
-                      .arg(QDir::toNativeSeparators(path), report.errorString());
+        problem = report.userMessage();
+        logDetail(report);
     }
     const bool fallback = useGridReport(report, caller);
     if (fallback)
@@ -257,7 +276,7 @@ bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)
     if (!report.prepare())
         return false;
     if (!out.print(report, title)) {
-        Messenger::current().error(QStringLiteral("打印失败：%1").arg(report.errorString()), QStringLiteral("打印"));
+        Messenger::current().error(printFailure(report), QStringLiteral("打印"));
         return false;
     }
     return true;

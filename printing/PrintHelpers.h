@@ -40,6 +40,12 @@ public:
     static void install(PrintOutput *o);
 };
 
+// The message of a failed print for the user, in Chinese ("打印失败：" and what to
+// do); the report's technical reason goes to the error output.
+QString printFailure(const zq::printing::Report &report);
+// Writes the report's technical reason of its last failure to the error output.
+void logDetail(const zq::printing::Report &report);
+
 // Printing of the back-office windows through the template catalogue B_MPrint:
 // the print dialog of a tag, and printing at once with the tag's default template.
 // A window's data sets are its item models that have an object name; a template

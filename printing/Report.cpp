@@ -15,6 +15,16 @@
 
 namespace zq::printing {
 
+namespace {
+
+// What the user reads when a printer failed in the middle of a job.
+QString refused(const QString &printer)
+{
+    return QStringLiteral("打印机“%1”打印失败，请检查打印机（纸张、连接）后重新打印。").arg(printer);
+}
+
+} // namespace
+
 QPageLayout layoutFor(const QSizeF &mm)
 {
     const bool landscape = mm.width() > mm.height();
@@ -60,9 +70,16 @@ Report::Report()
     clear();
 }
 
-bool Report::fail(const QString &message)
+void Report::clearError()
 {
-    m_error = message;
+    m_message.clear();
+    m_error.clear();
+}
+
+bool Report::fail(const QString &message, const QString &detail)
+{
+    m_message = message;
+    m_error = detail;
     return false;
 }
 
@@ -82,50 +99,54 @@ void Report::setReportTemplate(const ReportTemplate &t)
 bool Report::load(const QString &fileName)
 {
     m_fileName = fileName;
-    m_error.clear();
+    clearError();
     clear();
     const QString real = resolveTemplatePath(fileName);
+    const QString shown = QDir::toNativeSeparators(fileName);
     QFile f(real);
     if (!f.exists())
-        return fail(QStringLiteral("Print template %1 does not exist").arg(QDir::toNativeSeparators(fileName)));
+        return fail(QStringLiteral("打印格式文件“%1”不存在，请检查打印格式设置。").arg(shown),
+                    QStringLiteral("Print template %1 does not exist").arg(shown));
     if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Print template %1 cannot be read: %2")
-                        .arg(QDir::toNativeSeparators(fileName), f.errorString()));
+        return fail(QStringLiteral("打印格式文件“%1”无法读取，请检查文件的读取权限。").arg(shown),
+                    QStringLiteral("Print template %1 cannot be read: %2").arg(shown, f.errorString()));
     m_fileName = real;
     return loadFromData(f.readAll(), real);
 }
 
 bool Report::loadFromData(const QByteArray &xml, const QString &nameForMessages)
 {
-    m_error.clear();
+    clearError();
     clear();
     if (!nameForMessages.isEmpty())
         m_fileName = nameForMessages;
     ReportTemplate t;
     QString err;
-    if (!t.fromXml(xml, &err))
-        return fail(QStringLiteral("Print template %1 is damaged: %2")
-                        .arg(QDir::toNativeSeparators(nameForMessages.isEmpty() ? QStringLiteral("(data)")
-                                                                                : nameForMessages),
-                             err));
+    if (!t.fromXml(xml, &err)) {
+        const QString shown = QDir::toNativeSeparators(nameForMessages);
+        return fail(QStringLiteral("打印格式文件“%1”已损坏，无法使用，请在打印格式设计中重新保存或换用其他格式。")
+                        .arg(shown.isEmpty() ? QStringLiteral("未命名") : shown),
+                    QStringLiteral("Print template %1 is damaged: %2")
+                        .arg(shown.isEmpty() ? QStringLiteral("(data)") : shown, err));
+    }
     m_tmpl = t;
     return true;
 }
 
 bool Report::save(const QString &fileName)
 {
-    m_error.clear();
+    clearError();
     QString path = fileName;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString message = QStringLiteral("打印格式文件“%1”无法保存，请检查文件夹是否可以写入。").arg(shown);
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Print template %1 cannot be written: %2")
-                        .arg(QDir::toNativeSeparators(path), f.errorString()));
+        return fail(message, QStringLiteral("Print template %1 cannot be written: %2").arg(shown, f.errorString()));
     f.write(m_tmpl.toXml());
     if (!f.commit())
-        return fail(QStringLiteral("Print template %1 cannot be written: %2")
-                        .arg(QDir::toNativeSeparators(path), f.errorString()));
+        return fail(message, QStringLiteral("Print template %1 cannot be written: %2").arg(shown, f.errorString()));
     m_fileName = path;
     return true;
 }
@@ -194,9 +215,13 @@ bool Report::prepare()
 {
     clearPrepared();
     m_unresolved.clear();
-    if (m_tmpl.isEmpty())
-        return fail(QStringLiteral("Print template %1 has nothing to print")
-                        .arg(QDir::toNativeSeparators(m_fileName.isEmpty() ? QStringLiteral("(new)") : m_fileName)));
+    if (m_tmpl.isEmpty()) {
+        const QString shown = QDir::toNativeSeparators(m_fileName);
+        return fail(QStringLiteral("打印格式“%1”中没有可打印的内容，请先在打印格式设计中设计它。")
+                        .arg(shown.isEmpty() ? QStringLiteral("未命名") : shown),
+                    QStringLiteral("Print template %1 has nothing to print")
+                        .arg(shown.isEmpty() ? QStringLiteral("(new)") : shown));
+    }
     ReportEngine engine(m_tmpl, m_dataSets, m_variables, QFileInfo(m_fileName).absolutePath());
     m_pages = engine.run();
     m_unresolved = engine.unresolved();
@@ -217,9 +242,13 @@ bool Report::print(const QString &printerName, int copies)
         return false;
     const QString name = printerName.isEmpty() ? m_tmpl.page.printerName : printerName;
     const QPrinterInfo info = name.isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
-    if (info.isNull())
-        return fail(name.isEmpty() ? QStringLiteral("No default printer is set up")
-                                   : QStringLiteral("Printer \"%1\" is not installed").arg(name));
+    if (info.isNull()) {
+        if (name.isEmpty())
+            return fail(QStringLiteral("没有设置默认打印机，请先在系统中安装打印机并设为默认打印机。"),
+                        QStringLiteral("No default printer is set up"));
+        return fail(QStringLiteral("打印机“%1”没有安装，请检查打印机设置。").arg(name),
+                    QStringLiteral("Printer \"%1\" is not installed").arg(name));
+    }
     QPrinter printer(info, QPrinter::HighResolution);
     printer.setCopyCount(qMax(1, copies));
     return print(printer);
@@ -242,17 +271,20 @@ bool Report::print(QPrinter &printer)
         printer.setPageLayout(layoutFor(m_pages.at(first).sizeMm));
         QPainter painter;
         if (!painter.begin(&printer))
-            return fail(QStringLiteral("Printer \"%1\" cannot be opened").arg(printer.printerName()));
+            return fail(QStringLiteral("打印机“%1”无法使用，请检查打印机是否连接并开机。").arg(printer.printerName()),
+                        QStringLiteral("Printer \"%1\" cannot be opened").arg(printer.printerName()));
         const double pxPerMm = printer.resolution() / 25.4;
         for (int i = first; i <= last; ++i) {
             if (i > first && !printer.newPage()) {
                 painter.end();
-                return fail(QStringLiteral("Printer \"%1\" refused a page").arg(printer.printerName()));
+                return fail(refused(printer.printerName()),
+                            QStringLiteral("Printer \"%1\" refused a page").arg(printer.printerName()));
             }
             paintPage(painter, m_pages.at(i), pxPerMm);
         }
         if (!painter.end())
-            return fail(QStringLiteral("Printer \"%1\" did not take the job").arg(printer.printerName()));
+            return fail(refused(printer.printerName()),
+                        QStringLiteral("Printer \"%1\" did not take the job").arg(printer.printerName()));
     }
     return true;
 }
@@ -268,7 +300,8 @@ bool Report::exportPdf(const QString &fileName)
     writer.setPageLayout(layoutFor(m_pages.first().sizeMm));
     QPainter painter;
     if (!painter.begin(&writer))
-        return fail(QStringLiteral("PDF file %1 cannot be written").arg(QDir::toNativeSeparators(fileName)));
+        return fail(QStringLiteral("PDF文件“%1”无法保存，请换一个位置保存。").arg(QDir::toNativeSeparators(fileName)),
+                    QStringLiteral("PDF file %1 cannot be written").arg(QDir::toNativeSeparators(fileName)));
     const double pxPerMm = writer.resolution() / 25.4;
     for (int i = 0; i < m_pages.size(); ++i) {
         if (i > 0) {

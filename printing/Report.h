@@ -24,10 +24,12 @@ namespace zq::printing {
 //   if (!r.load(zq::appFile("print2.rmf"))) { log(r.errorString()); fall back ...; }
 //   r.setDataSet("RMDBDataSet1", queue);        // DataSet::fromQuery(q) or rows in memory
 //   r.setVariable("ErrorPrint", printerName);
-//   if (!r.print(printerName)) log(r.errorString());
+//   if (!r.print(printerName)) { show(r.userMessage()); log(r.errorString()); }
 //
 // Nothing here opens a message box: every failure is a false return with
-// errorString() naming the file or printer.
+// userMessage() telling the user in Chinese what failed and what to do, and
+// errorString() giving the technical cause (the library's words) for the log;
+// both name the file or printer.
 class Report
 {
 public:
@@ -42,7 +44,10 @@ public:
     // Writes the template (atomically); false with errorString() on failure.
     bool save(const QString &fileName);
     QString fileName() const { return m_fileName; }
+    // The last failure for the log (English, with the system's reason).
     QString errorString() const { return m_error; }
+    // The last failure as the user reads it (Chinese, says what to do next).
+    QString userMessage() const { return m_message; }
 
     ReportTemplate &reportTemplate() { return m_tmpl; }
     const ReportTemplate &reportTemplate() const { return m_tmpl; }
@@ -89,11 +94,13 @@ public:
 
 private:
     bool ensurePrepared();
-    bool fail(const QString &message);
+    void clearError();
+    bool fail(const QString &message, const QString &detail);
 
     ReportTemplate m_tmpl;
     QString m_fileName;
     QString m_error;
+    QString m_message;
     QVariantMap m_variables;
     QMap<QString, DataSet> m_dataSets;
     QList<PreparedPage> m_pages;

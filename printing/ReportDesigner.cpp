@@ -323,13 +323,13 @@ ReportDesigner::ReportDesigner(QWidget *parent) : QWidget(parent)
         if (f.isEmpty())
             f = QFileDialog::getSaveFileName(this, QStringLiteral("保存"), QString(), QStringLiteral("打印格式 (*.rmf)"));
         if (!f.isEmpty() && !save(f))
-            QMessageBox::warning(this, QStringLiteral("保存"), m_report.errorString());
+            QMessageBox::warning(this, QStringLiteral("保存"), m_report.userMessage());
     });
     connect(btnOpen, &QPushButton::clicked, this, [this] {
         const QString f = QFileDialog::getOpenFileName(this, QStringLiteral("打开"), QFileInfo(m_report.fileName()).path(),
                                                        QStringLiteral("打印格式 (*.rmf)"));
         if (!f.isEmpty() && !load(f))
-            QMessageBox::warning(this, QStringLiteral("打开"), m_report.errorString());
+            QMessageBox::warning(this, QStringLiteral("打开"), m_report.userMessage());
     });
     connect(lstNames, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *it) { insertName(it->text()); });

@@ -36,6 +36,7 @@ public:
     bool load(const QString &fileName);  // false: errorString(), the designer starts empty
     bool save(const QString &fileName = QString()); // empty: the file last loaded or saved
     QString errorString() const { return m_report.errorString(); }
+    QString userMessage() const { return m_report.userMessage(); }
 
     // Names offered in the list. Variables keep their value for the preview.
     void setVariables(const QVariantMap &variables);

@@ -195,7 +195,7 @@ void ReportPreview::printNow()
         return;
     const bool ok = m_report->print(printer);
     if (!ok)
-        QMessageBox::warning(this, windowTitle(), m_report->errorString());
+        QMessageBox::warning(this, windowTitle(), m_report->userMessage());
     emit printed(ok);
 }
 

@@ -6,6 +6,7 @@
 #include "Messenger.h"
 #include "Wordmangle.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -41,10 +42,16 @@ bool CardRoutines::ChangeCardKey(Db &db, const QString &oldKeyText, const QStrin
         return false;
     }
     // The card is re-keyed whatever happens to the history row; a failure to
-    // record it must not make the caller think the card still has its old key.
+    // record it must not make the caller think the card still has its old key,
+    // but the operator is told, since the history no longer knows this key.
     // One row per kind and key: the unique index decides, also between stations.
-    db.exec(QStringLiteral("INSERT INTO S_CardPwdHistory (ctype, epwd) VALUES (?, ?) ON CONFLICT DO NOTHING"),
-            {keyKind, KeyDigest(newKeyText)});
+    if (!db.exec(QStringLiteral("INSERT INTO S_CardPwdHistory (ctype, epwd) VALUES (?, ?) ON CONFLICT DO NOTHING"),
+                 {keyKind, KeyDigest(newKeyText)})) {
+        qWarning().noquote() << "card key history:" << db.lastError();
+        Messenger::current().error(QStringLiteral("卡密码已经修改，但新密码没有记入卡密码记录（数据库写入失败）。"
+                                                  "请检查数据库连接，并记住这张卡的新密码。"),
+                                   QStringLiteral("提示"));
+    }
     reader.beep(BeepMs);
     return true;
 }
@@ -145,14 +152,21 @@ QString CardRoutines::MachineCodeFromMachineId(const QString &machineId)
     return hex.left(8);
 }
 
+namespace {
+CardRoutines::CpuIdSource g_cpuIdSource = nullptr;
+}
+
+void CardRoutines::setCpuIdSource(CpuIdSource source)
+{
+    g_cpuIdSource = source;
+}
+
 QString CardRoutines::MachineCode()
 {
-#if defined(__i386__) || defined(__x86_64__)
     quint32 w[4];
-    ReadCpuId(w);
+    (g_cpuIdSource ? g_cpuIdSource : &CardRoutines::ReadCpuId)(w);
     if (w[0] != 0 || w[3] != 0)
         return MachineCodeFrom(w[0], w[3]);
-#endif
     for (const char *path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
         QFile f(QString::fromLatin1(path));
         if (f.open(QIODevice::ReadOnly)) {

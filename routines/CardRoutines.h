@@ -41,6 +41,10 @@ public:
     // This computer's 8-character machine code: from the processor on x86; on
     // other processors from /etc/machine-id, so that it stays stable.
     static QString MachineCode();
+    // Replaces the processor read behind MachineCode (tests: another processor,
+    // or none); nullptr goes back to ReadCpuId.
+    using CpuIdSource = void (*)(quint32 words[4]);
+    static void setCpuIdSource(CpuIdSource source);
     // The fallback of MachineCode() for a machine-id text (hex digits).
     static QString MachineCodeFromMachineId(const QString &machineId);
 };

@@ -1,6 +1,7 @@
 #include "CashierShifts.h"
 
 #include "AppPaths.h"
+#include "CardRoutines.h"
 #include "Db.h"
 #include "Options.h"
 #include "Registry.h"
@@ -11,9 +12,6 @@
 #include <QSysInfo>
 #include <QVariant>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <cpuid.h>
-#endif
 
 namespace zq::core {
 
@@ -80,25 +78,12 @@ QString CashierShifts::StationIdentity()
 
 QString CashierShifts::MachineCodeFrom(quint32 signature, quint32 featureFlags)
 {
-    const auto hex8 = [](quint32 v) { return QStringLiteral("%1").arg(v, 8, 16, QLatin1Char('0')).toUpper(); };
-    return (hex8(signature).mid(3, 5) + hex8(featureFlags).mid(3, 5)).left(8);
+    return CardRoutines::MachineCodeFrom(signature, featureFlags);
 }
 
 QString CashierShifts::MachineCode()
 {
-    quint32 eax = 0, ebx = 0, ecx = 0, edx = 0;
-#if defined(__i386__) || defined(__x86_64__)
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    if (__get_cpuid(1, &a, &b, &c, &d)) {
-        eax = a;
-        ebx = b;
-        ecx = c;
-        edx = d;
-    }
-#endif
-    Q_UNUSED(ebx);
-    Q_UNUSED(ecx);
-    return MachineCodeFrom(eax, edx);
+    return CardRoutines::MachineCode();
 }
 
 } // namespace zq::core

@@ -32,8 +32,8 @@ public:
     // Dotted text of the last IPv4 address computerName resolves to; empty when none.
     static QString HostAddress(const QString &computerName);
 
-    // 8 characters: the last five hexadecimal digits of the processor signature,
-    // then digits 4 to 6 of the standard feature flags (upper case).
+    // The card routines' machine code (CardRoutines::MachineCode), so that a
+    // station is known by one code everywhere.
     static QString MachineCode();
     static QString MachineCodeFrom(quint32 signature, quint32 featureFlags);
 };

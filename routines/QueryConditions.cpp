@@ -59,10 +59,25 @@ SqlCondition QueryConditions::term(Db &db, const QStringList &tables, const QStr
     if (!known)
         return refuse(QStringLiteral("字段"));
 
+    // A number is read exactly from its text: a whole number as an integer, any
+    // other as Money; text that is neither refuses the term.
+    std::optional<qint64> whole;
+    std::optional<Money> amount;
+    if (kind == ValueKind::Number) {
+        const QString text = value.toString().trimmed();
+        bool isInt = false;
+        const qint64 n = text.toLongLong(&isInt);
+        if (isInt)
+            whole = n;
+        else if (!(amount = Money::parse(text)))
+            return refuse(QStringLiteral("数值"));
+    }
+
     const QString column = f->qualifier.isEmpty() ? f->column : f->qualifier + QLatin1Char('.') + f->column;
     if (f->isLike()) {
-        QString text = kind == ValueKind::Number ? Money::parseRounded(value.toString()).value_or(Money()).toString(4)
-                                                 : value.toString();
+        QString text = kind != ValueKind::Number ? value.toString()
+                       : whole                   ? QString::number(*whole)
+                                                 : amount->toString(4);
         QString pattern = DataRoutines::escapeLike(text);
         if (kind == ValueKind::Prefix)
             pattern += QLatin1Char('%');
@@ -73,7 +88,14 @@ SqlCondition QueryConditions::term(Db &db, const QStringList &tables, const QStr
     c.sql = QStringLiteral(" %1 %2 ?").arg(column, f->op);
     switch (kind) {
     case ValueKind::Number:
-        c.params << QVariant::fromValue(Money::parseRounded(value.toString()).value_or(Money()));
+        if (whole) {
+            c.params << QVariant::fromValue(*whole);
+        } else {
+            // Money travels as decimal text; the cast keeps an integer column
+            // comparable with a fraction on PostgreSQL.
+            c.sql = QStringLiteral(" %1 %2 CAST(? AS NUMERIC(19,4))").arg(column, f->op);
+            c.params << QVariant::fromValue(*amount);
+        }
         break;
     case ValueKind::Index:
         c.params << value.toInt();

@@ -35,7 +35,7 @@ public:
     enum class ValueKind {
         Prefix,   // text edit: with "like" a match on the beginning of the column
         Text,     // date edit, combo box: the value itself
-        Number,   // number edit
+        Number,   // number edit: a whole number binds as an integer, else as Money; never a double
         Key,      // lookup box: the chosen key
         Index     // radio group: selected index - 1
     };

@@ -27,6 +27,10 @@ CREATE TABLE C_GuaZhang (
 CREATE INDEX IX_C_GuaZhang_Client ON C_GuaZhang (B_ClientAut_ID, Aut_ID);
 CREATE INDEX IX_C_GuaZhang_GDate ON C_GuaZhang (GDate);
 CREATE INDEX IX_C_GuaZhang_Bill ON C_GuaZhang (BillAut_ID);
+-- A bill is charged once and every repayment or adjustment draws its own number,
+-- so a number names one entry; the index stops a second charge of one bill even
+-- when two stations write at once.
+CREATE UNIQUE INDEX UX_C_GuaZhang_BNo ON C_GuaZhang (BNo) WHERE BNo <> '';
 
 -- Cash coupons. A coupon is usable while isUse = 0, isOver = 0 and today lies
 -- between BeginDate and EndDate; checkout sets isUse when the bill is closed.

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev qt6-multimedia-dev qt6-serialport-dev
   libsodium-dev libxlsxwriter-dev libcups2-dev
-  fonts-wqy-zenhei
+  fonts-wqy-zenhei qt6-translations-l10n
   postgresql postgresql-client
   socat poppler-utils
 )

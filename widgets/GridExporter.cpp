@@ -12,7 +12,8 @@ namespace zq::widgets {
 
 namespace {
 
-const char *const kExtensions[] = {"txt", "csv", "htm", "rtf", "xls"};
+// Kind 5 writes an Office Open XML workbook, so it carries that extension.
+const char *const kExtensions[] = {"txt", "csv", "htm", "rtf", "xlsx"};
 
 struct Table {
     QList<ExportColumn> columns;
@@ -287,8 +288,11 @@ QString GridExporter::extension(int kind)
 QString GridExporter::targetFileName(const QString &chosen, int kind)
 {
     const QString ext = extension(kind);
-    if (ext.isEmpty() || chosen.right(3).toUpper() == ext.toUpper())
+    if (ext.isEmpty() || chosen.right(ext.size()).compare(ext, Qt::CaseInsensitive) == 0)
         return chosen;
+    // A name ending ".xls" out of habit becomes ".xlsx" rather than ".xls.xlsx".
+    if (ExportKind(kind) == ExportKind::Excel && chosen.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
+        return chosen + ext.back();
     return chosen + QLatin1Char('.') + ext;
 }
 

@@ -26,10 +26,10 @@ struct ExportColumn {
 // Writes a model's rows with the given columns to a file. No widgets involved.
 class GridExporter {
 public:
-    // "txt", "csv", "htm", "rtf", "xls" for kinds 1..5; empty for any other kind.
+    // "txt", "csv", "htm", "rtf", "xlsx" for kinds 1..5; empty for any other kind.
     static QString extension(int kind);
-    // The chosen name, with "." and the extension appended when its last three
-    // characters (in any case) are not the extension.
+    // The chosen name, with "." and the extension appended when it does not end
+    // in the extension (in any case); an Excel name ending ".xls" gets "x".
     static QString targetFileName(const QString &chosen, int kind);
 
     // Writes every row of model (fetching all of a lazy model) to fileName:

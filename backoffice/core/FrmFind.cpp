@@ -6,7 +6,6 @@
 #include "QueryPanel.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -123,8 +122,6 @@ void TFrmBaseFind::wirePanel()
             connect(d, &QDateEdit::dateChanged, this, changed);
         else if (auto *c = qobject_cast<QComboBox *>(w))
             connect(c, &QComboBox::currentIndexChanged, this, changed);
-        else if (auto *n = qobject_cast<QDoubleSpinBox *>(w))
-            connect(n, &QDoubleSpinBox::valueChanged, this, changed);
         else if (auto *e = qobject_cast<QLineEdit *>(w))
             connect(e, &QLineEdit::textChanged, this, changed);
     }

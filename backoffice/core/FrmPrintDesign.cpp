@@ -397,7 +397,7 @@ void TFrmPrintDesign::printClick()
         return;
     }
     if (!zq::core::PrintOutput::current().print(m_report, lblTitle->text()))
-        Messenger::current().error(QStringLiteral("打印失败：%1").arg(m_report.errorString()), QStringLiteral("打印"));
+        Messenger::current().error(zq::core::printFailure(m_report), QStringLiteral("打印"));
     m_report.prepare();
     accept();
 }
@@ -433,13 +433,14 @@ void TFrmPrintDesign::openDesigner(const QString &fileName)
         designer->setDataSet(it.key(), it.value());
     if (designer->load(path)) {
         // Written back at once so the file is in the current format.
-        if (!designer->save(path))
-            Messenger::current().error(designer->errorString(), QStringLiteral("打印"));
+        if (!designer->save(path)) {
+            zq::core::logDetail(designer->report());
+            Messenger::current().error(designer->userMessage(), QStringLiteral("打印"));
+        }
     } else {
         // An unreadable file is not overwritten unless the operator saves.
-        Messenger::current().error(QStringLiteral("打印格式文件无法读取：%1\n%2")
-                                       .arg(QDir::toNativeSeparators(path), designer->errorString()),
-                                   QStringLiteral("打印"));
+        zq::core::logDetail(designer->report());
+        Messenger::current().error(designer->userMessage(), QStringLiteral("打印"));
     }
     dlg.exec();
 
@@ -473,7 +474,8 @@ bool TFrmPrintDesign::addFormat(const QString &title, bool blank)
             copy.setReportTemplate(m_report.reportTemplate());
         if (copy.save(path))
             return true;
-        *error = copy.errorString();
+        zq::core::logDetail(copy);
+        *error = copy.userMessage();
         return false;
     };
     const PrintCatalog::Added added = PrintCatalog(m_db).addFormat(m_tagText, FormatFolder, title, write);

@@ -30,7 +30,7 @@ public:
     static bool CopyGridLayout(zq::Db &server, zq::Db &local, bool toLocal, const QString &key);
 
     // Asks for a file name (proposed "file1") and writes all rows of the grid in
-    // kind 1 text, 2 csv, 3 htm, 4 rtf or 5 xls. Another kind or a cancelled
+    // kind 1 text, 2 csv, 3 htm, 4 rtf or 5 xlsx. Another kind or a cancelled
     // dialog writes nothing.
     static bool ExportGridToFile(zq::widgets::DataGrid &grid, int kind, QWidget *parent = nullptr);
     // The same with the name chosen: the extension is appended when missing.

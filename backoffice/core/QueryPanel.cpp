@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QToolButton>
 
 namespace zq::core {
@@ -28,12 +30,28 @@ QueryDateEdit::QueryDateEdit(QWidget *parent)
 }
 
 QueryNumberEdit::QueryNumberEdit(QWidget *parent)
-    : QDoubleSpinBox(parent)
+    : QLineEdit(parent)
 {
-    setDecimals(2);
-    setRange(-1e12, 1e12);
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
-    setValue(0);
+    // Up to fifteen whole digits and four decimals: what NUMERIC(19,4) holds.
+    setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("-?[0-9]{0,15}(\\.[0-9]{0,4})?")), this));
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+std::optional<zq::Money> QueryNumberEdit::value() const
+{
+    return zq::Money::parse(text());
+}
+
+void QueryNumberEdit::setValue(const zq::Money &v)
+{
+    setText(v.toPlainString());
+}
+
+bool QueryNumberEdit::isFilled() const
+{
+    const std::optional<zq::Money> v = value();
+    return v && !v->isZero();
 }
 
 QueryLookupBox::QueryLookupBox(QWidget *parent)
@@ -84,8 +102,8 @@ bool QueryPanel::isFilled(const QWidget *w)
         return !d->isEmpty();
     if (auto *l = qobject_cast<const QComboBox *>(w))
         return l->currentIndex() >= 0 || !l->currentText().isEmpty();
-    if (auto *n = qobject_cast<const QDoubleSpinBox *>(w))
-        return n->value() != 0;
+    if (auto *n = qobject_cast<const QueryNumberEdit *>(w))
+        return n->isFilled();
     if (auto *e = qobject_cast<const QLineEdit *>(w))
         return !e->text().isEmpty();
     return false;
@@ -97,8 +115,8 @@ void QueryPanel::clearControl(QWidget *w)
         d->clearDate();
     else if (auto *l = qobject_cast<QComboBox *>(w))
         l->setCurrentIndex(-1);
-    else if (auto *n = qobject_cast<QDoubleSpinBox *>(w))
-        n->setValue(0);
+    else if (auto *n = qobject_cast<QueryNumberEdit *>(w))
+        n->clear();
     else if (auto *e = qobject_cast<QLineEdit *>(w))
         e->clear();
 }
@@ -183,9 +201,10 @@ SqlCondition QueryPanel::where(Db &db, QWidget *panel)
         } else if (auto *cb = qobject_cast<QComboBox *>(w)) {
             if (!cb->currentText().isEmpty() && !hint.isEmpty())
                 filled.append({hint, ValueKind::Text, cb->currentText()});
-        } else if (auto *n = qobject_cast<QDoubleSpinBox *>(w)) {
-            if (n->value() != 0)
-                filled.append({hint, ValueKind::Number, QString::number(n->value(), 'f', n->decimals())});
+        } else if (auto *n = qobject_cast<QueryNumberEdit *>(w)) {
+            // The text as typed; QueryConditions reads it as an integer or Money.
+            if (n->isFilled())
+                filled.append({hint, ValueKind::Number, n->text()});
         } else if (auto *e = qobject_cast<QLineEdit *>(w)) {
             if (!e->text().isEmpty())
                 filled.append({hint, ValueKind::Prefix, e->text()});

@@ -1,13 +1,16 @@
 #pragma once
+#include "Money.h"
 #include "QueryConditions.h"
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <optional>
 
 namespace zq {
 class Db;
@@ -24,11 +27,18 @@ public:
     void clearDate() { setDate(minimumDate()); }
 };
 
-// Number edit of a find panel (a decimal value; 0 counts as not filled).
-class QueryNumberEdit : public QDoubleSpinBox {
+// Number edit of a find panel: decimal text with at most four decimals, kept as
+// typed and read exactly (never through a floating-point value). Empty or 0
+// counts as not filled.
+class QueryNumberEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit QueryNumberEdit(QWidget *parent = nullptr);
+    // The value typed; nullopt while the text is empty or incomplete ("-", ".").
+    std::optional<zq::Money> value() const;
+    void setValue(const zq::Money &v);
+    void setValue(qint64 units) { setValue(zq::Money::fromInt(units)); }
+    bool isFilled() const;
 };
 
 // Lookup box of a find panel: shows one column of a table, its item data holds

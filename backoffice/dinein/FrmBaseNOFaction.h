@@ -28,7 +28,7 @@ public:
     // found by field name (header text, any letter case); missing ones stay empty.
     void setSource(const QAbstractItemModel *source);
 
-    // Writes the list as kind (1 text, 3 htm, 4 rtf, 5 xls) after asking for a file.
+    // Writes the list as kind (1 text, 3 htm, 4 rtf, 5 xlsx) after asking for a file.
     void exportAs(int kind);
 
 private:

@@ -8,7 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -85,6 +87,8 @@ private slots:
     void stretchedTextPushesObjectsDown();
     void brokenTemplates_data();
     void brokenTemplates();
+    void failuresSpeakChinese_data();
+    void failuresSpeakChinese();
     void saveLoadRoundTrip();
     void windowsStylePathsResolve();
     void barcodeChecksum();
@@ -394,6 +398,69 @@ void TestReport::brokenTemplates()
     QVERIFY(!r.exportPdf(dir.filePath(QStringLiteral("x.pdf"))));
     QVERIFY(!r.print(QStringLiteral("no such printer")));
     QVERIFY(r.renderImages().isEmpty());
+}
+
+// What the user reads of a failure is Chinese and says what to do; the file or
+// printer is named in “”; the library's English reason stays in errorString().
+void TestReport::failuresSpeakChinese_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("template missing") << "missing" << "DLprint.rmf";
+    QTest::newRow("template damaged") << "damaged" << "DLprint.rmf";
+    QTest::newRow("printer not installed") << "printer" << "厨房打印机 no such";
+    QTest::newRow("no default printer") << "default" << "";
+    QTest::newRow("template cannot be saved") << "save" << "x.rmf";
+    QTest::newRow("PDF cannot be written") << "pdf" << "x.pdf";
+}
+
+void TestReport::failuresSpeakChinese()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, named);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("DLprint.rmf"));
+    // A plain file where a folder is expected: nothing can be written below it,
+    // also for root.
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    {
+        QFile f(blocked);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    Report r;
+    bool ok = true;
+    if (failure == QLatin1String("missing")) {
+        ok = r.load(file);
+    } else if (failure == QLatin1String("damaged")) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<report><band type=\"sideways\"/></report>");
+        f.close();
+        ok = r.load(file);
+    } else {
+        QVERIFY(r.loadFromData(tmpl(rollPage(), QStringLiteral("<band type=\"title\" height=\"10\">"
+                                                              "<text x=\"0\" y=\"0\" w=\"50\" h=\"5\">x</text></band>"))));
+        if (failure == QLatin1String("printer")) {
+            ok = r.print(named);
+        } else if (failure == QLatin1String("default")) {
+            if (!QPrinterInfo::defaultPrinterName().isEmpty())
+                QSKIP("this machine has a default printer");
+            ok = r.print();
+        } else if (failure == QLatin1String("save")) {
+            ok = r.save(blocked + QStringLiteral("/x.rmf"));
+        } else {
+            ok = r.exportPdf(blocked + QStringLiteral("/x.pdf"));
+        }
+    }
+    QVERIFY(!ok);
+    const QString message = r.userMessage();
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QString outsideNames = message;
+    outsideNames.remove(QRegularExpression(QStringLiteral("“[^”]*”")));
+    QVERIFY2(outsideNames.contains(QRegularExpression(QStringLiteral("\\p{Han}{4}"))), qPrintable(message));
+    QVERIFY2(!outsideNames.contains(QRegularExpression(QStringLiteral("[a-z]{2,}|[A-Za-z]{4,}"))), qPrintable(message));
+    QVERIFY2(outsideNames.contains(QStringLiteral("请")), qPrintable(message));   // what to do next
+    QVERIFY(!r.errorString().isEmpty());
 }
 
 void TestReport::saveLoadRoundTrip()

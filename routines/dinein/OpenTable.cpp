@@ -25,11 +25,11 @@ QString OpenTableResult::messageId() const
     case Outcome::Updated: return {};
     case Outcome::TableNotFound: return QStringLiteral("1057");
     case Outcome::CardUsed: return QStringLiteral("1095");
-    case Outcome::TableTaken:
-    case Outcome::BillNotFound:
+    case Outcome::TableTaken: return QStringLiteral("1401");
+    case Outcome::BillNotFound: return QStringLiteral("1402");
     case Outcome::Failed: break;
     }
-    return QStringLiteral("1030");
+    return QStringLiteral("1030");   // the save failed
 }
 
 namespace {

@@ -62,9 +62,9 @@ struct OpenTableResult {
         Updated,        // an existing bill's opening data was saved
         TableNotFound,  // the code is not exactly one table ("1057")
         CardUsed,       // the card number is on another bill while ReCardNo is set ("1095")
-        TableTaken,     // the table is not (or no longer) in a state this opening needs
-        BillNotFound,   // the bill to edit is not there, or closed
-        Failed,         // database error; everything was rolled back
+        TableTaken,     // the table is not (or no longer) in a state this opening needs ("1401")
+        BillNotFound,   // the bill to edit is not there, or closed ("1402")
+        Failed,         // database error; everything was rolled back ("1030")
     };
     Outcome outcome = Outcome::Failed;
     QString error;

@@ -4,13 +4,17 @@
 
 #include "AdminGate.h"
 #include "FrmAdminGate.h"
+#include "FrmBaseSysLog.h"
+#include "Modules.h"
 #include "Passwords.h"
 #include "Wordmangle.h"
 #include "ZqTest.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 using namespace zq;
 using namespace zq::core;
@@ -139,6 +143,39 @@ private slots:
         QCOMPARE(int(passwords::classify(now)), int(passwords::StoredKind::Hash));
         QCOMPARE(LoginService::byPassword(s.db(), "7", newPw, s.clock).outcome, LoginService::Outcome::Ok);
         QCOMPARE(LoginService::byPassword(s.db(), "7", "old", s.clock).outcome, LoginService::Outcome::NoMatch);
+    }
+
+    // A fresh database: operator 001 has no password, so the gate refuses him;
+    // logged in with the empty password he sets one under 系统 → 修改口令 (module
+    // 1007), and from then on the gate takes him.
+    void freshInstallAdministratorSetsPassword()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        QCOMPARE(AdminGate::check(s.db(), "001", "", s.clock).outcome, AdminGate::Outcome::EmptyPassword);
+        const LoginService::Result login = LoginService::byPassword(s.db(), "001", "", s.clock);
+        QCOMPARE(login.outcome, LoginService::Outcome::Ok);
+        s.pub.OperatorId = QString::number(login.op.U_ID);
+        s.pub.IsAdmin = true;
+
+        registerSecurityModules();
+        ModuleDispatcher modules(s.db(), s.pub.OperatorId, true, QStringLiteral("系统管理员"));
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *dlg = qobject_cast<TFrmPwd *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown = true;
+            dlg->edtNew->setText("Adm1n");
+            dlg->edtConfirm->setText("Adm1n");
+            QTest::mouseClick(dlg->btnOk, Qt::LeftButton);
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        modules.OpenModule(1007);
+        QVERIFY(shown);
+        QCOMPARE(rec.messages, QStringList{QStringLiteral("口令修改成功！")});
+        QCOMPARE(AdminGate::check(s.db(), "001", "Adm1n", s.clock).outcome, AdminGate::Outcome::Ok);
     }
 };
 

@@ -5,8 +5,10 @@
 #include "CardReader.h"
 #include "CardRoutines.h"
 #include "CardText.h"
+#include "CashierShifts.h"
 #include "ZqTest.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace zq;
@@ -88,6 +90,54 @@ private slots:
         QCOMPARE(epwd.size(), 64);
         QVERIFY(!epwd.contains("n3wk3y"));
         QCOMPARE(s.db().scalar("SELECT ctype FROM S_CardPwdHistory")->toString(), QString());
+    }
+
+    // The card is re-keyed even when its history row cannot be written, and the
+    // operator is told that the history lost this key.
+    void changeKeyReportsLostHistory()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        SimulatedCardReader sim(s.dir.path());
+        QVERIFY(sim.setReader(true, "blank.card"));
+        QVERIFY(s.db().execRaw("DROP TABLE S_CardPwdHistory"));
+        QVERIFY(CardRoutines::ChangeCardKey(s.db(), "", "n3wk3y", ""));
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.messages.first().contains(QStringLiteral("卡密码记录")), qPrintable(rec.messages.first()));
+        QVERIFY(CardRoutines::WriteCardText("n3wk3y", "7"));   // the new key opens the card
+        QCOMPARE(rec.messages.size(), 1);
+    }
+
+    // Shifts know a station by the card routine's machine code, also on a
+    // processor that gives no identification (then /etc/machine-id counts).
+    void shiftsUseTheCardMachineCode_data()
+    {
+        QTest::addColumn<bool>("withProcessor");
+        QTest::newRow("processor identified") << true;
+        QTest::newRow("no processor identification") << false;
+    }
+    void shiftsUseTheCardMachineCode()
+    {
+        QFETCH(bool, withProcessor);
+        const CardRoutines::CpuIdSource identified = [](quint32 w[4]) {
+            w[0] = 0x12345;
+            w[1] = w[2] = 0;
+            w[3] = 0x6789A;
+        };
+        const CardRoutines::CpuIdSource none = [](quint32 w[4]) { w[0] = w[1] = w[2] = w[3] = 0; };
+        CardRoutines::setCpuIdSource(withProcessor ? identified : none);
+        const QString card = CardRoutines::MachineCode();
+        const QString shifts = CashierShifts::MachineCode();
+        zqtest::TestAppDir dir;
+        dir.touch("CPU");
+        const QString station = CashierShifts::StationIdentity();
+        CardRoutines::setCpuIdSource(nullptr);
+        if (withProcessor)
+            QCOMPARE(card, QStringLiteral("12345678"));
+        else if (QFile::exists("/etc/machine-id"))
+            QVERIFY(card != CardRoutines::MachineCodeFrom(0, 0));
+        QCOMPARE(shifts, card);
+        QCOMPARE(station, card);
     }
 
     void scrambleRoundTrip()

@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 #include <QTest>
@@ -364,6 +366,52 @@ private slots:
         QVERIFY(!PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form));
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.messages.first().startsWith(QStringLiteral("打印失败")));
+    }
+
+    // What goes wrong in the printing library reaches the user in Chinese, naming
+    // the file or printer: a missing or damaged template (the grid report prints
+    // instead) and the real printer output on a machine without a printer.
+    void failuresReachTheUserInChinese_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("template missing") << "missing" << "gone.rmf";
+        QTest::newRow("template damaged") << "damaged" << "bad.rmf";
+        QTest::newRow("no printer") << "printer" << "";
+    }
+    void failuresReachTheUserInChinese()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, named);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        Options o;
+        Caller c;
+        if (failure == QLatin1String("missing")) {
+            addRow(t.db(), 5102, named, 1);
+        } else if (failure == QLatin1String("damaged")) {
+            dir.writeFile("rep/5102/bad.rmf", "<report><page width=\"wide\"/></report>");
+            addRow(t.db(), 5102, named, 1);
+        } else {
+            if (!QPrinterInfo::defaultPrinterName().isEmpty())
+                QSKIP("this machine has a default printer");
+            dir.writeFile("rep/5102/b.rmf", templateWith("x"));
+            addRow(t.db(), 5102, "b.rmf", 1);
+            PrintOutput::install(nullptr);   // the real printer
+        }
+        const bool printed = PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form);
+        PrintOutput::install(&out);
+        QCOMPARE(printed, failure != QLatin1String("printer"));
+        QCOMPARE(rec.messages.size(), 1);
+        const QString message = rec.messages.first();
+        QVERIFY2(message.contains(named), qPrintable(message));
+        QString outsideNames = message;
+        outsideNames.remove(QRegularExpression(QStringLiteral("“[^”]*”")));
+        QVERIFY2(!outsideNames.contains(QRegularExpression(QStringLiteral("[a-z]{2,}|[A-Za-z]{4,}"))), qPrintable(message));
+        QVERIFY2(outsideNames.contains(QRegularExpression(QStringLiteral("\\p{Han}{4}"))), qPrintable(message));
+        if (failure != QLatin1String("printer"))
+            QVERIFY2(message.contains(QStringLiteral("改用表格格式打印")), qPrintable(message));
     }
 
     // --- the print dialog ----------------------------------------------------------

@@ -206,6 +206,72 @@ private slots:
         QVERIFY(QueryPanel::where(t.db(), &panel).isEmpty());
     }
 
+    // A number filter is read exactly from its text: whole numbers bind as
+    // integers, others as Money (four decimals kept, also on integer columns),
+    // and text that is not a number refuses the condition instead of meaning 0.
+    void numberFilters_data()
+    {
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<int>("boundAs");   // metatype id of the bound value
+        const int whole = QMetaType::LongLong;
+        const int money = QMetaType::fromType<Money>().id();
+        QTest::newRow("whole on a money column") << "Price >= 【价格" << "40" << QStringList{"Abd", "O'Brien", "a\\c", "big"} << whole;
+        QTest::newRow("four decimals kept") << "Price = 【价格" << "123456789012.3456" << QStringList{"big"} << money;
+        QTest::newRow("just below a value") << "Price > 【价格" << "59.9999" << QStringList{"a\\c", "big"} << money;
+        QTest::newRow("fraction on an integer column") << "Kind >= 【类" << "1.5" << QStringList{"O'Brien", "a%c"} << money;
+        QTest::newRow("whole on an integer column") << "Kind = 【类" << "1" << QStringList{"a_c", "abc"} << whole;
+        QTest::newRow("negative") << "Kind > 【类" << "-1" << QStringList{"Abd", "O'Brien", "a%c", "a\\c", "a_c", "abc", "big"} << whole;
+    }
+    void numberFilters()
+    {
+        QFETCH(QString, hint);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, found);
+        QFETCH(int, boundAs);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        makeList(t);
+        QVERIFY(t.db().exec("INSERT INTO T_QP (C_Name, Price, Kind) VALUES ('big', ?, 0)",
+                            {QVariant::fromValue(*Money::parse(QString("123456789012.3456")))}));
+        QWidget panel;
+        QueryPanel::setTables(&panel, {"T_QP"});
+        auto *edit = new QueryNumberEdit(&panel);
+        edit->setToolTip(hint);
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed);
+        QVERIFY(QueryPanel::isFilled(edit));
+        const SqlCondition c = QueryPanel::where(t.db(), &panel);
+        QVERIFY2(c.ok, qPrintable(c.error));
+        QCOMPARE(c.params.size(), 1);
+        QCOMPARE(c.params.first().typeId(), boundAs);
+        QCOMPARE(select(t, c), found);
+    }
+
+    void numberEditTakesOnlyNumbers()
+    {
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        makeList(t);
+        QueryNumberEdit edit;
+        QTest::keyClicks(&edit, "1a2.34567e");
+        QCOMPARE(edit.text(), QString("12.3456"));   // letters and a fifth decimal are not taken
+        for (const char *empty : {"", "-", ".", "0", "0.00"}) {
+            edit.setText(empty);
+            QVERIFY2(!QueryPanel::isFilled(&edit), empty);
+        }
+        edit.setValue(25);
+        QCOMPARE(edit.text(), QString("25"));
+        QueryPanel::clearControl(&edit);
+        QCOMPARE(edit.text(), QString());
+        // Text that is no number (a form's own control) refuses the condition.
+        for (const char *bad : {"abc", "1e3", "12.34567", "99999999999999999999"}) {
+            const SqlCondition c = QueryPanel::term(t.db(), {"T_QP"}, "Price >= 【价格", QueryPanel::ValueKind::Number, bad);
+            QVERIFY2(!c.ok && c.sql.isEmpty(), bad);
+        }
+    }
+
     void radioGroupAndRefusal()
     {
         TestDb t;

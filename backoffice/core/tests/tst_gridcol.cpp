@@ -10,6 +10,9 @@
 #include "RecordingMessenger.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +77,7 @@ private slots:
     void hideColumnRenameCaptionAndSave();
     void closeDropsChanges();
     void designModeShowsAllRowsAndAppends();
+    void excelExportWritesXlsx();
 
 private:
     QList<GridLayoutRow> stored() const;
@@ -283,6 +287,37 @@ void TestGridCol::designModeShowsAllRowsAndAppends()
     QVERIFY(!qty.isSet);
     for (const GridLayoutRow &r : rows)
         QVERIFY(r.field != QStringLiteral("Cost"));
+}
+
+// "导出EXCEL" (kind 5): the name typed in the save dialog gets ".xlsx", and the
+// file under it is a workbook (a zip), whatever ending was typed.
+void TestGridCol::excelExportWritesXlsx()
+{
+    QStandardItemModel model;
+    model.setHorizontalHeaderLabels({"Code", "Name"});
+    model.appendRow({new QStandardItem("1"), new QStandardItem("茶")});
+    zq::widgets::DataGrid grid;
+    grid.setModel(&model);
+    const struct {
+        QString typed, written;
+    } cases[] = {{"日报", "日报.xlsx"}, {"月报.xls", "月报.xlsx"}, {"年报.XLSX", "年报.XLSX"}};
+    for (const auto &c : cases) {
+        const QString typed = m_app->file(c.typed);
+        onNextModal([&](QWidget *dlg) {
+            auto *fd = qobject_cast<QFileDialog *>(dlg);
+            QVERIFY(fd);
+            auto *name = fd->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(typed);
+            QMetaObject::invokeMethod(fd, "accept");
+        });
+        QVERIFY(GridLayouts::ExportGridToFile(grid, 5, nullptr));
+        QFile f(m_app->file(c.written));
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(c.written));
+        QCOMPARE(f.read(4), QByteArray("PK\x03\x04", 4));
+    }
+    QVERIFY(!QFile::exists(m_app->file("月报.xls")));
+    QVERIFY(m_messenger.errors.isEmpty());
 }
 
 ZQ_TEST_MAIN(TestGridCol)
