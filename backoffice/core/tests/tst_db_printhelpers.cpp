@@ -399,12 +399,16 @@ private slots:
             dir.writeFile("rep/5102/b.rmf", templateWith("x"));
             addRow(t.db(), 5102, "b.rmf", 1);
             PrintOutput::install(nullptr);   // the real printer
+            rec.answer = false;              // the cashier declines the preview offered instead
+            QVERIFY(dir.copyFromBuild("language.ini"));
         }
         const bool printed = PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form);
         PrintOutput::install(&out);
         QCOMPARE(printed, failure != QLatin1String("printer"));
-        QCOMPARE(rec.messages.size(), 1);
-        const QString message = rec.messages.first();
+        // Without a printer the user is asked whether to preview; otherwise told.
+        const QStringList &said = failure == QLatin1String("printer") ? rec.confirmations : rec.messages;
+        QCOMPARE(said.size(), 1);
+        const QString message = said.first();
         QVERIFY2(message.contains(named), qPrintable(message));
         QString outsideNames = message;
         outsideNames.remove(QRegularExpression(QStringLiteral("“[^”]*”")));
