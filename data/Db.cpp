@@ -182,12 +182,14 @@ QVariant Db::sqlValue(const QVariant &v)
 bool Db::exec(const QString &sql, const QVariantList &params, QSqlQuery *out)
 {
     QSqlQuery q = newQuery();
+    ++m_counters.prepares;
     if (!q.prepare(sql)) {
         recordError(q.lastError());
         return false;
     }
     for (const QVariant &p : params)
         q.addBindValue(sqlValue(p));
+    ++m_counters.statements;
     if (!q.exec()) {
         recordError(q.lastError());
         return false;
@@ -218,6 +220,7 @@ std::optional<QSqlRecord> Db::firstRow(const QString &sql, const QVariantList &p
 bool Db::execRaw(const QString &sql)
 {
     QSqlQuery q = newQuery();
+    ++m_counters.statements;
     if (!q.exec(sql)) {
         recordError(q.lastError());
         return false;

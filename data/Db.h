@@ -93,6 +93,15 @@ public:
     // Runs sql as it stands, without preparing (DDL, script statements).
     bool execRaw(const QString &sql);
 
+    // What this connection sent since it was opened: statements executed and
+    // statements prepared (each prepare and its later release is a round trip of
+    // its own on PostgreSQL). The benchmarks print them beside their times.
+    struct Counters {
+        qint64 statements = 0;
+        qint64 prepares = 0;
+    };
+    Counters counters() const { return m_counters; }
+
     // Catalogue look-ups, for identifiers that come from settings or users.
     bool tableExists(const QString &table);
     bool columnExists(const QString &table, const QString &column);
@@ -120,6 +129,7 @@ private:
     bool m_lastErrorConnection = false;
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
+    Counters m_counters;
 };
 
 // RAII write transaction: rolls back unless committed. A guard opened inside
