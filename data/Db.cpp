@@ -115,6 +115,8 @@ bool Db::open(const ConnectionParams &params)
 
 void Db::close()
 {
+    // The kept statements belong to this connection: they go before it does.
+    m_cache.clear();
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);
@@ -179,31 +181,122 @@ QVariant Db::sqlValue(const QVariant &v)
     return v;
 }
 
-bool Db::exec(const QString &sql, const QVariantList &params, QSqlQuery *out)
+// Enough for every statement of the routines a station runs; texts made on the
+// fly beyond it only cost their preparation again.
+static constexpr size_t kMaxCachedStatements = 400;
+
+Db::Lease::Lease(Db &db, const QString &sql) : m_db(db), m_sql(sql)
 {
-    QSqlQuery q = newQuery();
-    ++m_counters.prepares;
-    if (!q.prepare(sql)) {
-        recordError(q.lastError());
-        return false;
+    if (!db.isOpen()) {
+        m_own = db.newQuery();
+        return;
     }
-    for (const QVariant &p : params)
-        q.addBindValue(sqlValue(p));
+    auto it = db.m_cache.find(sql);
+    if (it != db.m_cache.end()) {
+        if (!it->second->busy) {
+            m_cached = it->second;
+            m_cached->busy = true;
+            m_prepared = true;
+        }
+        // busy: a caller still reads its rows; this call runs on a query of its own
+        m_own = db.newQuery();
+        return;
+    }
+    if (db.m_cache.size() >= kMaxCachedStatements) {
+        for (auto i = db.m_cache.begin(); i != db.m_cache.end();)
+            i = i->second->busy ? std::next(i) : db.m_cache.erase(i);
+    }
+    m_cached = std::make_shared<Cached>();
+    m_cached->query = db.newQuery();
+    m_cached->busy = true;
+    db.m_cache.emplace(sql, m_cached);
+}
+
+Db::Lease::~Lease()
+{
+    if (!m_cached)
+        return;
+    // Releases the rows (and on SQLite the read snapshot) but keeps the statement.
+    m_cached->query.finish();
+    m_cached->busy = false;
+}
+
+void Db::Lease::drop()
+{
+    if (!m_cached)
+        return;
+    auto it = m_db.m_cache.find(m_sql);
+    if (it != m_db.m_cache.end() && it->second == m_cached)
+        m_db.m_cache.erase(it);
+    m_cached->busy = false;
+    m_cached.reset();
+}
+
+bool Db::run(Lease &lease, const QString &sql, const QVariantList &params)
+{
+    if (m_observer)
+        m_observer(sql, params);
+    QSqlQuery &q = lease.query();
+    if (!lease.fromCache()) {
+        ++m_counters.prepares;
+        if (!q.prepare(sql)) {
+            recordError(q.lastError());
+            lease.drop();
+            return false;
+        }
+        lease.markPrepared();
+    }
+    for (int i = 0; i < params.size(); ++i)
+        q.bindValue(i, sqlValue(params.at(i)));
     ++m_counters.statements;
     if (!q.exec()) {
         recordError(q.lastError());
+        // A failed statement may have lost its connection or its server-side
+        // preparation: prepare it afresh next time.
+        lease.drop();
         return false;
     }
-    if (out)
-        *out = std::move(q);
     return true;
+}
+
+void Db::clearCache()
+{
+    for (auto i = m_cache.begin(); i != m_cache.end();)
+        i = i->second->busy ? std::next(i) : m_cache.erase(i);
+}
+
+bool Db::exec(const QString &sql, const QVariantList &params, QSqlQuery *out)
+{
+    if (out) {
+        // The caller keeps this result as long as it likes: a query of its own.
+        if (m_observer)
+            m_observer(sql, params);
+        QSqlQuery q = newQuery();
+        ++m_counters.prepares;
+        if (!q.prepare(sql)) {
+            recordError(q.lastError());
+            return false;
+        }
+        for (const QVariant &p : params)
+            q.addBindValue(sqlValue(p));
+        ++m_counters.statements;
+        if (!q.exec()) {
+            recordError(q.lastError());
+            return false;
+        }
+        *out = std::move(q);
+        return true;
+    }
+    Lease lease(*this, sql);
+    return run(lease, sql, params);
 }
 
 std::optional<QVariant> Db::scalar(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q;
-    if (!exec(sql, params, &q))
+    Lease lease(*this, sql);
+    if (!run(lease, sql, params))
         return std::nullopt;
+    QSqlQuery &q = lease.query();
     if (q.next())
         return q.value(0);
     return QVariant();
@@ -211,14 +304,21 @@ std::optional<QVariant> Db::scalar(const QString &sql, const QVariantList &param
 
 std::optional<QSqlRecord> Db::firstRow(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q;
-    if (!exec(sql, params, &q))
+    Lease lease(*this, sql);
+    if (!run(lease, sql, params))
         return std::nullopt;
+    QSqlQuery &q = lease.query();
     return q.next() ? q.record() : QSqlRecord();
 }
 
 bool Db::execRaw(const QString &sql)
 {
+    // A changed table may change what a kept statement returns (PostgreSQL then
+    // refuses it): prepare afresh after any schema change.
+    static const QStringList ddl = {QStringLiteral("CREATE"), QStringLiteral("ALTER"), QStringLiteral("DROP")};
+    const QString head = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+    if (ddl.contains(head))
+        clearCache();
     QSqlQuery q = newQuery();
     ++m_counters.statements;
     if (!q.exec(sql)) {

@@ -9,6 +9,9 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include <functional>
+#include <memory>
+#include <unordered_map>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -59,7 +62,9 @@ public:
 
     QSqlQuery newQuery() const;
     // Prepares and executes sql with positional '?' values. On failure returns
-    // false and keeps the error in lastError().
+    // false and keeps the error in lastError(). Without out the statement is kept
+    // prepared for the next call with the same text (as by scalar, firstRow,
+    // eachRow and rows); a query handed out in out is the caller's own.
     bool exec(const QString &sql, const QVariantList &params = {}, QSqlQuery *out = nullptr);
     // First column of the first row; nullopt on error, a null QVariant when no row.
     std::optional<QVariant> scalar(const QString &sql, const QVariantList &params = {});
@@ -72,9 +77,10 @@ public:
     template <typename Read>
     bool eachRow(const QString &sql, const QVariantList &params, Read &&read)
     {
-        QSqlQuery q;
-        if (!exec(sql, params, &q))
+        Lease lease(*this, sql);
+        if (!run(lease, sql, params))
             return false;
+        QSqlQuery &q = lease.query();
         while (q.next())
             read(std::as_const(q));
         return true;
@@ -101,6 +107,10 @@ public:
         qint64 prepares = 0;
     };
     Counters counters() const { return m_counters; }
+    // Called with every prepared statement before it runs (tests that check the
+    // plans of a routine's statements); an empty function removes it.
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &params)>;
+    void setStatementObserver(StatementObserver observer) { m_observer = std::move(observer); }
 
     // Catalogue look-ups, for identifiers that come from settings or users.
     bool tableExists(const QString &table);
@@ -119,8 +129,40 @@ public:
     static QVariant sqlValue(const QVariant &v);
     void setError(const QString &message, bool connection = false);
 
+    // Statements kept prepared on this connection (dropped when it is closed).
+    int cachedStatements() const { return int(m_cache.size()); }
+
 private:
+    // A prepared statement kept for reuse; busy while a caller reads its rows, so
+    // that a nested call of the same text prepares one of its own.
+    struct Cached {
+        QSqlQuery query;
+        bool busy = false;
+    };
+    // The statement one call runs on: the cached one when free, else its own.
+    class Lease {
+    public:
+        Lease(Db &db, const QString &sql);
+        ~Lease();
+        Lease(const Lease &) = delete;
+        Lease &operator=(const Lease &) = delete;
+        QSqlQuery &query() { return m_cached ? m_cached->query : m_own; }
+        bool fromCache() const { return m_cached && m_prepared; }
+        void markPrepared() { m_prepared = true; }
+        void drop();
+
+    private:
+        Db &m_db;
+        QString m_sql;
+        std::shared_ptr<Cached> m_cached;
+        QSqlQuery m_own;
+        bool m_prepared = false;
+    };
+    bool run(Lease &lease, const QString &sql, const QVariantList &params);
+    void clearCache();
     void recordError(const class QSqlError &e);
+
+    std::unordered_map<QString, std::shared_ptr<Cached>> m_cache;
 
     QString m_name;
     ConnectionParams m_params;
@@ -130,6 +172,7 @@ private:
     int m_txDepth = 0;
     bool m_rollbackOnly = false;
     Counters m_counters;
+    StatementObserver m_observer;
 };
 
 // RAII write transaction: rolls back unless committed. A guard opened inside
