@@ -113,10 +113,24 @@ bool Db::open(const ConnectionParams &params)
     return true;
 }
 
+bool Db::optimize()
+{
+    if (engine() != Engine::SQLite || !isOpen())
+        return true;
+    // analysis_limit keeps ANALYZE of a year of bills to a few milliseconds.
+    return execRaw(QStringLiteral("PRAGMA analysis_limit=1000")) && execRaw(QStringLiteral("PRAGMA optimize"));
+}
+
 void Db::close()
 {
     // The kept statements belong to this connection: they go before it does.
     m_cache.clear();
+    if (m_txDepth == 0) {
+        const QString err = m_lastError;
+        const bool conn = m_lastErrorConnection;
+        optimize();
+        setError(err, conn);
+    }
     if (QSqlDatabase::contains(m_name)) {
         {
             QSqlDatabase db = QSqlDatabase::database(m_name, false);

@@ -129,6 +129,11 @@ public:
     static QVariant sqlValue(const QVariant &v);
     void setError(const QString &message, bool connection = false);
 
+    // Keeps the planner's statistics current the way the engine expects: on
+    // SQLite a bounded PRAGMA optimize (run on close and after large changes); on
+    // PostgreSQL the server's autovacuum does it, so nothing.
+    bool optimize();
+
     // Statements kept prepared on this connection (dropped when it is closed).
     int cachedStatements() const { return int(m_cache.size()); }
 

@@ -169,6 +169,24 @@ private slots:
         QCOMPARE(row->count(), 4);
     }
 
+    // SQLite keeps no statistics by itself: closing a station gathers them for
+    // the tables it searched, so the planner knows a year of bills.
+    void closingGathersStatistics()
+    {
+        TestDb t(TestDb::Schema::None);
+        ZQ_REQUIRE_DB(t);
+        if (t.engine() != Engine::SQLite)
+            QSKIP("the server's autovacuum keeps PostgreSQL's statistics");
+        Db &db = t.db();
+        QVERIFY(makeTable(db, 50));
+        QVERIFY(db.execRaw("CREATE INDEX IX_T_Kept_Code ON T_Kept (Code)"));
+        QCOMPARE(db.scalar("SELECT Amount FROM T_Kept WHERE Code = ?", {QStringLiteral("C7")})->toInt(), 7);
+        db.close();
+        QVERIFY(db.open(t.params()));
+        QVERIFY(db.tableExists("sqlite_stat1"));
+        QVERIFY(db.scalar("SELECT count(*) FROM sqlite_stat1 WHERE lower(tbl) = 't_kept'")->toInt() > 0);
+    }
+
     // The plan check finds a scan of a watched table under an alias, and none
     // where an index serves, with and without statistics, custom and generic.
     void planCheckSeesScans()
