@@ -63,6 +63,10 @@ CREATE TABLE XFMaster (
   TicketTotal NUMERIC(19,4) DEFAULT 0
 );
 CREATE UNIQUE INDEX UX_XFMaster_BNo ON XFMaster (BNo) WHERE BNo <> '';
+-- Look-ups by number ("BNo = ?") cannot use the partial index above: SQLite
+-- only takes it when the query repeats "BNo <> ''", PostgreSQL not in a generic
+-- plan. This one serves them all.
+CREATE INDEX IX_XFMaster_BNo ON XFMaster (BNo);
 CREATE INDEX IX_XFMaster_XID ON XFMaster (X_ID);
 CREATE INDEX IX_XFMaster_RID ON XFMaster (R_ID);
 CREATE INDEX IX_XFMaster_ClassID ON XFMaster (ClassID);
@@ -128,7 +132,9 @@ CREATE TABLE XFDetail (
   FinMan VARCHAR(50) DEFAULT '',
   isStop SMALLINT NOT NULL DEFAULT 0
 );
-CREATE INDEX IX_XFDetail_Bill ON XFDetail (XFMasterAut_ID);
+-- With the dish, a check "this dish is on that bill" is one index probe (the
+-- discount factors of a bill's dishes ask it once per dish of the plan).
+CREATE INDEX IX_XFDetail_Bill ON XFDetail (XFMasterAut_ID, B_ChuPinAut_ID);
 CREATE INDEX IX_XFDetail_Print ON XFDetail (isPrint, PrintType);
 CREATE INDEX IX_XFDetail_Dish ON XFDetail (B_ChuPinAut_ID);
 

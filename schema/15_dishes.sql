@@ -51,4 +51,6 @@ CREATE TABLE B_ChuPin (
   jgTime INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_B_ChuPin_CID ON B_ChuPin (C_ID);
+-- Order entry finds a dish by its code in either letter case.
+CREATE INDEX IX_B_ChuPin_CIDLower ON B_ChuPin (lower(C_ID));
 CREATE INDEX IX_B_ChuPin_Type ON B_ChuPin (B_ChuPinTypeAut_ID);

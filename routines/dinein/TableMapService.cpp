@@ -266,21 +266,20 @@ std::optional<QList<BillLineRow>> TableMapService::billLines(int billAutId)
 
 std::optional<QList<BillRow>> TableMapService::bills(const QDateTime &from, const QDateTime &to, int finished)
 {
-    QString sql = QStringLiteral("SELECT BNo, X_ID, R_ID, R_Name, X_Date, C_Name, MNum, Pay, YTotal, Total, "
-                                 "NoGath, isFinish, GathTotal, Return FROM XFMaster WHERE X_Date >= ? AND X_Date <= ?");
-    QVariantList params{dates::toDb(from), dates::toDb(to)};
-    if (finished >= 0) {
-        sql += QStringLiteral(" AND isFinish = ?");
-        params << finished;
-    }
-    sql += QStringLiteral(" ORDER BY X_Date, Aut_ID");
+    // The period alone goes to the database: with "isFinish = ?" beside it, SQLite
+    // without statistics reads every closed bill through the isFinish index.
     QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(sql, params, &q)) {
+    if (!m_db.exec(QStringLiteral("SELECT BNo, X_ID, R_ID, R_Name, X_Date, C_Name, MNum, Pay, YTotal, Total, NoGath, "
+                                  "isFinish, GathTotal, Return FROM XFMaster WHERE X_Date >= ? AND X_Date <= ? "
+                                  "ORDER BY X_Date, Aut_ID"),
+                   {dates::toDb(from), dates::toDb(to)}, &q)) {
         m_error = m_db.lastError();
         return std::nullopt;
     }
     QList<BillRow> out;
     while (q.next()) {
+        if (finished >= 0 && q.value(11).toInt() != finished)
+            continue;
         BillRow b;
         b.billNo = q.value(0).toString();
         b.card = q.value(1).toString();
