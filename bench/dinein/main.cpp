@@ -34,6 +34,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 
 #include <sys/resource.h>
 
@@ -339,6 +340,15 @@ QString waitForAutovacuum(Db &db, int maxSecs)
     }
 }
 
+// The machine's load: the figures, above all those behind the relay, grow with it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
 QString dataSize(Db &db, const Args &a)
 {
     const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).value_or(0).toLongLong();
@@ -536,11 +546,13 @@ int main(int argc, char *argv[])
             .arg(kWarmUps)
             .arg(relay ? QString() : QStringLiteral(" (no relay: -)"));
 
+    const QString loadBefore = loadAverage();
     std::vector<Timing> results;
     for (const Routine &r : routines)
         results.push_back(measure(r, a.runs));
 
-    std::printf("%s\n", qPrintable(header));
+    std::printf("%s\nhost: %d CPUs, load average %s before the runs, %s after\n", qPrintable(header),
+                QThread::idealThreadCount(), qPrintable(loadBefore), qPrintable(loadAverage()));
     printTableHead();
     for (Timing &t : results)
         report(t, relay != nullptr, setting.label);
