@@ -81,10 +81,10 @@ QString CheckoutCloseBench::prepare()
     return QString();
 }
 
-QString CheckoutCloseBench::once(int i, qint64 *ns)
+QString CheckoutCloseBench::once(int i, Meter &meter, Sample *sample)
 {
     using namespace zq::dinein;
-    *ns = 0;
+    *sample = Sample();
     if (!m_error.isEmpty())
         return m_error;
 
@@ -113,7 +113,7 @@ QString CheckoutCloseBench::once(int i, qint64 *ns)
         return saved.error.isEmpty() ? saved.message : saved.error;
 
     // Timed: what "结账" costs from the checkout window's first recalculation on.
-    m_timer.start();
+    meter.start();
     const auto calc = CheckoutCalc::Recalculate(m_db, m_clock, m_calcOptions, opened.billNo);
     if (!calc.ok)
         return QStringLiteral("recalculate: ") + calc.error;
@@ -147,7 +147,7 @@ QString CheckoutCloseBench::once(int i, qint64 *ns)
         return QStringLiteral("close: status %1 %2%3 %4")
             .arg(int(closed.status))
             .arg(closed.messageId, closed.message, closed.error);
-    *ns = m_timer.nsecsElapsed();
+    *sample = meter.stop();
     return QString();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 #include "Generator.h"
+#include "Meter.h"
 
 #include "CheckoutCalc.h"
-
-#include <QElapsedTimer>
 
 namespace zq {
 class Clock;
@@ -21,9 +20,9 @@ namespace bench {
 class CheckoutCloseBench {
 public:
     CheckoutCloseBench(zq::Db &db, const zq::Clock &clock, const zq::core::Options &options);
-    // Runs one checkout; *ns gets the time of the timed part. Returns an empty
-    // text, or what went wrong.
-    QString once(int i, qint64 *ns);
+    // Runs one checkout; meter measures the timed part into *sample. Returns an
+    // empty text, or what went wrong.
+    QString once(int i, Meter &meter, Sample *sample);
 
 private:
     QString prepare();
@@ -37,7 +36,6 @@ private:
     qint64 m_plan = 0;
     QString m_member;
     QString m_error;
-    QElapsedTimer m_timer;
 };
 
 } // namespace bench

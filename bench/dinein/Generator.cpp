@@ -186,6 +186,11 @@ bool Generator::masterData()
                           {id, dishCode(i), dishName(i), dep, QStringLiteral("厨房"), QStringLiteral("格式一")}))
             return fail(QStringLiteral("B_ChuPinPrint"));
     }
+    // Cash, bank card and the stored-value card: every checkout makes a payment
+    // row for each.
+    if (!m_db.exec(QStringLiteral("INSERT INTO B_PayWay (P_ID, PName, Rate) VALUES ('01', '现金', 1),"
+                                  " ('02', '银行卡', 1), ('05', '储值卡', 1)")))
+        return fail(QStringLiteral("B_PayWay"));
     for (int t = 0; t < m_sizes.tables; ++t) {
         if (!m_db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, fAut_ID, iType) VALUES (?, ?, ?, 1)"),
                        {tableCode(t), QStringLiteral("%1号台").arg(t + 1), m_xf}))
@@ -211,6 +216,13 @@ bool Generator::closedBills()
     const QStringList lineCols{"XFMasterAut_ID", "No", "B_ChuPinAut_ID", "C_ID", "C_Name", "Unit", "DYPrice",
                                "YPrice", "SPrice", "Amount", "disCount", "YTotal", "Total", "XDate", "Operator",
                                "isPrint", "PrintType"};
+    const QStringList payCols{"XFMasterAut_ID", "P_ID", "PName", "Rate", "YTotal", "PTotal", "Remark"};
+    struct PayWay {
+        QString id, name;
+    };
+    const PayWay ways[] = {{QStringLiteral("01"), QStringLiteral("现金")},
+                           {QStringLiteral("02"), QStringLiteral("银行卡")},
+                           {QStringLiteral("05"), QStringLiteral("储值卡")}};
     QElapsedTimer timer;
     timer.start();
     qint64 done = 0;
@@ -220,6 +232,7 @@ bool Generator::closedBills()
             return fail(QStringLiteral("begin"));
         BatchInsert bills(m_db, QStringLiteral("XFMaster"), billCols, kRowsPerStatement);
         BatchInsert lines(m_db, QStringLiteral("XFDetail"), lineCols, kRowsPerStatement);
+        BatchInsert pays(m_db, QStringLiteral("XFPayList"), payCols, kRowsPerStatement);
         const qint64 end = qMin(n, done + kBillsPerTransaction);
         for (qint64 i = done; i < end; ++i) {
             const qint64 day = i / perDay;
@@ -251,6 +264,16 @@ bool Generator::closedBills()
                 m_error = QStringLiteral("XFMaster: ") + bills.error();
                 return false;
             }
+            // A row per way, as the checkout leaves them: one in four paid by bank card, the rest in cash.
+            const int paidBy = i % 4 == 3 ? 1 : 0;
+            for (int p = 0; p < 3; ++p) {
+                const Money paid = p == paidBy ? total : Money();
+                if (!pays.add({i + 1, ways[p].id, ways[p].name, money(Money::fromInt(1)), money(paid), money(paid),
+                               QString()})) {
+                    m_error = QStringLiteral("XFPayList: ") + pays.error();
+                    return false;
+                }
+            }
         }
         if (!bills.flush()) {
             m_error = QStringLiteral("XFMaster: ") + bills.error();
@@ -258,6 +281,10 @@ bool Generator::closedBills()
         }
         if (!lines.flush()) {
             m_error = QStringLiteral("XFDetail: ") + lines.error();
+            return false;
+        }
+        if (!pays.flush()) {
+            m_error = QStringLiteral("XFPayList: ") + pays.error();
             return false;
         }
         if (!tx.commit())

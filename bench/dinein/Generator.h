@@ -25,7 +25,8 @@ struct Workload {
 };
 
 // Fills a database that already has the schema with a restaurant's year:
-// master data, closed bills with their lines, and one open bill per table.
+// master data, closed bills with their lines and payment rows, and one open
+// bill per table.
 // Rows go in as multi-row INSERTs inside large transactions.
 class Generator {
 public:

@@ -1,15 +1,26 @@
 // Times the dine-in routines on a restaurant's year of data:
-//   bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--scale F] [--runs N] [--reuse]
+//   bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--scale F] [--runs N]
+//                [--latency MS] [--stats-wait SECONDS] [--reuse]
 // SQLite: PATH is the database file (default /tmp/bench_dinein.db). PostgreSQL:
 // CONNINFO as "host=... port=... user=..." (default: $ZQ_TEST_PG); the database
-// zq_bench_dinein is dropped and made again unless --reuse.
+// NAME (default zq_bench_dinein) is dropped and made again unless --reuse.
+// --latency MS (PostgreSQL) runs the routines through a relay in this process that
+// adds MS to every round trip, half on the way out and half on the way back; 0
+// adds nothing but still counts the round trips.
+// Statistics are what the programs would have; the bench runs no ANALYZE. SQLite:
+// PRAGMA optimize after the data went in, and again after an earlier session of
+// the routines, as a station closes. PostgreSQL: autovacuum, waited for (180 s or
+// --stats-wait at most). The output names the engine, its settings, scale and
+// added latency.
 #include "BillNumbers.h"
 #include "BillRecalc.h"
 #include "CheckoutCloseBench.h"
 #include "Clock.h"
 #include "Db.h"
+#include "DelayProxy.h"
 #include "Generator.h"
 #include "KitchenQueue.h"
+#include "Meter.h"
 #include "OrderSaveBench.h"
 #include "OpenTable.h"
 #include "Options.h"
@@ -19,27 +30,40 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QStringList>
+#include <QThread>
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 using namespace zq;
 using namespace zq::core;
+using bench::DelayProxy;
+using bench::Meter;
+using bench::Sample;
 
 namespace {
 
-const QString kPgDatabase = QStringLiteral("zq_bench_dinein");
+// The tables a year of data makes large: their statistics decide the plans.
+const QStringList kLargeTables{QStringLiteral("XFMaster"), QStringLiteral("XFDetail"), QStringLiteral("XFPayList")};
 
 struct Args {
     Engine engine = Engine::SQLite;
     QString target;
+    QString pgName = QStringLiteral("zq_bench_dinein");
     double scale = 1.0;
     int runs = 500;
+    double latencyMs = -1; // below zero: no relay
+    int statsWaitSecs = 180; // how long to wait for autovacuum at most
     bool reuse = false;
 };
 
@@ -64,6 +88,18 @@ bool parseArgs(const QStringList &argv, Args &a)
             a.runs = next().toInt();
         } else if (k == QLatin1String("--reuse")) {
             a.reuse = true;
+        } else if (k == QLatin1String("--stats-wait")) {
+            bool ok = false;
+            a.statsWaitSecs = next().toInt(&ok);
+            if (!ok || a.statsWaitSecs < 0)
+                return false;
+        } else if (k == QLatin1String("--pgname")) {
+            a.pgName = next();
+        } else if (k == QLatin1String("--latency")) {
+            bool ok = false;
+            a.latencyMs = next().toDouble(&ok);
+            if (!ok || a.latencyMs < 0)
+                return false;
         } else {
             return false;
         }
@@ -71,7 +107,10 @@ bool parseArgs(const QStringList &argv, Args &a)
     if (a.target.isEmpty())
         a.target = a.engine == Engine::SQLite ? QStringLiteral("/tmp/bench_dinein.db")
                                               : qEnvironmentVariable("ZQ_TEST_PG");
-    return a.scale > 0 && a.runs > 0 && !a.target.isEmpty();
+    // The name goes into DROP DATABASE as it stands: a plain identifier only.
+    static const QRegularExpression plainName(QStringLiteral("^[a-z_][a-z0-9_]{0,62}$"));
+    return a.scale > 0 && a.runs > 0 && !a.target.isEmpty() && plainName.match(a.pgName).hasMatch()
+        && (a.latencyMs < 0 || a.engine == Engine::PostgreSQL);
 }
 
 bool prepareDatabase(const Args &a, Db &db, QString *error)
@@ -84,13 +123,13 @@ bool prepareDatabase(const Args &a, Db &db, QString *error)
             for (const char *suffix : {"", "-wal", "-shm"})
                 QFile::remove(a.target + QLatin1String(suffix));
     } else {
-        p = ConnectionParams::fromConnInfo(a.target, kPgDatabase);
+        p = ConnectionParams::fromConnInfo(a.target, a.pgName);
         if (!a.reuse) {
             Db admin;
             if (!admin.open(ConnectionParams::fromConnInfo(a.target, QStringLiteral("postgres")))
-                || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kPgDatabase))
+                || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(a.pgName))
                 || !admin.execRaw(
-                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(kPgDatabase))) {
+                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(a.pgName))) {
                 *error = admin.lastError();
                 return false;
             }
@@ -108,8 +147,19 @@ bool prepareDatabase(const Args &a, Db &db, QString *error)
 struct Timing {
     QString name;
     std::vector<qint64> ns;
+    qint64 statements = 0, prepares = 0, roundTrips = 0;
     int failures = 0;
     QString firstError;
+
+    void add(const Sample &s, const QString &error)
+    {
+        ns.push_back(s.ns);
+        statements += s.statements;
+        prepares += s.prepares;
+        roundTrips += s.roundTrips;
+        if (!error.isEmpty() && failures++ == 0)
+            firstError = error;
+    }
 };
 
 double ms(qint64 ns)
@@ -117,33 +167,206 @@ double ms(qint64 ns)
     return ns / 1e6;
 }
 
-void report(Timing &t)
+void printTableHead()
+{
+    std::printf("%-34s %5s %9s %9s %9s %7s %7s %7s  %s\n", "routine (ms)", "runs", "median", "p95", "max", "stmts",
+                "prep", "rt", "[engine, settings, added latency, scale]");
+}
+
+void report(Timing &t, bool relay, const QString &label)
 {
     std::sort(t.ns.begin(), t.ns.end());
     const size_t n = t.ns.size();
     const qint64 median = t.ns[n / 2];
     const qint64 p95 = t.ns[std::min(n - 1, size_t(double(n) * 0.95))];
-    std::printf("%-32s runs %5zu  median %8.3f ms  p95 %8.3f ms  max %8.3f ms%s\n", qPrintable(t.name), n, ms(median),
-                ms(p95), ms(t.ns.back()),
+    const double runs = double(n);
+    const QString rt = relay ? QString::number(t.roundTrips / runs, 'f', 1) : QStringLiteral("-");
+    std::printf("%-34s %5zu %9.3f %9.3f %9.3f %7.1f %7.1f %7s  [%s]%s\n", qPrintable(t.name), n, ms(median), ms(p95),
+                ms(t.ns.back()), t.statements / runs, t.prepares / runs, qPrintable(rt), qPrintable(label),
                 t.failures ? qPrintable(QStringLiteral("  failures %1 (%2)").arg(t.failures).arg(t.firstError)) : "");
 }
 
-Timing measure(const QString &name, int runs, const std::function<QString(int)> &once)
+// One routine as the bench runs it: the i-th call, its timed part measured into
+// *sample; returns an empty text or what went wrong.
+struct Routine {
+    QString name;
+    std::function<QString(int i, Sample *sample)> once;
+    std::function<void()> prepare = [] {}; // untimed, right before the routine's runs
+};
+
+constexpr int kWarmUps = 5;
+
+Timing measure(const Routine &r, int runs)
 {
     Timing t;
-    t.name = name;
+    t.name = r.name;
     t.ns.reserve(size_t(runs));
-    for (int i = 0; i < 5; ++i) // warm the caches
-        once(runs + i);
-    QElapsedTimer timer;
+    Sample sample;
+    r.prepare();
+    for (int i = 0; i < kWarmUps; ++i) // warm the caches
+        r.once(runs + i, &sample);
     for (int i = 0; i < runs; ++i) {
-        timer.start();
-        const QString error = once(i);
-        t.ns.push_back(timer.nsecsElapsed());
-        if (!error.isEmpty() && t.failures++ == 0)
-            t.firstError = error;
+        const QString error = r.once(i, &sample);
+        t.add(sample, error);
     }
     return t;
+}
+
+QString text(Db &db, const QString &sql)
+{
+    return db.scalar(sql).value_or(QVariant()).toString();
+}
+
+// A PostgreSQL server setting (SHOW cannot be prepared).
+QString serverSetting(Db &db, const QString &name)
+{
+    return db.scalar(QStringLiteral("SELECT current_setting(?)"), {name}).value_or(QVariant()).toString();
+}
+
+// The engine and the settings that decide what a write costs.
+struct Setting {
+    QString full;  // printed above the table
+    QString label; // beside every figure
+};
+
+Setting describeEngine(Db &db, const Args &a, const DelayProxy *relay)
+{
+    Setting s;
+    if (db.engine() == Engine::SQLite) {
+        static const char *const syncNames[] = {"OFF", "NORMAL", "FULL", "EXTRA"};
+        const int sync = db.scalar(QStringLiteral("PRAGMA synchronous")).value_or(-1).toInt();
+        const QString syncName = sync >= 0 && sync < 4 ? QLatin1String(syncNames[sync]) : QStringLiteral("?");
+        const QString journal = text(db, QStringLiteral("PRAGMA journal_mode"));
+        s.full = QStringLiteral("SQLite %1, file %2; PRAGMA synchronous=%3, journal_mode=%4")
+                     .arg(text(db, QStringLiteral("SELECT sqlite_version()")), a.target, syncName, journal);
+        s.label = QStringLiteral("SQLite synchronous=%1 journal=%2 scale %3").arg(syncName, journal).arg(a.scale);
+        return s;
+    }
+    const QString fsync = serverSetting(db, QStringLiteral("fsync"));
+    const QString commit = serverSetting(db, QStringLiteral("synchronous_commit"));
+    const QString version = serverSetting(db, QStringLiteral("server_version"));
+    const QString added = relay ? QStringLiteral("+%1 ms/rt").arg(a.latencyMs, 0, 'f', 3) : QStringLiteral("direct");
+    s.full = QStringLiteral("PostgreSQL %1, database %2; fsync=%3, synchronous_commit=%4; %5")
+                 .arg(version, a.pgName, fsync, commit,
+                      relay ? QStringLiteral("through the delay relay on 127.0.0.1:%1 to %2, adding %3 ms per round"
+                                             " trip (%4 ms each way)")
+                                  .arg(relay->port())
+                                  .arg(relay->upstream().describe())
+                                  .arg(a.latencyMs, 0, 'f', 3)
+                                  .arg(a.latencyMs / 2, 0, 'f', 3)
+                            : QStringLiteral("direct to the server, no relay, no added latency"));
+    s.label = QStringLiteral("PostgreSQL %1 fsync=%2 synchronous_commit=%3 %4 scale %5")
+                  .arg(version.section(QLatin1Char(' '), 0, 0), fsync, commit, added)
+                  .arg(a.scale);
+    return s;
+}
+
+// SQLite: which large tables PRAGMA optimize left statistics for.
+QString sqliteStatistics(Db &db)
+{
+    if (!db.tableExists(QStringLiteral("sqlite_stat1")))
+        return QStringLiteral("no statistics (no sqlite_stat1)");
+    QStringList with, without;
+    for (const QString &table : kLargeTables) {
+        const qint64 rows = db.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_stat1 WHERE lower(tbl) = lower(?)"),
+                                      {table})
+                                .value_or(0)
+                                .toLongLong();
+        (rows > 0 ? with : without) << table;
+    }
+    QString out = QStringLiteral("sqlite_stat1 has");
+    if (!with.isEmpty())
+        out += QStringLiteral(" statistics for %1").arg(with.join(QStringLiteral(", ")));
+    if (!without.isEmpty())
+        out += QStringLiteral("%1 none for %2").arg(with.isEmpty() ? QString() : QStringLiteral(";"),
+                                                    without.join(QStringLiteral(", ")));
+    return out;
+}
+
+// PostgreSQL: waits (bounded) until autovacuum has analyzed the large tables and
+// has nothing left to analyze there, as on a server that ran for a while.
+QString waitForAutovacuum(Db &db, int maxSecs)
+{
+    const QString autovacuum = serverSetting(db, QStringLiteral("autovacuum"));
+    if (autovacuum.isEmpty())
+        return QStringLiteral("could not read the autovacuum setting: %1").arg(db.lastError());
+    if (autovacuum != QLatin1String("on"))
+        return QStringLiteral("autovacuum is off on this server: no statistics");
+    const QString naptime = serverSetting(db, QStringLiteral("autovacuum_naptime"));
+    const double threshold = serverSetting(db, QStringLiteral("autovacuum_analyze_threshold")).toDouble();
+    const double factor = serverSetting(db, QStringLiteral("autovacuum_analyze_scale_factor")).toDouble();
+    // Our own inserts reach the shared statistics now rather than in a few seconds.
+    db.scalar(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+    QElapsedTimer waited;
+    waited.start();
+    qint64 lastNote = 0;
+    for (;;) {
+        QStringList pending = kLargeTables;
+        const bool ok = db.eachRow(
+            QStringLiteral("SELECT lower(s.relname), s.last_autoanalyze IS NOT NULL, s.n_mod_since_analyze, c.reltuples"
+                           " FROM pg_stat_user_tables s INNER JOIN pg_class c ON c.oid = s.relid"
+                           " WHERE s.schemaname = current_schema() AND lower(s.relname) IN (?, ?, ?)"),
+            {kLargeTables.at(0).toLower(), kLargeTables.at(1).toLower(), kLargeTables.at(2).toLower()},
+            [&](const QSqlQuery &q) {
+                const bool analyzed = q.value(1).toBool();
+                const double changed = q.value(2).toDouble();
+                const double rows = qMax(0.0, q.value(3).toDouble());
+                // What autovacuum would analyze again: it has not finished there.
+                if (analyzed && changed <= threshold + factor * rows)
+                    for (int i = 0; i < pending.size(); ++i)
+                        if (pending.at(i).toLower() == q.value(0).toString())
+                            pending.removeAt(i--);
+            });
+        const double secs = waited.elapsed() / 1000.0;
+        if (!ok)
+            return QStringLiteral("could not read pg_stat_user_tables: %1").arg(db.lastError());
+        if (pending.isEmpty())
+            return QStringLiteral("autovacuum analyzed %1 (waited %2 s; autovacuum_naptime %3)")
+                .arg(kLargeTables.join(QStringLiteral(", ")))
+                .arg(secs, 0, 'f', 0)
+                .arg(naptime);
+        if (secs >= maxSecs)
+            return QStringLiteral("autovacuum had NOT analyzed %1 since the data went in (waited %2 s;"
+                                  " autovacuum_naptime %3): statistics missing or stale there")
+                .arg(pending.join(QStringLiteral(", ")))
+                .arg(maxSecs)
+                .arg(naptime);
+        if (waited.elapsed() - lastNote >= 10000 || lastNote == 0) {
+            lastNote = qMax<qint64>(1, waited.elapsed());
+            std::fprintf(stderr, "waiting for autovacuum to analyze %s (%.0f s of at most %d s, naptime %s)...\n",
+                         qPrintable(pending.join(QStringLiteral(", "))), secs, maxSecs, qPrintable(naptime));
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+    }
+}
+
+// The machine's load: the figures, above all those behind the relay, grow with it.
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 2);
+}
+
+QString dataSize(Db &db, const Args &a)
+{
+    const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).value_or(0).toLongLong();
+    const qint64 lines = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail")).value_or(0).toLongLong();
+    const qint64 pays = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFPayList")).value_or(0).toLongLong();
+    const qint64 tables = db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_CRoom")).value_or(0).toLongLong();
+    qint64 bytes = 0;
+    if (db.engine() == Engine::SQLite)
+        bytes = QFileInfo(a.target).size() + QFileInfo(a.target + QStringLiteral("-wal")).size();
+    else
+        bytes = db.scalar(QStringLiteral("SELECT pg_database_size(current_database())")).value_or(0).toLongLong();
+    return QStringLiteral("scale %1: %2 bills, %3 lines, %4 payment rows, %5 tables; %6 MiB on disk")
+        .arg(a.scale)
+        .arg(bills)
+        .arg(lines)
+        .arg(pays)
+        .arg(tables)
+        .arg(bytes / 1048576.0, 0, 'f', 0);
 }
 
 } // namespace
@@ -153,8 +376,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     Args a;
     if (!parseArgs(app.arguments(), a)) {
-        std::fprintf(stderr, "usage: bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--scale F] [--runs N]"
-                             " [--reuse]\n");
+        std::fprintf(stderr, "usage: bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--scale F]"
+                             " [--runs N] [--latency MS (pg only)] [--stats-wait SECONDS] [--reuse]\n");
         return 2;
     }
 
@@ -177,8 +400,33 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "generation failed: %s\n", qPrintable(error));
             return 1;
         }
-        db.execRaw(QStringLiteral("ANALYZE"));
+        // What the programs do after a large change (on PostgreSQL: nothing, autovacuum does it).
+        db.optimize();
         std::printf("generation: %.1f s\n", gen.elapsed() / 1000.0);
+        std::fflush(stdout);
+    }
+    QString statistics = a.engine == Engine::SQLite
+        ? QStringLiteral("%1: %2").arg(a.reuse ? QStringLiteral("at the start") : QStringLiteral("after generation and its PRAGMA optimize"), sqliteStatistics(db))
+        : waitForAutovacuum(db, a.statsWaitSecs);
+
+    // The routines' connection: through the relay when latency is asked for.
+    std::unique_ptr<bench::DelayProxy> relay;
+    if (a.latencyMs >= 0) {
+        const ConnectionParams direct = db.params();
+        relay = std::make_unique<bench::DelayProxy>(
+            bench::DelayProxy::Upstream::postgres(direct.host, direct.port),
+            std::chrono::nanoseconds(qint64(a.latencyMs * 1e6 / 2)));
+        if (!relay->start(&error)) {
+            std::fprintf(stderr, "relay: %s\n", qPrintable(error));
+            return 1;
+        }
+        ConnectionParams viaRelay = direct;
+        viaRelay.host = QStringLiteral("127.0.0.1");
+        viaRelay.port = relay->port();
+        if (!db.open(viaRelay)) {
+            std::fprintf(stderr, "database through the relay: %s\n", qPrintable(db.lastError()));
+            return 1;
+        }
     }
 
     bench::Workload w;
@@ -186,56 +434,66 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "workload: %s\n", qPrintable(error));
         return 1;
     }
-    const qint64 bills = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster")).value_or(0).toLongLong();
-    const qint64 lines = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail")).value_or(0).toLongLong();
-    std::printf("data: %lld bills, %lld lines, %lld tables; %d runs per routine\n", bills, lines,
-                qint64(w.tableCodes.size()), a.runs);
-
+    const QString size = dataSize(db, a);
     Options options;
     options.MoLinMode = RoundingMode::RoundToTenth;
     options.RoomTime = 3;
     const QString op = QStringLiteral("001");
+    Meter meter(db, relay.get());
+    // A routine timed as a whole.
+    auto whole = [&meter](const std::function<QString(int)> &call) {
+        return [&meter, call](int i, Sample *sample) {
+            meter.start();
+            const QString error = call(i);
+            *sample = meter.stop();
+            return error;
+        };
+    };
 
-    std::vector<Timing> results;
-    results.push_back(measure(QStringLiteral("SetTableState"), a.runs, [&](int i) {
-        const int t = i % int(w.tableCodes.size());
-        // Alternate each table between "ordered" and "all served".
-        const int state = (i / int(w.tableCodes.size())) % 2 ? TableOrdered : TableAllServed;
-        const auto r = TableStates::SetTableState(db, clock, w.tableCodes.at(t), OpSetState, state,
-                                                  w.openBills.value(t));
-        return r.ok() ? QString() : r.error;
-    }));
-    results.push_back(measure(QStringLiteral("NextBillNumber"), a.runs, [&](int) {
-        const auto r = BillNumbers::NextBillNumber(db, clock, QStringLiteral("XFMaster"), QStringLiteral("BNo"), 0, op);
-        return r.ok ? QString() : r.error;
-    }));
+    std::vector<Routine> routines;
+    routines.push_back({QStringLiteral("SetTableState"), whole([&](int i) {
+                            const int t = i % int(w.tableCodes.size());
+                            // Alternate each table between "ordered" and "all served".
+                            const int state = (i / int(w.tableCodes.size())) % 2 ? TableOrdered : TableAllServed;
+                            const auto r = TableStates::SetTableState(db, clock, w.tableCodes.at(t), OpSetState,
+                                                                      state, w.openBills.value(t));
+                            return r.ok() ? QString() : r.error;
+                        })});
+    routines.push_back({QStringLiteral("NextBillNumber"), whole([&](int) {
+                            const auto r = BillNumbers::NextBillNumber(db, clock, QStringLiteral("XFMaster"),
+                                                                       QStringLiteral("BNo"), 0, op);
+                            return r.ok ? QString() : r.error;
+                        })});
     BillRecalc recalc(db, clock, options, op);
-    results.push_back(measure(QStringLiteral("RecalcBill (20 lines)"), a.runs, [&](int i) {
-        const auto r = recalc.RecalcBill(w.openBills.at(i % int(w.openBills.size())));
-        return r.ok && r.written ? QString() : (r.error.isEmpty() ? QStringLiteral("not written") : r.error);
-    }));
+    routines.push_back({QStringLiteral("RecalcBill (20 lines)"), whole([&](int i) {
+                            const auto r = recalc.RecalcBill(w.openBills.at(i % int(w.openBills.size())));
+                            return r.ok && r.written ? QString()
+                                                     : (r.error.isEmpty() ? QStringLiteral("not written") : r.error);
+                        })});
     KitchenQueue queue(db, clock, options, op);
-    results.push_back(measure(QStringLiteral("QueueKitchenChange"), a.runs, [&](int i) {
-        const auto r = queue.QueueKitchenChange(w.changeLines.at(i % int(w.changeLines.size())), Money::fromInt(3),
-                                                Money::fromInt(1), QStringLiteral("退菜"));
-        return r.ok && r.queued ? QString() : (r.error.isEmpty() ? QStringLiteral("not queued") : r.error);
-    }));
+    routines.push_back({QStringLiteral("QueueKitchenChange"), whole([&](int i) {
+                            const auto r = queue.QueueKitchenChange(w.changeLines.at(i % int(w.changeLines.size())),
+                                                                    Money::fromInt(3), Money::fromInt(1),
+                                                                    QStringLiteral("退菜"));
+                            return r.ok && r.queued ? QString()
+                                                    : (r.error.isEmpty() ? QStringLiteral("not queued") : r.error);
+                        })});
 
     // Opening a table: idle tables of their own, each freed again (untimed) after it was opened.
     const int openTables = 20;
-    for (int i = 0; i < 3 * openTables; ++i)
-        db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) SELECT ?, ?, 1 WHERE NOT EXISTS "
-                               "(SELECT 1 FROM B_CRoom WHERE R_ID = ?)"),
-                {QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("宴%1").arg(i),
-                 QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0'))});
-    db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = '', isGroup = 0, GR_ID = '' WHERE R_ID LIKE 'BQ%'"));
-    auto timeOpening = [&](const QString &name, int tablesPerBill) {
-        Timing t;
-        t.name = name;
-        QElapsedTimer timer;
-        const dinein::OpenTableOperator who{op, QStringLiteral("bench")};
-        for (int i = -5; i < a.runs; ++i) {
-            const int first = ((i + 5) % openTables) * tablesPerBill % (3 * openTables);
+    auto idleTables = [&] {
+        for (int i = 0; i < 3 * openTables; ++i)
+            db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) SELECT ?, ?, 1 WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM B_CRoom WHERE R_ID = ?)"),
+                    {QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("宴%1").arg(i),
+                     QStringLiteral("BQ%1").arg(i, 2, 10, QLatin1Char('0'))});
+        db.exec(
+            QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = '', isGroup = 0, GR_ID = '' WHERE R_ID LIKE 'BQ%'"));
+    };
+    auto opening = [&](int tablesPerBill) {
+        return [&, tablesPerBill](int i, Sample *sample) {
+            const dinein::OpenTableOperator who{op, QStringLiteral("bench")};
+            const int first = (i % openTables) * tablesPerBill % (3 * openTables);
             dinein::OpenTableRequest req;
             req.tableCode = QStringLiteral("BQ%1").arg(first, 2, 10, QLatin1Char('0'));
             req.seenState = TableIdle;
@@ -243,46 +501,71 @@ int main(int argc, char *argv[])
             for (int k = 0; tablesPerBill > 1 && k < tablesPerBill; ++k)
                 req.rooms.append({QStringLiteral("BQ%1").arg(first + k, 2, 10, QLatin1Char('0')), QString(),
                                   QString(), k == 0, 0});
-            timer.start();
+            meter.start();
             const auto r = dinein::OpenTable::openTable(db, clock, options, who, req);
-            const qint64 ns = timer.nsecsElapsed();
-            if (i >= 0) {
-                t.ns.push_back(ns);
-                if (!r.ok() && t.failures++ == 0)
-                    t.firstError = r.error.isEmpty() ? r.messageId() : r.error;
-            }
+            *sample = meter.stop();
             TableStates::SetTableState(db, clock, req.tableCode, OpRelease, 0, r.billNo);
-        }
-        return t;
+            return r.ok() ? QString() : (r.error.isEmpty() ? r.messageId() : r.error);
+        };
     };
-    results.push_back(timeOpening(QStringLiteral("OpenTable (one table)"), 1));
-    results.push_back(timeOpening(QStringLiteral("OpenTable (banquet of 3)"), 3));
+    routines.push_back({QStringLiteral("OpenTable (one table)"), opening(1), idleTables});
+    routines.push_back({QStringLiteral("OpenTable (banquet of 3)"), opening(3), idleTables});
 
     bench::OrderSaveBench orderSave(db, clock, options, w);
-    results.push_back(measure(QStringLiteral("saveOrder (10 lines, released)"), a.runs,
-                              [&](int i) { return orderSave.once(i); }));
+    routines.push_back(
+        {QStringLiteral("saveOrder (10 lines, released)"), whole([&](int i) { return orderSave.once(i); })});
 
     // Checkout and close: each run opens and orders a bill of its own (not timed).
     bench::CheckoutCloseBench checkout(db, clock, options);
-    {
-        Timing t;
-        t.name = QStringLiteral("checkout+close (20 lines, 2 ways)");
-        for (int i = -5; i < a.runs; ++i) {
-            qint64 ns = 0;
-            const QString error = checkout.once(i, &ns);
-            if (i < 0)
-                continue;
-            t.ns.push_back(ns);
-            if (!error.isEmpty() && t.failures++ == 0)
-                t.firstError = error;
+    routines.push_back({QStringLiteral("checkout+close (20 lines, 2 ways)"),
+                        [&](int i, Sample *sample) { return checkout.once(i, meter, sample); }});
+
+    // A station that ran these routines before and closed: on SQLite its
+    // PRAGMA optimize analyzes what their statements used, as on any database
+    // the programs have worked on for a while.
+    if (db.engine() == Engine::SQLite) {
+        Sample unused;
+        for (const Routine &r : routines) {
+            r.prepare();
+            for (int i = 0; i < kWarmUps; ++i)
+                r.once(a.runs + kWarmUps + i, &unused);
         }
-        results.push_back(t);
+        db.optimize();
+        statistics += QStringLiteral("; after an earlier session of the routines (%1 runs each) and its PRAGMA optimize: %2")
+                          .arg(kWarmUps)
+                          .arg(sqliteStatistics(db));
     }
 
+    const Setting setting = describeEngine(db, a, relay.get());
+    const QString header =
+        QStringLiteral("engine: %1\ndata: %2\nstatistics: %3\nruns: %4 per routine after %5 to warm up; stmts and prep:"
+                       " statements and prepares Db sent per run (statements on queries a routine prepares itself are"
+                       " not counted); rt: round trips per run as the relay saw them%6")
+            .arg(setting.full, size, statistics)
+            .arg(a.runs)
+            .arg(kWarmUps)
+            .arg(relay ? QString() : QStringLiteral(" (no relay: -)"));
+
+    const QString loadBefore = loadAverage();
+    std::vector<Timing> results;
+    for (const Routine &r : routines)
+        results.push_back(measure(r, a.runs));
+
+    std::printf("%s\nhost: %d CPUs, load average %s before the runs, %s after\n", qPrintable(header),
+                QThread::idealThreadCount(), qPrintable(loadBefore), qPrintable(loadAverage()));
+    printTableHead();
     for (Timing &t : results)
-        report(t);
+        report(t, relay != nullptr, setting.label);
+    if (relay) {
+        const qint64 chunks = relay->clientChunks() + relay->serverChunks();
+        std::printf("relay: %lld connection(s); %lld round trips, %lld chunks to the server, %lld back; each chunk"
+                    " went on %.1f µs after its time on average\n",
+                    relay->connections(), relay->roundTrips(), relay->clientChunks(), relay->serverChunks(),
+                    chunks ? relay->lateNs() / 1e3 / double(chunks) : 0.0);
+    }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (ru_maxrss): %.1f MiB\n", ru.ru_maxrss / 1024.0);
+    db.close();
     return 0;
 }
