@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "RowBatch.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -182,10 +183,16 @@ Coupons::MarkResult Coupons::WriteBillCoupons(Db &db, Transaction &tx, qint64 bi
         r.error = db.lastError();
         return r;
     }
-    for (const auto &row : rows) {
+    // The rows in one statement, in list order.
+    batch::RowBatch batch({batch::integerType(), QString(), QString(), batch::numericType()});
+    for (const auto &row : rows)
+        batch.add({int(batch.size()), row.id, row.name, row.money.toDb()});
+    for (const auto &chunk : batch.chunks()) {
         if (!db.exec(QStringLiteral("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money)"
-                                    " VALUES (?, ?, ?, ?, ?)"),
-                     {billNo, billId, row.id, row.name, row.money.toDb()})) {
+                                    " SELECT ?, ?, v.column2, v.column3, v.column4 FROM %1"
+                                    " WHERE v.column1 IS NOT NULL ORDER BY v.column1")
+                         .arg(chunk.values),
+                     QVariantList{billNo, billId} + chunk.params)) {
             r.error = db.lastError();
             return r;
         }
