@@ -94,15 +94,14 @@ namespace {
 std::optional<QVector<CouponRow>> loadCoupons(Db &db, const QString &where, const QVariant &key, QString *error)
 {
     setError(error, QString());
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE %1 = ? ORDER BY Aut_ID").arg(where),
-                 {key}, &q)) {
+    QVector<CouponRow> rows;
+    if (!db.eachRow(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE %1 = ? ORDER BY Aut_ID").arg(where),
+                    {key}, [&rows](const QSqlQuery &q) {
+                        rows.append(CouponRow{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))});
+                    })) {
         setError(error, db.lastError());
         return std::nullopt;
     }
-    QVector<CouponRow> rows;
-    while (q.next())
-        rows.append(CouponRow{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))});
     return rows;
 }
 
@@ -141,17 +140,17 @@ Coupons::MarkResult Coupons::MarkCouponsUsed(Db &db, Transaction &tx, const QVec
     for (const auto &row : rows) {
         // The condition is the check: a station that waited on another's mark
         // sees it once that one commits, and changes nothing.
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 1 WHERE TID = ? AND isUse = 0 AND isOver = 0"),
-                     {row.id}, &q)) {
+        const auto marked = db.scalar(
+            QStringLiteral("UPDATE B_Ticket SET isUse = 1 WHERE TID = ? AND isUse = 0 AND isOver = 0 RETURNING TID"),
+            {row.id});
+        if (!marked) {
             r.error = db.lastError();
             return r;
         }
-        if (q.numRowsAffected() > 0) {
+        if (!marked->isNull()) {
             ++r.marked;
             continue;
         }
-        q.finish();
         const auto used = db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE TID = ? AND isUse <> 0"),
                                     {row.id});
         if (!used) {
