@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "Db.h"
 #include "Rounding.h"
+#include "RowBatch.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -294,58 +295,47 @@ std::optional<CheckoutBill> CheckoutCalc::load(Db &db, const QString &billNo, QS
     if (billNo.isEmpty())
         return b;
 
-    QVariant modeId, planId;
-    {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum, Pay,"
-                                    " isMServer, isMTea, isMJG, isMZDXF FROM XFMaster WHERE BNo = ? AND BNo <> ''")
-                         + db.dialect().forUpdate(),
-                     {billNo}, &q))
-            return fail(QStringLiteral("XFMaster"));
-        if (!q.next())
-            return b;
-        b.billId = q.value("Aut_ID").toLongLong();
-        b.finished = q.value("isFinish").toInt() != 0;
-        planId = q.value("disFAAut_ID");
-        modeId = q.value("B_XFAut_ID");
-        b.opened = dates::fromDb(q.value("X_Date"));
-        b.guests = q.value("MNum").toInt();
-        b.deposit = Money::fromDb(q.value("Pay"));
-        b.waiveServer = q.value("isMServer").toInt() != 0;
-        b.waiveTea = q.value("isMTea").toInt() != 0;
-        b.waiveProcessing = q.value("isMJG").toInt() != 0;
-        b.waiveMinimum = q.value("isMZDXF").toInt() != 0;
-    }
-
-    if (!modeId.isNull()) {
-        core::ConsumptionCharges mode;
-        if (!core::bill::loadConsumptionCharges(db, modeId, mode))
-            return fail(QStringLiteral("B_XF"));
-        b.teaPerGuest = mode.teaPerGuest;
-        b.minimumSpend = mode.minimumSpend;
-        b.roomPrice = mode.roomPrice;
-        b.serviceRate = mode.serviceRate;
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT XBDate, XEDate, XDType, XPrice FROM B_XFTime WHERE B_XFAut_ID = ?"),
-                     {modeId}, &q))
-            return fail(QStringLiteral("B_XFTime"));
-        while (q.next()) {
-            RoomPeriod p;
-            p.start = dates::fromDb(q.value(0)).time();
-            p.end = dates::fromDb(q.value(1)).time();
-            p.nextDay = q.value(2).toString() == QStringLiteral("次日");
-            p.price = Money::fromDb(q.value(3));
-            if (p.start.isValid() && p.end.isValid())
-                b.periods.append(p);
-        }
-    }
+    // The header, locked, with what its consumption mode charges, its plan's
+    // factor (and whether there is such a plan) and the sum of its coupons.
+    const auto head = db.firstRow(
+        QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum, Pay, isMServer, isMTea, isMJG,"
+                       " isMZDXF,"
+                       " (SELECT PerMoney FROM B_XF WHERE B_XF.Aut_ID = XFMaster.B_XFAut_ID) AS PerMoney,"
+                       " (SELECT ZDXF FROM B_XF WHERE B_XF.Aut_ID = XFMaster.B_XFAut_ID) AS ZDXF,"
+                       " (SELECT RoomMoney FROM B_XF WHERE B_XF.Aut_ID = XFMaster.B_XFAut_ID) AS RoomMoney,"
+                       " (SELECT FWL FROM B_XF WHERE B_XF.Aut_ID = XFMaster.B_XFAut_ID) AS FWL,"
+                       " (SELECT COUNT(*) FROM disFA WHERE disFA.Aut_ID = XFMaster.disFAAut_ID) AS plans,"
+                       " (SELECT discount FROM disFA WHERE disFA.Aut_ID = XFMaster.disFAAut_ID) AS discount,"
+                       " (SELECT SUM(Money) FROM XFTicket WHERE XFTicket.BNo = XFMaster.BNo) AS coupons"
+                       " FROM XFMaster WHERE BNo = ? AND BNo <> ''")
+            + db.dialect().forUpdate(),
+        {billNo});
+    if (!head)
+        return fail(QStringLiteral("XFMaster"));
+    if (head->isEmpty())
+        return b;
+    b.billId = head->value("Aut_ID").toLongLong();
+    b.finished = head->value("isFinish").toInt() != 0;
+    const QVariant planId = head->value("disFAAut_ID");
+    const QVariant modeId = head->value("B_XFAut_ID");
+    b.opened = dates::fromDb(head->value("X_Date"));
+    b.guests = head->value("MNum").toInt();
+    b.deposit = Money::fromDb(head->value("Pay"));
+    b.waiveServer = head->value("isMServer").toInt() != 0;
+    b.waiveTea = head->value("isMTea").toInt() != 0;
+    b.waiveProcessing = head->value("isMJG").toInt() != 0;
+    b.waiveMinimum = head->value("isMZDXF").toInt() != 0;
+    // A mode that is not there charges nothing.
+    b.teaPerGuest = Money::fromDb(head->value("PerMoney"));
+    b.minimumSpend = Money::fromDb(head->value("ZDXF"));
+    b.roomPrice = Money::fromDb(head->value("RoomMoney"));
+    b.serviceRate = Money::fromDb(head->value("FWL"));
+    b.coupons = Money::fromDb(head->value("coupons"));
 
     if (!planId.isNull()) {
-        std::optional<Money> factor;
-        if (!core::bill::loadPlanFactor(db, planId, &factor))
-            return fail(QStringLiteral("disFA"));
-        b.hasPlan = factor.has_value();
-        b.planFactor = factor.value_or(b.planFactor);
+        b.hasPlan = head->value("plans").toInt() > 0;
+        if (b.hasPlan)
+            b.planFactor = core::bill::factorOf(head->value("discount"));
         // The factors of all the plan's dishes, not only of those on the bill.
         if (b.hasPlan && !core::bill::loadDishFactors(db, planId, std::nullopt, b.dishFactors))
             return fail(QStringLiteral("vwm_DisFA"));
@@ -354,30 +344,34 @@ std::optional<CheckoutBill> CheckoutCalc::load(Db &db, const QString &billNo, QS
     if (!core::bill::loadLines(db, b.billId, b.lines))
         return fail(QStringLiteral("XFDetail"));
 
-    {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT BBTime, TTime, HAmount, HPrice, HTotal FROM XFTime"
-                                    " WHERE XFMasterAut_ID = ? ORDER BY Aut_ID"),
-                     {b.billId}, &q))
-            return fail(QStringLiteral("XFTime"));
-        while (q.next()) {
-            RoomSegment s;
-            s.from = dates::fromDb(q.value(0));
-            s.to = dates::fromDb(q.value(1));
-            s.hours = Money::fromDb(q.value(2));
-            s.price = Money::fromDb(q.value(3));
-            s.total = Money::fromDb(q.value(4));
-            b.storedSegments.append(s);
-        }
-    }
-
-    // Coupon rows belong to the coupon part of checkout; a database without them has none.
-    if (db.tableExists(QStringLiteral("XFTicket"))) {
-        const auto sum = db.scalar(QStringLiteral("SELECT SUM(Money) FROM XFTicket WHERE BNo = ?"), {billNo});
-        if (!sum)
-            return fail(QStringLiteral("XFTicket"));
-        b.coupons = Money::fromDb(*sum);
-    }
+    // The mode's priced periods (kind 0) and the room time the bill has stored
+    // already (kind 1), each in Aut_ID order.
+    const bool read = db.eachRow(
+        QStringLiteral("SELECT 0 AS kind, Aut_ID, XBDate, XEDate, XDType, XPrice, NULL AS HPrice, NULL AS HTotal"
+                       " FROM B_XFTime WHERE B_XFAut_ID = ?"
+                       " UNION ALL SELECT 1, Aut_ID, BBTime, TTime, NULL, HAmount, HPrice, HTotal"
+                       " FROM XFTime WHERE XFMasterAut_ID = ? ORDER BY 1, 2"),
+        {modeId, b.billId}, [&b](const QSqlQuery &q) {
+            if (q.value(0).toInt() == 0) {
+                RoomPeriod p;
+                p.start = dates::fromDb(q.value(2)).time();
+                p.end = dates::fromDb(q.value(3)).time();
+                p.nextDay = q.value(4).toString() == QStringLiteral("次日");
+                p.price = Money::fromDb(q.value(5));
+                if (p.start.isValid() && p.end.isValid())
+                    b.periods.append(p);
+            } else {
+                RoomSegment s;
+                s.from = dates::fromDb(q.value(2));
+                s.to = dates::fromDb(q.value(3));
+                s.hours = Money::fromDb(q.value(5));
+                s.price = Money::fromDb(q.value(6));
+                s.total = Money::fromDb(q.value(7));
+                b.storedSegments.append(s);
+            }
+        });
+    if (!read)
+        return fail(QStringLiteral("XFTime"));
     return b;
 }
 
@@ -391,23 +385,17 @@ bool CheckoutCalc::write(Db &db, const CheckoutBill &bill, const CheckoutTotals 
     Transaction tx(db);
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
-    QSqlQuery update = db.newQuery();
-    if (!bill.lines.isEmpty()
-        && !update.prepare(QStringLiteral(
-            "UPDATE XFDetail SET disCount = ?, SPrice = ?, YTotal = ?, Total = ? WHERE Aut_ID = ?"))) {
-        db.setError(update.lastError().text());
-        return fail(QStringLiteral("XFDetail"));
-    }
-    for (const CheckoutLine &l : bill.lines) {
-        update.bindValue(0, l.disCount.toDb());
-        update.bindValue(1, l.sPrice.toDb());
-        update.bindValue(2, l.yTotal.toDb());
-        update.bindValue(3, l.total.toDb());
-        update.bindValue(4, l.id);
-        if (!update.exec()) {
-            db.setError(update.lastError().text());
+    // Every line in one statement (a few for a long bill), in Aut_ID order.
+    const QString n = batch::numericType();
+    batch::RowBatch lines({batch::integerType(), n, n, n, n});
+    for (const CheckoutLine &l : bill.lines)
+        lines.add({l.id, l.disCount.toDb(), l.sPrice.toDb(), l.yTotal.toDb(), l.total.toDb()});
+    for (const auto &chunk : lines.chunks()) {
+        if (!db.exec(QStringLiteral("UPDATE XFDetail SET disCount = v.column2, SPrice = v.column3, YTotal = v.column4,"
+                                    " Total = v.column5 FROM %1 WHERE XFDetail.Aut_ID = v.column1")
+                         .arg(chunk.values),
+                     chunk.params))
             return fail(QStringLiteral("XFDetail"));
-        }
     }
     if (!db.exec(QStringLiteral("UPDATE XFMaster SET TeaRate = ?, XFTotal = ?, ZDXFMoney = ?, PerRoom = ?,"
                                 " JGMoney = ?, serverRate = ?, ServerMoney = ?, TeaMoney = ?, UseTime = ?,"

@@ -5,6 +5,7 @@
 #include "Dates.h"
 #include "Db.h"
 #include "IniFile.h"
+#include "RowBatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -72,26 +74,29 @@ std::optional<Money> mulDiv(Money a, Money b, Money c)
     return Money::fromRaw(qint64(q));
 }
 
+const char *const kPaymentColumns = "Aut_ID, P_ID, PName, Rate, YTotal, PTotal, Remark";
+
+PaymentRow paymentRowFrom(const QSqlQuery &q)
+{
+    PaymentRow r;
+    r.id = q.value(0).toLongLong();
+    r.wayId = q.value(1).toString();
+    r.name = q.value(2).toString();
+    r.rate = q.value(3).isNull() ? Money::fromInt(1) : Money::fromDb(q.value(3));
+    r.yTotal = Money::fromDb(q.value(4));
+    r.pTotal = Money::fromDb(q.value(5));
+    r.remark = q.value(6).toString();
+    return r;
+}
+
 std::optional<QVector<PaymentRow>> loadRows(Db &db, qint64 billId, QString *error)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, P_ID, PName, Rate, YTotal, PTotal, Remark FROM XFPayList"
-                                " WHERE XFMasterAut_ID = ? ORDER BY Aut_ID"),
-                 {billId}, &q)) {
+    QVector<PaymentRow> rows;
+    if (!db.eachRow(QStringLiteral("SELECT %1 FROM XFPayList WHERE XFMasterAut_ID = ? ORDER BY Aut_ID")
+                        .arg(QLatin1String(kPaymentColumns)),
+                    {billId}, [&rows](const QSqlQuery &q) { rows.append(paymentRowFrom(q)); })) {
         setError(error, errorOf(db, QStringLiteral("XFPayList")));
         return std::nullopt;
-    }
-    QVector<PaymentRow> rows;
-    while (q.next()) {
-        PaymentRow r;
-        r.id = q.value(0).toLongLong();
-        r.wayId = q.value(1).toString();
-        r.name = q.value(2).toString();
-        r.rate = q.value(3).isNull() ? Money::fromInt(1) : Money::fromDb(q.value(3));
-        r.yTotal = Money::fromDb(q.value(4));
-        r.pTotal = Money::fromDb(q.value(5));
-        r.remark = q.value(6).toString();
-        rows.append(r);
     }
     return rows;
 }
@@ -119,14 +124,13 @@ std::optional<QVector<PaymentRow>> CheckoutClose::EnsurePaymentRows(Db &db, qint
         setError(error, errorOf(db, QStringLiteral("begin")));
         return std::nullopt;
     }
-    QSqlQuery h;
-    if (!db.exec(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE Aut_ID = ?") + db.dialect().forUpdate(), {billId},
-                 &h)) {
+    const auto bill = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE Aut_ID = ?") + db.dialect().forUpdate(),
+                                {billId});
+    if (!bill) {
         setError(error, errorOf(db, QStringLiteral("XFMaster")));
         return std::nullopt;
     }
-    const bool billExists = h.next();
-    h.finish();
+    const bool billExists = !bill->isNull();
     auto rows = loadRows(db, billId, error);
     if (!rows)
         return std::nullopt;
@@ -134,15 +138,15 @@ std::optional<QVector<PaymentRow>> CheckoutClose::EnsurePaymentRows(Db &db, qint
         tx.commit();
         return rows;
     }
-    if (!db.exec(QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, Remark)"
-                                " SELECT ?, P_ID, PName, Rate, '' FROM B_PayWay ORDER BY Aut_ID"),
-                 {billId})) {
+    // The new rows come back from the insert as stored.
+    if (!db.eachRow(QStringLiteral("INSERT INTO XFPayList (XFMasterAut_ID, P_ID, PName, Rate, Remark)"
+                                   " SELECT ?, P_ID, PName, Rate, '' FROM B_PayWay ORDER BY Aut_ID RETURNING %1")
+                        .arg(QLatin1String(kPaymentColumns)),
+                    {billId}, [&rows](const QSqlQuery &q) { rows->append(paymentRowFrom(q)); })) {
         setError(error, errorOf(db, QStringLiteral("XFPayList")));
         return std::nullopt;
     }
-    rows = loadRows(db, billId, error);
-    if (!rows)
-        return std::nullopt;
+    std::sort(rows->begin(), rows->end(), [](const PaymentRow &a, const PaymentRow &b) { return a.id < b.id; });
     if (!tx.commit()) {
         setError(error, errorOf(db, QStringLiteral("commit")));
         return std::nullopt;
@@ -197,24 +201,25 @@ std::optional<CardMember> CheckoutClose::FindCardMember(Db &db, const QString &c
     // Clients without a card carry an empty CCIP: an empty text is no card.
     if (cardText.isEmpty())
         return std::nullopt;
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client"
-                                " WHERE CCIP = ? ORDER BY Aut_ID"),
-                 {cardText}, &q)) {
+    QList<CardMember> found;
+    if (!db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client"
+                                   " WHERE CCIP = ? ORDER BY Aut_ID LIMIT 2"),
+                    {cardText}, [&found](const QSqlQuery &q) {
+                        CardMember m;
+                        m.clientId = q.value(0).toLongLong();
+                        m.code = q.value(1).toString();
+                        m.name = q.value(2).toString();
+                        m.employeeId = q.value(3).toLongLong();
+                        m.planId = q.value(4).toLongLong();
+                        found.append(m);
+                    })) {
         setError(error, errorOf(db, QStringLiteral("B_Client")));
         return std::nullopt;
     }
-    if (!q.next())
+    // Two clients with one card: whose it is cannot be told.
+    if (found.size() != 1)
         return std::nullopt;
-    CardMember m;
-    m.clientId = q.value(0).toLongLong();
-    m.code = q.value(1).toString();
-    m.name = q.value(2).toString();
-    m.employeeId = q.value(3).toLongLong();
-    m.planId = q.value(4).toLongLong();
-    if (q.next())
-        return std::nullopt;
-    q.finish();
+    CardMember m = found.first();
     const auto balance = CardBalance(db, m.code, error);
     if (!balance)
         return std::nullopt;
@@ -282,42 +287,30 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
             return r;
         }
     }
-    QSqlQuery h;
-    if (!db.exec(QStringLiteral("SELECT BNo, Total, isFinish, disFAAut_ID, B_XFAut_ID, CAut_ID, V_ID FROM XFMaster"
-                                " WHERE Aut_ID = ?")
-                     + db.dialect().forUpdate(),
-                 {request.billId}, &h))
+    // The header, locked, and whether its plan and its mode are there.
+    const auto h = db.firstRow(QStringLiteral("SELECT BNo, Total, isFinish, disFAAut_ID, B_XFAut_ID, CAut_ID, V_ID,"
+                                              " (SELECT COUNT(*) FROM disFA WHERE disFA.Aut_ID = XFMaster.disFAAut_ID),"
+                                              " (SELECT COUNT(*) FROM B_XF WHERE B_XF.Aut_ID = XFMaster.B_XFAut_ID)"
+                                              " FROM XFMaster WHERE Aut_ID = ?")
+                                   + db.dialect().forUpdate(),
+                               {request.billId});
+    if (!h)
         return dbFail(QStringLiteral("XFMaster"));
-    if (!h.next())
+    if (h->isEmpty())
         return refuse(Status::NoBill, kMsgNoBill);
-    const QString billNo = h.value(0).toString();
-    const Money total = Money::fromDb(h.value(1));
-    const bool finished = h.value(2).toInt() != 0;
-    const qint64 planId = h.value(3).toLongLong();
-    const qint64 modeId = h.value(4).toLongLong();
-    const qint64 clientId = h.value(5).toLongLong();
-    const QString memberCode = h.value(6).toString();
-    h.finish();
+    const QString billNo = h->value(0).toString();
+    const Money total = Money::fromDb(h->value(1));
+    const bool finished = h->value(2).toInt() != 0;
+    const qint64 planId = h->value(3).toLongLong();
+    const qint64 modeId = h->value(4).toLongLong();
+    const qint64 clientId = h->value(5).toLongLong();
+    const QString memberCode = h->value(6).toString();
     if (finished)
         return refuse(Status::AlreadyClosed, kMsgAlreadyClosed);
-
-    auto exists = [&](const QString &sql, qint64 id) -> std::optional<bool> {
-        if (id == 0)
-            return false;
-        const auto v = db.scalar(sql, {id});
-        if (!v)
-            return std::nullopt;
-        return v->toInt() > 0;
-    };
-    const auto hasPlan = exists(QStringLiteral("SELECT COUNT(*) FROM disFA WHERE Aut_ID = ?"), planId);
-    if (!hasPlan)
-        return dbFail(QStringLiteral("disFA"));
-    if (!*hasPlan)
+    // No plan or mode chosen (0) is none, whatever rows there are.
+    if (planId == 0 || h->value(7).toInt() == 0)
         return refuse(Status::NoPlan, QString(), kMsgNoPlan);
-    const auto hasMode = exists(QStringLiteral("SELECT COUNT(*) FROM B_XF WHERE Aut_ID = ?"), modeId);
-    if (!hasMode)
-        return dbFail(QStringLiteral("B_XF"));
-    if (!*hasMode)
+    if (modeId == 0 || h->value(8).toInt() == 0)
         return refuse(Status::NoMode, QString(), kMsgNoMode);
     if (!request.shiftOnThisMachine)
         return refuse(Status::NoShift, kMsgNoShift);
@@ -347,17 +340,16 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
     QHash<QString, qint64> memberIds;
     for (const QString &code : members) {
         // Locked so no other close takes from the same card before this commit.
-        QSqlQuery m;
-        if (!db.exec(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = ?") + db.dialect().forUpdate(), {code},
-                     &m))
+        QList<qint64> ids;
+        if (!db.eachRow(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = ?") + db.dialect().forUpdate(), {code},
+                        [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); }))
             return dbFail(QStringLiteral("B_Client"));
-        if (!m.next())
+        // None, or two clients with one code: whose card it is cannot be told.
+        if (ids.size() != 1)
             return refuse(Status::CardUnknown, kMsgCardUnknown);
-        const qint64 id = m.value(0).toLongLong();
-        if (m.next()) // two clients with one code: whose card it is cannot be told
-            return refuse(Status::CardUnknown, kMsgCardUnknown);
-        m.finish();
-        memberIds.insert(code, id);
+        memberIds.insert(code, ids.first());
+        // Read once the member is locked: a close that took from the card
+        // meanwhile has committed its ledger row.
         QString error;
         const auto balance = CardBalance(db, code, &error);
         if (!balance) {
@@ -372,60 +364,78 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
 
     const QDateTime now = clock.now();
     const QVariant nowDb = dates::toDb(now);
-    QSqlQuery u;
-    if (!db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1, GathTotal = ?, NoGath = ?, Return = ?, GathUID = ?,"
-                                " GathName = ?, ClassID = ?, iGathType = ?, GathRemark = ?, isTicket = ?, TicketNo = ?,"
-                                " TicketTotal = ?, GathDate = ? WHERE Aut_ID = ? AND isFinish = 0"),
-                 {r.received.toDb(), r.writtenOff.toDb(), r.change.toDb(), request.operatorId, request.operatorName,
-                  request.shiftId, request.changeMode, request.gathRemark, request.isTicket ? 1 : 0, request.ticketNo,
-                  request.ticketTotal.toDb(), nowDb, request.billId},
-                 &u))
+    const auto closed = db.scalar(
+        QStringLiteral("UPDATE XFMaster SET isFinish = 1, GathTotal = ?, NoGath = ?, Return = ?, GathUID = ?,"
+                       " GathName = ?, ClassID = ?, iGathType = ?, GathRemark = ?, isTicket = ?, TicketNo = ?,"
+                       " TicketTotal = ?, GathDate = ? WHERE Aut_ID = ? AND isFinish = 0 RETURNING Aut_ID"),
+        {r.received.toDb(), r.writtenOff.toDb(), r.change.toDb(), request.operatorId, request.operatorName,
+         request.shiftId, request.changeMode, request.gathRemark, request.isTicket ? 1 : 0, request.ticketNo,
+         request.ticketTotal.toDb(), nowDb, request.billId});
+    if (!closed)
         return dbFail(QStringLiteral("XFMaster"));
-    if (u.numRowsAffected() != 1)
+    if (closed->isNull())
         return refuse(Status::AlreadyClosed, kMsgAlreadyClosed);
-    u.finish();
 
-    QSqlQuery pay = db.newQuery();
-    if (!rows.isEmpty()
-        && !pay.prepare(QStringLiteral(
-            "UPDATE XFPayList SET YTotal = ?, PTotal = ?, Remark = ? WHERE Aut_ID = ? AND XFMasterAut_ID = ?"))) {
-        db.setError(pay.lastError().text());
-        return dbFail(QStringLiteral("XFPayList"));
-    }
-    for (const auto &row : rows) {
-        pay.bindValue(0, row.yTotal.toDb());
-        pay.bindValue(1, row.pTotal.toDb());
-        pay.bindValue(2, row.remark);
-        pay.bindValue(3, row.id);
-        pay.bindValue(4, request.billId);
-        if (!pay.exec()) {
-            db.setError(pay.lastError().text());
-            return dbFail(QStringLiteral("XFPayList"));
+    // The amounts of every payment row in one statement (a row given twice takes
+    // its last amounts); each must be a row of this bill.
+    if (!rows.isEmpty()) {
+        QList<qint64> order;
+        QHash<qint64, PaymentRow> last;
+        for (const auto &row : rows) {
+            if (!last.contains(row.id))
+                order << row.id;
+            last.insert(row.id, row);
         }
-        if (pay.numRowsAffected() != 1) {
-            db.setError(QStringLiteral("payment row %1 is not a row of bill %2").arg(row.id).arg(request.billId));
-            return dbFail(QStringLiteral("XFPayList"));
+        const QString n = batch::numericType();
+        batch::RowBatch amounts({batch::integerType(), n, n, QString()});
+        for (qint64 id : order) {
+            const PaymentRow &row = last.value(id);
+            amounts.add({row.id, row.yTotal.toDb(), row.pTotal.toDb(), row.remark});
+        }
+        QSet<qint64> written;
+        for (const auto &chunk : amounts.chunks()) {
+            if (!db.eachRow(QStringLiteral("UPDATE XFPayList SET YTotal = v.column2, PTotal = v.column3, Remark = v.column4"
+                                           " FROM %1 WHERE XFPayList.Aut_ID = v.column1 AND XFPayList.XFMasterAut_ID = ?"
+                                           " RETURNING Aut_ID")
+                                .arg(chunk.values),
+                            chunk.params + QVariantList{request.billId},
+                            [&written](const QSqlQuery &q) { written.insert(q.value(0).toLongLong()); }))
+                return dbFail(QStringLiteral("XFPayList"));
+        }
+        for (qint64 id : order) {
+            if (!written.contains(id)) {
+                db.setError(QStringLiteral("payment row %1 is not a row of bill %2").arg(id).arg(request.billId));
+                return dbFail(QStringLiteral("XFPayList"));
+            }
         }
     }
-    pay.finish();
 
     // One ledger row per card payment, numbered over the bill, one time for all.
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    int n = 0;
+    batch::RowBatch ledger({batch::integerType(), QString(), QString(), batch::numericType()});
     for (const auto &row : rows) {
         if (row.remark.isEmpty())
             continue;
-        ++n;
+        ledger.add({int(ledger.size()), row.remark, stamp + QLatin1Char('-') + QString::number(ledger.size() + 1),
+                    (-row.pTotal).toDb()});
+    }
+    for (const auto &chunk : ledger.chunks()) {
         if (!db.exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, XFID, MDate,"
-                                    " Operator) VALUES (?, ?, '', '', ?, ?, ?, ?, ?, ?)"),
-                     {row.remark, row.remark, stamp + QLatin1Char('-') + QString::number(n), kCardPaymentKind,
-                      (-row.pTotal).toDb(), billNo, nowDb, request.operatorName}))
+                                    " Operator) SELECT v.column2, v.column2, '', '', v.column3, ?, v.column4, ?, ?, ?"
+                                    " FROM %1 WHERE v.column1 IS NOT NULL ORDER BY v.column1")
+                         .arg(chunk.values),
+                     QVariantList{kCardPaymentKind, billNo, nowDb, request.operatorName} + chunk.params))
             return dbFail(QStringLiteral("P_VIPMoney"));
     }
-    for (const QString &code : members) {
+    // Each paying member's stored value from the ledger (the code is his C_ID).
+    QVariantList paying;
+    for (const QString &code : members)
+        paying << memberIds.value(code);
+    for (const auto &list : batch::inLists(paying)) {
         if (!db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney"
-                                    " WHERE VIP = ?) WHERE Aut_ID = ?"),
-                     {code, memberIds.value(code)}))
+                                    " WHERE VIP = B_Client.C_ID) WHERE Aut_ID IN %1")
+                         .arg(list.marks),
+                     list.params))
             return dbFail(QStringLiteral("B_Client"));
     }
 
@@ -485,37 +495,26 @@ bool CheckoutClose::AddMemberPoints(Db &db, const Clock &clock, qint64 clientId,
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
 
-    Money ruleTotal, ruleRecord;
-    {
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("SELECT Total, Record FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1"), {}, &q))
-            return fail(QStringLiteral("B_ClientRecordRule"));
-        if (q.next()) {
-            ruleTotal = Money::fromDb(q.value(0));
-            ruleRecord = Money::fromDb(q.value(1));
-        }
-    }
-
-    qint64 id = 0;
-    Money spent, points;
-    qint64 plan = 0;
-    QVariant planValue;
-    {
-        QSqlQuery q;
-        const bool byId = clientId != 0;
-        if (!db.exec(QStringLiteral("SELECT Aut_ID, XFTotal, RecordTotal, disFAAut_ID FROM B_Client WHERE ")
-                         + (byId ? QStringLiteral("Aut_ID = ?") : QStringLiteral("C_ID = ? ORDER BY Aut_ID LIMIT 1"))
-                         + db.dialect().forUpdate(),
-                     {byId ? QVariant(clientId) : QVariant(memberCode)}, &q))
-            return fail(QStringLiteral("B_Client"));
-        if (!q.next())
-            return tx.commit() || fail(QStringLiteral("commit"));
-        id = q.value(0).toLongLong();
-        spent = Money::fromDb(q.value(1));
-        points = Money::fromDb(q.value(2));
-        planValue = q.value(3);
-        plan = planValue.toLongLong();
-    }
+    // The client, locked, with the points rule (its first row).
+    const bool byId = clientId != 0;
+    const auto c = db.firstRow(
+        QStringLiteral("SELECT Aut_ID, XFTotal, RecordTotal, disFAAut_ID,"
+                       " (SELECT Total FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1),"
+                       " (SELECT Record FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1) FROM B_Client WHERE ")
+            + (byId ? QStringLiteral("Aut_ID = ?") : QStringLiteral("C_ID = ? ORDER BY Aut_ID LIMIT 1"))
+            + db.dialect().forUpdate(),
+        {byId ? QVariant(clientId) : QVariant(memberCode)});
+    if (!c)
+        return fail(QStringLiteral("B_Client"));
+    if (c->isEmpty())
+        return tx.commit() || fail(QStringLiteral("commit"));
+    const qint64 id = c->value(0).toLongLong();
+    Money spent = Money::fromDb(c->value(1));
+    Money points = Money::fromDb(c->value(2));
+    QVariant planValue = c->value(3);
+    const qint64 plan = planValue.toLongLong();
+    const Money ruleTotal = Money::fromDb(c->value(4));
+    const Money ruleRecord = Money::fromDb(c->value(5));
 
     spent += billTotal;
     if (!ruleTotal.isZero()) {
@@ -548,8 +547,9 @@ bool CheckoutClose::AddMemberPoints(Db &db, const Clock &clock, qint64 clientId,
 namespace {
 
 // The tables of a bill: its own and those of its banquet (XFRoom), each once
-// (codes compare case-insensitively), in that order.
-std::optional<QStringList> billTables(Db &db, const QString &billNo, QString *error)
+// (codes compare case-insensitively), in that order. The bill is the one of
+// that number, or with billId the one of that Aut_ID.
+std::optional<QStringList> billTables(Db &db, const QString &billNo, QString *error, qint64 billId = 0)
 {
     QStringList tables;
     auto add = [&tables](const QString &code) {
@@ -560,19 +560,18 @@ std::optional<QStringList> billTables(Db &db, const QString &billNo, QString *er
                 return;
         tables << code;
     };
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT R_ID FROM XFMaster WHERE BNo = ? AND BNo <> ''"), {billNo}, &q)) {
+    // One read: the header's table first, then the banquet's in Aut_ID order.
+    const QString sql =
+        billId != 0 ? QStringLiteral("SELECT R_ID, 0 AS part, 0 AS Aut_ID FROM XFMaster WHERE Aut_ID = ? AND BNo <> ''"
+                                     " UNION ALL SELECT R_ID, 1, Aut_ID FROM XFRoom"
+                                     " WHERE BNo = (SELECT BNo FROM XFMaster WHERE Aut_ID = ? AND BNo <> '') ORDER BY 2, 3")
+                    : QStringLiteral("SELECT R_ID, 0 AS part, 0 AS Aut_ID FROM XFMaster WHERE BNo = ? AND BNo <> ''"
+                                     " UNION ALL SELECT R_ID, 1, Aut_ID FROM XFRoom WHERE BNo = ? ORDER BY 2, 3");
+    const QVariant key = billId != 0 ? QVariant(billId) : QVariant(billNo);
+    if (!db.eachRow(sql, {key, key}, [&add](const QSqlQuery &q) { add(q.value(0).toString()); })) {
         setError(error, errorOf(db, QStringLiteral("XFMaster")));
         return std::nullopt;
     }
-    while (q.next())
-        add(q.value(0).toString());
-    if (!db.exec(QStringLiteral("SELECT R_ID FROM XFRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q)) {
-        setError(error, errorOf(db, QStringLiteral("XFRoom")));
-        return std::nullopt;
-    }
-    while (q.next())
-        add(q.value(0).toString());
     return tables;
 }
 
@@ -588,15 +587,7 @@ bool CheckoutClose::LockBillTables(Db &db, qint64 billId, QString *error)
     // SQLite: the write transaction holds the whole database already.
     if (db.dialect().isSqlite())
         return true;
-    const auto number = db.scalar(QStringLiteral("SELECT BNo FROM XFMaster WHERE Aut_ID = ?"), {billId});
-    if (!number) {
-        setError(error, errorOf(db, QStringLiteral("XFMaster")));
-        return false;
-    }
-    const QString billNo = number->toString();
-    if (billNo.isEmpty())
-        return true;
-    auto tables = billTables(db, billNo, error);
+    auto tables = billTables(db, QString(), error, billId);
     if (!tables)
         return false;
     // One order for every station, so two closes never wait on each other in a circle.
@@ -604,9 +595,8 @@ bool CheckoutClose::LockBillTables(Db &db, qint64 billId, QString *error)
     std::sort(codes.begin(), codes.end(),
               [](const QString &x, const QString &y) { return x.compare(y, Qt::CaseInsensitive) < 0; });
     for (const QString &code : std::as_const(codes)) {
-        QSqlQuery q;
         if (!db.exec(QStringLiteral("SELECT Aut_ID FROM B_CRoom WHERE lower(R_ID) = lower(?)") + db.dialect().forUpdate(),
-                     {code}, &q)) {
+                     {code})) {
             setError(error, errorOf(db, QStringLiteral("B_CRoom")));
             return false;
         }

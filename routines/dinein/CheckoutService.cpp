@@ -32,13 +32,10 @@ std::optional<RowSet> readRows(Db &db, const QString &sql, const QVariantList &v
 
 std::optional<QSqlRecord> readRecord(Db &db, const QString &sql, const QVariantList &values, QString *error)
 {
-    QSqlQuery q;
-    if (!db.exec(sql, values, &q)) {
-        if (error)
-            *error = db.lastError();
-        return std::nullopt;
-    }
-    return q.next() ? q.record() : QSqlRecord();
+    auto record = db.firstRow(sql, values);
+    if (!record && error)
+        *error = db.lastError();
+    return record;
 }
 
 QVariant nullIfZero(qint64 id)
@@ -58,11 +55,12 @@ WriteResult failed(Db &db)
 WriteResult writeHeader(Db &db, qint64 billId, const QString &assignments, QVariantList values)
 {
     values << billId;
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("UPDATE XFMaster SET ") + assignments + QStringLiteral(" WHERE Aut_ID = ? AND isFinish = 0"),
-                 values, &q))
+    const auto written = db.scalar(QStringLiteral("UPDATE XFMaster SET ") + assignments
+                                       + QStringLiteral(" WHERE Aut_ID = ? AND isFinish = 0 RETURNING Aut_ID"),
+                                   values);
+    if (!written)
         return failed(db);
-    return {q.numRowsAffected() == 0 ? Write::NotWritten : Write::Written, QString()};
+    return {written->isNull() ? Write::NotWritten : Write::Written, QString()};
 }
 
 // Name, commission employee and, when the person has one, the plan.
@@ -115,10 +113,10 @@ std::optional<RowSet> CheckoutService::PlanDetail(Db &db, qint64 planId, QString
 TableBill CheckoutService::BillOfTable(Db &db, const QString &tableCode)
 {
     TableBill t;
-    QSqlQuery q;
-    if (db.exec(QStringLiteral("SELECT BNo, iType FROM B_CRoom WHERE R_ID = ?"), {tableCode}, &q) && q.next()) {
-        t.billNo = q.value(0).toString().trimmed();
-        t.state = q.value(1).toInt();
+    const auto row = db.firstRow(QStringLiteral("SELECT BNo, iType FROM B_CRoom WHERE R_ID = ?"), {tableCode});
+    if (row && !row->isEmpty()) {
+        t.billNo = row->value(0).toString().trimmed();
+        t.state = row->value(1).toInt();
     }
     return t;
 }
@@ -126,18 +124,18 @@ TableBill CheckoutService::BillOfTable(Db &db, const QString &tableCode)
 int CheckoutService::TableStateOfBill(Db &db, const QString &billNo, const QString &billTable)
 {
     int state = 0;
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT R_ID, iType FROM B_CRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q))
-        return state;
     bool first = true;
-    while (q.next()) {
-        const bool own = q.value(0).toString().compare(billTable, Qt::CaseInsensitive) == 0;
-        if (first || own)
-            state = q.value(1).toInt();
-        if (own)
-            break;
-        first = false;
-    }
+    bool ownFound = false;
+    db.eachRow(QStringLiteral("SELECT R_ID, iType FROM B_CRoom WHERE BNo = ? ORDER BY Aut_ID"), {billNo},
+               [&](const QSqlQuery &q) {
+                   if (ownFound)
+                       return;
+                   const bool own = q.value(0).toString().compare(billTable, Qt::CaseInsensitive) == 0;
+                   if (first || own)
+                       state = q.value(1).toInt();
+                   ownFound = own;
+                   first = false;
+               });
     return state;
 }
 
@@ -284,13 +282,14 @@ WriteResult CheckoutService::SetWaivers(Db &db, qint64 billId, const Waivers &w)
 WriteResult CheckoutService::DiscountLine(Db &db, qint64 billId, qint64 lineId, const QString &reason, Money factor,
                                           Money total)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("UPDATE XFDetail SET disMemo = ?, isTJ = 1, disCount = ?, Total = ?"
-                                " WHERE Aut_ID = ? AND XFMasterAut_ID IN"
-                                " (SELECT Aut_ID FROM XFMaster WHERE Aut_ID = ? AND isFinish = 0)"),
-                 {reason, factor.toDb(), total.toDb(), lineId, billId}, &q))
+    const auto written = db.scalar(QStringLiteral("UPDATE XFDetail SET disMemo = ?, isTJ = 1, disCount = ?, Total = ?"
+                                                  " WHERE Aut_ID = ? AND XFMasterAut_ID IN"
+                                                  " (SELECT Aut_ID FROM XFMaster WHERE Aut_ID = ? AND isFinish = 0)"
+                                                  " RETURNING Aut_ID"),
+                                   {reason, factor.toDb(), total.toDb(), lineId, billId});
+    if (!written)
         return failed(db);
-    return {q.numRowsAffected() == 0 ? Write::NotWritten : Write::Written, QString()};
+    return {written->isNull() ? Write::NotWritten : Write::Written, QString()};
 }
 
 Money CheckoutService::DiscountedTotal(const CheckoutLine &line, Money factor)

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "RowBatch.h"
 
 #include <QSet>
 #include <QSqlQuery>
@@ -93,15 +94,14 @@ namespace {
 std::optional<QVector<CouponRow>> loadCoupons(Db &db, const QString &where, const QVariant &key, QString *error)
 {
     setError(error, QString());
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE %1 = ? ORDER BY Aut_ID").arg(where),
-                 {key}, &q)) {
+    QVector<CouponRow> rows;
+    if (!db.eachRow(QStringLiteral("SELECT T_ID, T_Name, Money FROM XFTicket WHERE %1 = ? ORDER BY Aut_ID").arg(where),
+                    {key}, [&rows](const QSqlQuery &q) {
+                        rows.append(CouponRow{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))});
+                    })) {
         setError(error, db.lastError());
         return std::nullopt;
     }
-    QVector<CouponRow> rows;
-    while (q.next())
-        rows.append(CouponRow{q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))});
     return rows;
 }
 
@@ -140,17 +140,17 @@ Coupons::MarkResult Coupons::MarkCouponsUsed(Db &db, Transaction &tx, const QVec
     for (const auto &row : rows) {
         // The condition is the check: a station that waited on another's mark
         // sees it once that one commits, and changes nothing.
-        QSqlQuery q;
-        if (!db.exec(QStringLiteral("UPDATE B_Ticket SET isUse = 1 WHERE TID = ? AND isUse = 0 AND isOver = 0"),
-                     {row.id}, &q)) {
+        const auto marked = db.scalar(
+            QStringLiteral("UPDATE B_Ticket SET isUse = 1 WHERE TID = ? AND isUse = 0 AND isOver = 0 RETURNING TID"),
+            {row.id});
+        if (!marked) {
             r.error = db.lastError();
             return r;
         }
-        if (q.numRowsAffected() > 0) {
+        if (!marked->isNull()) {
             ++r.marked;
             continue;
         }
-        q.finish();
         const auto used = db.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Ticket WHERE TID = ? AND isUse <> 0"),
                                     {row.id});
         if (!used) {
@@ -182,10 +182,16 @@ Coupons::MarkResult Coupons::WriteBillCoupons(Db &db, Transaction &tx, qint64 bi
         r.error = db.lastError();
         return r;
     }
-    for (const auto &row : rows) {
+    // The rows in one statement, in list order.
+    batch::RowBatch batch({batch::integerType(), QString(), QString(), batch::numericType()});
+    for (const auto &row : rows)
+        batch.add({int(batch.size()), row.id, row.name, row.money.toDb()});
+    for (const auto &chunk : batch.chunks()) {
         if (!db.exec(QStringLiteral("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money)"
-                                    " VALUES (?, ?, ?, ?, ?)"),
-                     {billNo, billId, row.id, row.name, row.money.toDb()})) {
+                                    " SELECT ?, ?, v.column2, v.column3, v.column4 FROM %1"
+                                    " WHERE v.column1 IS NOT NULL ORDER BY v.column1")
+                         .arg(chunk.values),
+                     QVariantList{billNo, billId} + chunk.params)) {
             r.error = db.lastError();
             return r;
         }

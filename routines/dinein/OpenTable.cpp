@@ -8,6 +8,7 @@
 #include "LimitedSale.h"
 #include "Options.h"
 #include "ReadRows.h"
+#include "RowBatch.h"
 #include "TableStates.h"
 
 #include <QSqlQuery>
@@ -47,13 +48,12 @@ bool sameCode(const QString &a, const QString &b)
 
 // Reads a table found by its code from a query that selects Aut_ID, R_ID,
 // TZContent, iType, BNo, fAut_ID and one more column (handed back in *extra).
-// Only the first row is read; gives the number of rows.
-int readTable(QSqlQuery &q, OpenTableInfo &t, QVariant *extra)
+// Only the first row is read; *rows counts them all.
+auto tableReader(OpenTableInfo &t, QVariant *extra, int *rows)
 {
-    int n = 0;
-    while (q.next()) {
-        if (++n > 1)
-            continue;
+    return [&t, extra, rows](const QSqlQuery &q) {
+        if (++*rows > 1)
+            return;
         t.autId = q.value(0).toLongLong();
         t.R_ID = q.value(1).toString();
         t.name = q.value(2).toString();
@@ -61,8 +61,7 @@ int readTable(QSqlQuery &q, OpenTableInfo &t, QVariant *extra)
         t.billNo = q.value(4).toString();
         t.consumptionMode = q.value(5).toInt();
         *extra = q.value(6);
-    }
-    return n;
+    };
 }
 
 // One run of the opening inside its transaction.
@@ -102,24 +101,19 @@ public:
         return true;
     }
 
-    // The table row, locked until the end of the transaction.
+    // The table row, locked until the end of the transaction. (The opening
+    // writes nothing of the table's type.)
     bool lockTable(OpenTableInfo &t)
     {
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, R_ID, TZContent, iType, BNo, fAut_ID, TAut_ID FROM B_CRoom "
-                                      "WHERE lower(R_ID) = lower(?)")
-                           + m_db.dialect().forUpdate(),
-                       {m_req.tableCode}, &q))
-            return fail();
         QVariant type;
-        if (readTable(q, t, &type) != 1)
+        int rows = 0;
+        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, R_ID, TZContent, iType, BNo, fAut_ID, TAut_ID FROM B_CRoom "
+                                         "WHERE lower(R_ID) = lower(?)")
+                              + m_db.dialect().forUpdate(),
+                          {m_req.tableCode}, tableReader(t, &type, &rows)))
+            return fail();
+        if (rows != 1)
             return refuse(Outcome::TableNotFound);
-        if (const qint64 typeId = type.toLongLong(); typeId > 0) {
-            auto v = m_db.scalar(QStringLiteral("SELECT TName FROM B_CRoomType WHERE Aut_ID = ?"), {typeId});
-            if (!v)
-                return fail();
-            t.typeName = v->toString();
-        }
         return true;
     }
 
@@ -180,29 +174,33 @@ bool Opening::insertBill(const OpenTableInfo &t, const std::optional<OpenTableRe
     const int mode = t.consumptionMode > 0 ? t.consumptionMode : m_options.XFAut_ID;
     const int plan = m_req.discountPlanId > 0 ? m_req.discountPlanId : m_options.disFAAut_ID;
     const QDateTime opened = m_req.openedAt.isValid() ? m_req.openedAt : m_clock.now();
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID, TCWay,"
-                                  " OpenUser, X_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, Pay)"
-                                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
-                   {result.billNo, dates::toDb(opened), t.R_ID, t.name, idOrNull(mode), idOrNull(plan),
-                    m_options.TCWay, m_op.name, m_req.cardNo.isEmpty() ? result.billNo : m_req.cardNo, guest,
-                    client > 0 ? client : 0, idOrNull(employee), m_req.memberCardNo, m_req.guests, m_req.remark,
-                    pay.toDb()},
-                   &q)
-        || !q.next())
+    const auto id = m_db.scalar(
+        QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID, TCWay,"
+                       " OpenUser, X_ID, C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, Pay)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
+        {result.billNo, dates::toDb(opened), t.R_ID, t.name, idOrNull(mode), idOrNull(plan), m_options.TCWay,
+         m_op.name, m_req.cardNo.isEmpty() ? result.billNo : m_req.cardNo, guest, client > 0 ? client : 0,
+         idOrNull(employee), m_req.memberCardNo, m_req.guests, m_req.remark, pay.toDb()});
+    if (!id || id->isNull())
         return fail();
-    result.billId = q.value(0).toLongLong();
+    result.billId = id->toLongLong();
     return true;
 }
 
 bool Opening::insertRooms()
 {
-    for (const OpenTableRoom &r : m_req.rooms) {
-        if (r.autId > 0)
-            continue;
+    // The new rows in one statement, in list order.
+    const QString i = batch::integerType();
+    batch::RowBatch rows({i, QString(), QString(), QString(), i});
+    for (const OpenTableRoom &r : m_req.rooms)
+        if (r.autId <= 0)
+            rows.add({int(rows.size()), r.R_ID, r.TName, r.R_Name, r.isMaster ? 1 : 0});
+    for (const auto &chunk : rows.chunks()) {
         if (!m_db.exec(QStringLiteral("INSERT INTO XFRoom (XFMasterAut_ID, BNo, R_ID, TName, R_Name, isMaster)"
-                                      " VALUES (?, ?, ?, ?, ?, ?)"),
-                       {result.billId, result.billNo, r.R_ID, r.TName, r.R_Name, r.isMaster ? 1 : 0}))
+                                      " SELECT ?, ?, v.column2, v.column3, v.column4, v.column5 FROM %1"
+                                      " WHERE v.column1 IS NOT NULL ORDER BY v.column1")
+                           .arg(chunk.values),
+                       QVariantList{result.billId, result.billNo} + chunk.params))
             return fail();
     }
     return true;
@@ -243,29 +241,27 @@ bool Opening::setStates(const OpenTableInfo &t)
 bool Opening::addSeating(const OpenTableInfo &t)
 {
     const QString main = m_req.mainBillNo;
-    auto count = [&]() -> std::optional<int> {
-        auto v = m_db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM XFDTRoom WHERE lower(R_ID) = lower(?) AND MBNo = ?"), {t.R_ID, main});
-        if (!v)
-            return std::nullopt;
-        return v->toInt();
-    };
-    auto c = count();
-    if (!c)
+    // The seatings the main bill has at the table, and its card number.
+    const auto seen = m_db.firstRow(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM XFDTRoom WHERE lower(R_ID) = lower(?) AND MBNo = ?),"
+                       " (SELECT X_ID FROM XFMaster WHERE BNo = ?)"),
+        {t.R_ID, main, main});
+    if (!seen)
         return fail();
-    if (*c == 0) {
-        const auto mainCard = OpenTable::billCardNo(m_db, main);
-        if (!mainCard)
-            return fail();
-        if (!m_db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType) VALUES (?, ?, ?, ?, ?, ?)"),
-                       {t.R_ID, t.R_ID + QStringLiteral("-A"), main, main, *mainCard, t.state}))
-            return fail();
+    int c = seen->value(0).toInt();
+    const bool first = c == 0;
+    if (first)
         c = 1;
-    }
-    result.seatLabel = t.R_ID + QLatin1Char('-') + QChar(char16_t(u'A' + *c));
+    result.seatLabel = t.R_ID + QLatin1Char('-') + QChar(char16_t(u'A' + c));
     const QString card = m_req.cardNo.isEmpty() ? result.billNo : m_req.cardNo;
-    if (!m_db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType) VALUES (?, ?, ?, ?, ?, ?)"),
-                   {t.R_ID, result.seatLabel, result.billNo, main, card, int(core::TableOpened)}))
+    QVariantList values;
+    // The first shared bill at a table also makes the main bill's seating "-A".
+    if (first)
+        values << t.R_ID << t.R_ID + QStringLiteral("-A") << main << main << seen->value(1).toString() << t.state;
+    values << t.R_ID << result.seatLabel << result.billNo << main << card << int(core::TableOpened);
+    if (!m_db.exec(QStringLiteral("INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType) VALUES (?, ?, ?, ?, ?, ?)")
+                       + (first ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QString()),
+                   values))
         return fail();
     return true;
 }
@@ -276,24 +272,27 @@ bool Opening::copyDishes(const OpenTableInfo &t, const OpenTableReservation &res
         "B_ChuPinAut_ID, No, B_CRoomAut_ID, R_ID, C_ID, C_Name, Unit, SPrice, disFA, disCount, disMemo, JGWay, "
         "JPrice, AddPrice, Amount, TuiAmount, SongAmount, FeiAmount, ChuPinAmount, NoCPAmount, YTotal, Total, "
         "TypeName, Operator, tcEAut_ID, TCEName, Remark, Remark1, UnitRate");
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, XDate, YPrice, %1) SELECT ?, ?, SPrice, %1 "
-                                  "FROM C_OrderMenu WHERE C_OrderAut_ID = ? ORDER BY Aut_ID")
-                       .arg(kCopied),
-                   {result.billId, dates::toDb(m_clock.now()), res.autId}, &q))
+    int copied = 0;
+    if (!m_db.eachRow(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, XDate, YPrice, %1) SELECT ?, ?, SPrice, %1 "
+                                     "FROM C_OrderMenu WHERE C_OrderAut_ID = ? ORDER BY Aut_ID RETURNING Aut_ID")
+                          .arg(kCopied),
+                      {result.billId, dates::toDb(m_clock.now()), res.autId},
+                      [&copied](const QSqlQuery &) { ++copied; }))
         return fail();
-    result.linesCopied = q.numRowsAffected();
+    result.linesCopied = copied;
     if (result.linesCopied <= 0)
         return true;
 
-    // Each line counts against its dish's limited sale; a refusal does not stop the copy.
-    QSqlQuery lines = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT C_ID, Amount FROM C_OrderMenu WHERE C_OrderAut_ID = ? ORDER BY Aut_ID"),
-                   {res.autId}, &lines))
-        return fail();
+    // Each line of a limited dish counts against its limited sale (for any other
+    // dish the count reads no row); a refusal does not stop the copy.
     QList<QPair<QString, Money>> counted;
-    while (lines.next())
-        counted.append({lines.value(0).toString(), Money::fromDb(lines.value(1))});
+    if (!m_db.eachRow(QStringLiteral("SELECT O.C_ID, O.Amount FROM C_OrderMenu O WHERE O.C_OrderAut_ID = ? AND EXISTS"
+                                     " (SELECT 1 FROM B_ChuPin B WHERE B.isXL = 1 AND B.C_ID = O.C_ID) ORDER BY O.Aut_ID"),
+                      {res.autId},
+                      [&counted](const QSqlQuery &q) {
+                          counted.append({q.value(0).toString(), Money::fromDb(q.value(1))});
+                      }))
+        return fail();
     for (const auto &[dish, amount] : counted) {
         const auto r = core::LimitedSale::CheckLimitedSale(m_db, dish, amount);
         if (r.outcome == core::LimitedSaleResult::Outcome::Failed)
@@ -335,15 +334,15 @@ bool Opening::openNew()
 
 bool Opening::updateExisting()
 {
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = ? AND isFinish = 0") + m_db.dialect().forUpdate(),
-                   {m_req.billNo}, &q))
+    const auto id = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = ? AND isFinish = 0")
+                                    + m_db.dialect().forUpdate(),
+                                {m_req.billNo});
+    if (!id)
         return fail();
-    if (!q.next())
+    if (id->isNull())
         return refuse(Outcome::BillNotFound);
-    result.billId = q.value(0).toLongLong();
+    result.billId = id->toLongLong();
     result.billNo = m_req.billNo;
-    q.finish();
     // The bill's own card number is not a clash.
     if (!cardFree(m_req.billNo))
         return false;
@@ -418,20 +417,19 @@ OpenTableResult OpenTable::openTable(Db &db, const Clock &clock, const core::Opt
 
 std::optional<OpenTableInfo> OpenTable::findTable(Db &db, const QString &code, int *matches, QString *error)
 {
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT R.Aut_ID, R.R_ID, R.TZContent, R.iType, R.BNo, R.fAut_ID, T.TName "
-                                "FROM B_CRoom R LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
-                                "WHERE lower(R.R_ID) = lower(?)"),
-                 {code}, &q)) {
+    OpenTableInfo t;
+    QVariant typeName;
+    int n = 0;
+    if (!db.eachRow(QStringLiteral("SELECT R.Aut_ID, R.R_ID, R.TZContent, R.iType, R.BNo, R.fAut_ID, T.TName "
+                                   "FROM B_CRoom R LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID "
+                                   "WHERE lower(R.R_ID) = lower(?)"),
+                    {code}, tableReader(t, &typeName, &n))) {
         if (error)
             *error = db.lastError();
         if (matches)
             *matches = 0;
         return std::nullopt;
     }
-    OpenTableInfo t;
-    QVariant typeName;
-    const int n = readTable(q, t, &typeName);
     t.typeName = typeName.toString();
     if (matches)
         *matches = n;
@@ -440,19 +438,13 @@ std::optional<OpenTableInfo> OpenTable::findTable(Db &db, const QString &code, i
     return t;
 }
 
-std::optional<OpenTableReservation> OpenTable::findReservation(Db &db, qint64 autId, QString *error)
+namespace {
+
+const char *const kReservationColumns = "Aut_ID, CNo, CName, Tel, E_Name, Remark, DDate, ODate, MNum, CAut_ID,"
+                                        " B_EmployeeAut_ID, DPay, isPayGath";
+
+OpenTableReservation reservationFrom(const QSqlQuery &q)
 {
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID, CNo, CName, Tel, E_Name, Remark, DDate, ODate, MNum, CAut_ID,"
-                                " B_EmployeeAut_ID, DPay, isPayGath FROM C_Order"
-                                " WHERE Aut_ID = ? AND (IOType IS NULL OR IOType <> -1)"),
-                 {autId}, &q)) {
-        if (error)
-            *error = db.lastError();
-        return std::nullopt;
-    }
-    if (!q.next())
-        return std::nullopt;
     OpenTableReservation r;
     r.autId = q.value(0).toLongLong();
     r.CNo = q.value(1).toString();
@@ -470,20 +462,31 @@ std::optional<OpenTableReservation> OpenTable::findReservation(Db &db, qint64 au
     return r;
 }
 
+} // namespace
+
+std::optional<OpenTableReservation> OpenTable::findReservation(Db &db, qint64 autId, QString *error)
+{
+    std::optional<OpenTableReservation> found;
+    if (!db.eachRow(QStringLiteral("SELECT %1 FROM C_Order WHERE Aut_ID = ? AND (IOType IS NULL OR IOType <> -1)")
+                        .arg(QLatin1String(kReservationColumns)),
+                    {autId}, [&found](const QSqlQuery &q) {
+                        if (!found)
+                            found = reservationFrom(q);
+                    })) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    return found;
+}
+
 QList<OpenTableReservation> OpenTable::billReservations(Db &db, const QString &billNo)
 {
-    QList<OpenTableReservation> rows;
-    QSqlQuery q = db.newQuery();
-    if (!db.exec(QStringLiteral("SELECT Aut_ID FROM C_Order WHERE BNo = ? ORDER BY Aut_ID"), {billNo}, &q))
-        return rows;
-    QList<qint64> ids;
-    while (q.next())
-        ids << q.value(0).toLongLong();
-    q.finish();
-    for (qint64 id : std::as_const(ids))
-        if (auto r = findReservation(db, id))
-            rows << *r;
-    return rows;
+    // Refund rows of the bill are not reservations.
+    return db.rows(QStringLiteral("SELECT %1 FROM C_Order WHERE BNo = ? AND (IOType IS NULL OR IOType <> -1)"
+                                  " ORDER BY Aut_ID")
+                       .arg(QLatin1String(kReservationColumns)),
+                   {billNo}, reservationFrom);
 }
 
 std::optional<OpenTableBill> OpenTable::findBill(Db &db, const QString &billNo, QString *error)

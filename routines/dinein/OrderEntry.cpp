@@ -7,12 +7,16 @@
 #include "Db.h"
 #include "LimitedSale.h"
 #include "Options.h"
+#include "RowBatch.h"
 #include "TableStates.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace zq::dinein {
 
@@ -621,6 +625,98 @@ QVariant intOrNull(int v)
 
 } // namespace
 
+namespace {
+
+// The XFDetail columns an order line fills, in the order of lineRow().
+const char *const kLineColumns =
+    "No, B_ChuPinAut_ID, C_ID, C_Name, Unit, DYPrice, YPrice, SPrice, isTJ, isPrice, isZJ, Amount, disCount, "
+    "Total, TypeName, JGWay, JPrice, XDate, Operator, tcEAut_ID, TCEName, isTaoCan, B_TaoCanAut_ID, TNo";
+
+// The cast types of a batch of lines: its position in the list, then the columns above.
+QStringList lineTypes(const Dialect &d)
+{
+    const QString n = batch::numericType();
+    const QString i = batch::integerType();
+    const QString t;   // text
+    return {i, i, i, t, t, t, n, n, n, i, i, i, n, n, n, t, t, n, d.dateTimeType(), t, i, t, i, i, i};
+}
+
+QVariantList lineRow(int position, int no, const OrderLine &l, const QString &operatorName)
+{
+    return {
+        position,
+        intOrNull(no),
+        l.B_ChuPinAut_ID,
+        l.C_ID,
+        l.C_Name,
+        l.Unit,
+        l.DYPrice.toDb(),
+        l.YPrice.toDb(),
+        l.SPrice.toDb(),
+        l.role == LineRole::Dish && l.isTJ ? 1 : 0,
+        l.role == LineRole::Dish && l.isPrice ? 1 : 0,
+        l.role == LineRole::Dish && l.isZJ ? 1 : 0,
+        l.Amount.toDb(),
+        l.disCount.toDb(),
+        l.Total.toDb(),
+        l.TypeName,
+        l.JGWay,
+        l.JPrice.toDb(),
+        dates::toDb(l.XDate),
+        l.Operator.isEmpty() ? operatorName : l.Operator,
+        idOrNull(l.tcEAut_ID),
+        l.TCEName,
+        l.isHead() ? 1 : 0,
+        l.isMember() ? idOrNull(l.B_TaoCanAut_ID) : idOrNull(0),
+        l.role == LineRole::Dish ? intOrNull(0) : intOrNull(l.TNo),
+    };
+}
+
+// Inserts a batch of lines (not released) and appends their Aut_ID in batch order.
+bool insertLines(Db &db, qint64 billId, const batch::RowBatch &lines, QList<qint64> &ids)
+{
+    const QString cols = QString::fromLatin1(kLineColumns);
+    // v.column1 is the position; the columns follow from v.column2 on.
+    QString select;
+    for (int c = 2; c <= int(cols.count(QLatin1Char(','))) + 2; ++c)
+        select += QStringLiteral(", v.column%1").arg(c);
+    for (const auto &chunk : lines.chunks()) {
+        QList<qint64> made;
+        // One statement numbers its rows in the order they are inserted, which is
+        // the list's (ORDER BY): the ids in ascending order are the lines in order.
+        if (!db.eachRow(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, %1, isPrint) SELECT ?%2, 0 FROM %3"
+                                       " WHERE v.column1 IS NOT NULL ORDER BY v.column1 RETURNING Aut_ID")
+                            .arg(cols, select, chunk.values),
+                        QVariantList{billId} + chunk.params,
+                        [&made](const QSqlQuery &q) { made << q.value(0).toLongLong(); }))
+            return false;
+        if (made.size() != chunk.count) {
+            db.setError(QStringLiteral("%1 of %2 order lines stored").arg(made.size()).arg(chunk.count));
+            return false;
+        }
+        std::sort(made.begin(), made.end());
+        ids << made;
+    }
+    return true;
+}
+
+// The codes among codes that name a limited dish (isXL, as the limited sale reads it).
+std::optional<QSet<QString>> limitedCodes(Db &db, const QStringList &codes)
+{
+    QVariantList values;
+    for (const QString &c : codes)
+        values << c;
+    QSet<QString> limited;
+    for (const auto &list : batch::inLists(values)) {
+        if (!db.eachRow(QStringLiteral("SELECT DISTINCT C_ID FROM B_ChuPin WHERE isXL = 1 AND C_ID IN %1").arg(list.marks),
+                        list.params, [&limited](const QSqlQuery &q) { limited.insert(q.value(0).toString()); }))
+            return std::nullopt;
+    }
+    return limited;
+}
+
+} // namespace
+
 SaveResult OrderEntry::saveOrder(Db &db, const Clock &clock, const core::Options &options,
                                  const QString &operatorName, const OrderBill &bill, const QList<OrderLine> &lines,
                                  bool release)
@@ -640,86 +736,71 @@ SaveResult OrderEntry::saveOrder(Db &db, const Clock &clock, const core::Options
     };
 
     {
-        // Declared before the transaction so that it is released after the rollback.
-        QSqlQuery ins = db.newQuery();
         Transaction tx(db);
         if (!tx.isActive())
             return fail(db.lastError());
 
-        const auto stored =
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ?"), {bill.autId});
-        if (!stored)
+        // The bill's table and the number of its lines stored already.
+        const auto head = db.firstRow(QStringLiteral("SELECT R_ID, (SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ?)"
+                                                     " FROM XFMaster WHERE Aut_ID = ?"),
+                                      {bill.autId, bill.autId});
+        if (!head)
             return fail(db.lastError());
-        const auto table = db.scalar(QStringLiteral("SELECT R_ID FROM XFMaster WHERE Aut_ID = ?"), {bill.autId});
-        if (!table)
-            return fail(db.lastError());
-        if (table->isNull())
+        if (head->isEmpty() || head->value(0).isNull())
             return fail(QStringLiteral("bill %1 not found").arg(bill.autId));
-        const auto state = core::TableStates::SetTableState(db, clock, table->toString(), core::OpSetState,
+        const auto state = core::TableStates::SetTableState(db, clock, head->value(0).toString(), core::OpSetState,
                                                             core::TableOrdered, bill.billNo);
         if (!state.ok())
             return fail(state.error);
 
-        int n = stored->toInt();
-        if (!ins.prepare(QStringLiteral(
-                "INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, Unit, DYPrice, YPrice, "
-                "SPrice, isTJ, isPrice, isZJ, Amount, disCount, Total, TypeName, JGWay, JPrice, XDate, Operator, "
-                "tcEAut_ID, TCEName, isTaoCan, B_TaoCanAut_ID, TNo, isPrint) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING Aut_ID")))
-            return fail(ins.lastError().text());
+        // Only lines of a limited dish go through the limited sale: for any other
+        // dish it reads no row and changes nothing.
+        QStringList codes;
+        for (const OrderLine &l : lines)
+            if (!codes.contains(l.C_ID))
+                codes << l.C_ID;
+        const auto limited = limitedCodes(db, codes);
+        if (!limited)
+            return fail(db.lastError());
+
+        // The lines go in batches; a limited line is counted after the lines
+        // before it are stored, as when each line was counted and stored in turn.
+        batch::RowBatch pending(lineTypes(db.dialect()));
+        auto flush = [&]() {
+            const bool done = insertLines(db, bill.autId, pending, r.lineIds);
+            pending = batch::RowBatch(lineTypes(db.dialect()));
+            return done;
+        };
+        int n = head->value(1).toInt();
         for (const OrderLine &l : lines) {
             ++n;
             const int no = l.isHead() ? 0 : n;
-            const auto limit = core::LimitedSale::CheckLimitedSale(db, l.C_ID, l.Amount);
-            if (limit.outcome == core::LimitedSaleResult::Outcome::Failed)
-                return fail(limit.error);
-            if (limit.outcome == core::LimitedSaleResult::Outcome::Refused) {
-                tx.rollback();
-                SaveResult refused;
-                refused.refused = true;
-                refused.refusedName = l.C_Name;
-                refused.remaining = limit.quantity;
-                refused.message = QStringLiteral("出品【%1】限量销售，剩下%2")
-                                      .arg(l.C_Name, limit.quantity.toPlainString());
-                return refused;
+            if (limited->contains(l.C_ID)) {
+                if (!flush()) {
+                    db.setRollbackOnly();
+                    return fail(db.lastError());
+                }
+                const auto limit = core::LimitedSale::CheckLimitedSale(db, l.C_ID, l.Amount);
+                if (limit.outcome == core::LimitedSaleResult::Outcome::Failed)
+                    return fail(limit.error);
+                if (limit.outcome == core::LimitedSaleResult::Outcome::Refused) {
+                    tx.rollback();
+                    SaveResult refused;
+                    refused.refused = true;
+                    refused.refusedName = l.C_Name;
+                    refused.remaining = limit.quantity;
+                    refused.message = QStringLiteral("出品【%1】限量销售，剩下%2")
+                                          .arg(l.C_Name, limit.quantity.toPlainString());
+                    return refused;
+                }
             }
-            const QVariantList values{
-                bill.autId,
-                intOrNull(no),
-                l.B_ChuPinAut_ID,
-                l.C_ID,
-                l.C_Name,
-                l.Unit,
-                l.DYPrice.toDb(),
-                l.YPrice.toDb(),
-                l.SPrice.toDb(),
-                l.role == LineRole::Dish && l.isTJ ? 1 : 0,
-                l.role == LineRole::Dish && l.isPrice ? 1 : 0,
-                l.role == LineRole::Dish && l.isZJ ? 1 : 0,
-                l.Amount.toDb(),
-                l.disCount.toDb(),
-                l.Total.toDb(),
-                l.TypeName,
-                l.JGWay,
-                l.JPrice.toDb(),
-                dates::toDb(l.XDate),
-                l.Operator.isEmpty() ? operatorName : l.Operator,
-                idOrNull(l.tcEAut_ID),
-                l.TCEName,
-                l.isHead() ? 1 : 0,
-                l.isMember() ? idOrNull(l.B_TaoCanAut_ID) : idOrNull(0),
-                l.role == LineRole::Dish ? intOrNull(0) : intOrNull(l.TNo),
-            };
-            for (int i = 0; i < values.size(); ++i)
-                ins.bindValue(i, Db::sqlValue(values.at(i)));
-            if (!ins.exec() || !ins.next()) {
-                db.setRollbackOnly();
-                return fail(ins.lastError().text());
-            }
-            r.lineIds << ins.value(0).toLongLong();
+            pending.add(lineRow(int(pending.size()), no, l, operatorName));
             r.numbers << no;
         }
-        ins.finish();
+        if (!flush()) {
+            db.setRollbackOnly();
+            return fail(db.lastError());
+        }
         if (!tx.commit())
             return fail(db.lastError());
     }
@@ -733,18 +814,17 @@ SaveResult OrderEntry::saveOrder(Db &db, const Clock &clock, const core::Options
     if (release) {
         // Released only once stored: a failed save above has returned already.
         Transaction tx(db);
-        QStringList marks;
         QVariantList ids;
-        for (qint64 id : r.lineIds) {
-            marks << QStringLiteral("?");
+        for (qint64 id : r.lineIds)
             ids << id;
+        bool done = tx.isActive();
+        for (const auto &list : batch::inLists(ids)) {
+            done = done
+                   && db.exec(QStringLiteral("UPDATE XFDetail SET isPrint = 1, PrintType = 0 WHERE isPrint = 0 AND Aut_ID IN %1")
+                                  .arg(list.marks),
+                              list.params);
         }
-        const bool done = tx.isActive()
-                          && db.exec(QStringLiteral("UPDATE XFDetail SET isPrint = 1, PrintType = 0 "
-                                                    "WHERE isPrint = 0 AND Aut_ID IN (%1)")
-                                         .arg(marks.join(QLatin1Char(','))),
-                                     ids)
-                          && tx.commit();
+        done = done && tx.commit();
         if (done)
             r.released = true;
         else

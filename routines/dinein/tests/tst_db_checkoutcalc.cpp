@@ -11,6 +11,7 @@
 
 using namespace zq;
 using namespace zq::dinein;
+using zqtest::insertId;
 using zqtest::moneyOf;
 
 namespace {
@@ -180,6 +181,120 @@ private slots:
         QVERIFY(r.totals.segmentsStored);
         QCOMPARE(moneyOf(t.db(), "SELECT UseTime FROM XFMaster WHERE Aut_ID = ?", {f.bill}), M("3"));
         QCOMPARE(moneyOf(t.db(), "SELECT RoomTotal FROM XFMaster WHERE Aut_ID = ?", {f.bill}), M("150"));
+    }
+
+    // What the loader takes from the header's mode and plan, and the stored coupons.
+    void loadModePlanAndCoupons_data()
+    {
+        QTest::addColumn<QString>("mode");   // "fixture", "missing" or "none"
+        QTest::addColumn<QString>("plan");   // "fixture", "missing", "no factor" or "none"
+        QTest::addColumn<bool>("hasPlan");
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("tea");
+        QTest::newRow("mode and plan on file") << "fixture" << "fixture" << true << "0.9" << "5";
+        QTest::newRow("plan without a factor") << "fixture" << "no factor" << true << "1" << "5";
+        QTest::newRow("plan and mode gone") << "missing" << "missing" << false << "1" << "0";
+        QTest::newRow("none chosen") << "none" << "none" << false << "1" << "0";
+    }
+    void loadModePlanAndCoupons()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, plan);
+        QFETCH(bool, hasPlan);
+        QFETCH(QString, factor);
+        QFETCH(QString, tea);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY(f.build(db));
+        auto pick = [](const QString &how, qint64 id) {
+            return how == "none" ? QVariant(QMetaType(QMetaType::LongLong)) : QVariant(how == "missing" ? id + 100 : id);
+        };
+        QVERIFY(db.exec("UPDATE XFMaster SET B_XFAut_ID = ?, disFAAut_ID = ? WHERE Aut_ID = ?",
+                        {pick(mode, f.mode), pick(plan, f.plan), f.bill}));
+        if (plan == "no factor")
+            QVERIFY(db.exec("UPDATE disFA SET discount = NULL WHERE Aut_ID = ?", {f.plan}));
+        // Two coupons of the bill; one of another bill does not count.
+        QVERIFY(db.exec("INSERT INTO XFTicket (BNo, XFMasterAut_ID, T_ID, T_Name, Money) VALUES"
+                        " ('B001', ?, 'Q1', '券', 12), ('B001', ?, 'Q2', '券', 3.5), ('B002', 0, 'Q3', '券', 50)",
+                        {f.bill, f.bill}));
+        QVERIFY(db.exec("INSERT INTO B_XFTime (B_XFAut_ID, XBDate, XEDate, XDType, XPrice) VALUES (?, ?, ?, '次日', 60)",
+                        {f.mode, QDateTime(QDate(2000, 1, 1), QTime(22, 0)), QDateTime(QDate(2000, 1, 1), QTime(2, 0))}));
+
+        QString error;
+        const auto b = CheckoutCalc::load(db, "B001", &error);
+        QVERIFY2(b, qPrintable(error));
+        QCOMPARE(b->billId, f.bill);
+        QCOMPARE(b->hasPlan, hasPlan);
+        QCOMPARE(b->planFactor, M(factor));
+        QCOMPARE(b->dishFactors.isEmpty(), !hasPlan);
+        if (hasPlan)
+            QCOMPARE(b->dishFactors.value(f.main), M("0.8"));
+        QCOMPARE(b->teaPerGuest, M(tea));
+        QCOMPARE(b->serviceRate, mode == "fixture" ? M("10") : Money());
+        QCOMPARE(b->roomPrice, mode == "fixture" ? M("30") : Money());
+        QCOMPARE(b->periods.size(), mode == "fixture" ? 1 : 0);
+        if (mode == "fixture")
+            QVERIFY(b->periods.first().nextDay && b->periods.first().price == M("60"));
+        QCOMPARE(b->coupons, M("15.5"));
+        QCOMPARE(b->lines.size(), 4);
+        QCOMPARE(b->guests, 2);
+        QCOMPARE(b->deposit, M("20"));
+    }
+
+    // Every line of a long bill gets its own amounts back, whatever statements
+    // carry them; lines of other bills stay as they are.
+    void longBillWritten_data()
+    {
+        QTest::addColumn<int>("extra");   // lines beyond the fixture's four
+        QTest::newRow("4 lines") << 0;
+        QTest::newRow("64 lines") << 60;
+        QTest::newRow("65 lines") << 61;
+        QTest::newRow("140 lines") << 136;
+    }
+    void longBillWritten()
+    {
+        QFETCH(int, extra);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY(f.build(db));
+        for (int i = 0; i < extra; ++i)
+            QVERIFY(db.exec("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, DYPrice, YPrice, SPrice, Amount,"
+                            " disCount) VALUES (?, ?, ?, ?, ?, ?, 1)",
+                            {f.bill, i % 2 ? f.main : f.side, 10 + i, 10 + i, 10 + i, 1 + i % 3}));
+        const qint64 other = insertId(db, "INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, DYPrice, YPrice,"
+                                          " SPrice, Amount, disCount, Total) VALUES (0, ?, 7, 7, 7, 1, 1, 7)",
+                                      {f.main});
+        QVERIFY(other);
+
+        const auto r = CheckoutCalc::Recalculate(db, clock, CheckoutOptions{}, "B001");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(int(r.bill.lines.size()), 4 + extra);
+        QSqlQuery q;
+        QVERIFY(db.exec("SELECT Aut_ID, disCount, SPrice, YTotal, Total FROM XFDetail WHERE XFMasterAut_ID = ?"
+                        " ORDER BY Aut_ID",
+                        {f.bill}, &q));
+        for (const CheckoutLine &l : r.bill.lines) {
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toLongLong(), l.id);
+            QCOMPARE(Money::fromDb(q.value(1)), l.disCount);
+            QCOMPARE(Money::fromDb(q.value(2)), l.sPrice);
+            QCOMPARE(Money::fromDb(q.value(3)), l.yTotal);
+            QCOMPARE(Money::fromDb(q.value(4)), l.total);
+        }
+        QVERIFY(!q.next());
+        // The extra lines: the main course at 0.8 of its price, the side dish at full price.
+        for (int i = 0; i < extra; ++i) {
+            const CheckoutLine &l = r.bill.lines.at(4 + i);
+            const Money price = Money::fromInt(10 + i);
+            QCOMPARE(l.sPrice, i % 2 ? price.mul(M("0.8")) : price);
+            QCOMPARE(l.total, l.sPrice * (1 + i % 3));
+        }
+        QCOMPARE(moneyOf(db, "SELECT Total FROM XFDetail WHERE Aut_ID = ?", {other}), M("7"));
+        QCOMPARE(moneyOf(db, "SELECT disCount FROM XFDetail WHERE Aut_ID = ?", {other}), M("1"));
     }
 
     // A closed bill and an unknown number are left alone; coupons held by the window count.

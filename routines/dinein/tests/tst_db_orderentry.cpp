@@ -165,6 +165,73 @@ private slots:
         QVERIFY(s.db().exec("DELETE FROM B_Memo"));
     }
 
+    // Long orders go in several statements and a limited dish is counted in its
+    // turn: every line keeps its own values, number and id, in list order.
+    void longOrderStoredInOrder_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QList<int>>("limitedAt");   // lines of the limited dish (5 left)
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("one line") << 1 << QList<int>{} << true;
+        QTest::newRow("one line, limited") << 1 << QList<int>{0} << true;
+        QTest::newRow("17 lines") << 17 << QList<int>{} << true;
+        QTest::newRow("40 lines, limited first, between and last") << 40 << QList<int>{0, 15, 16, 39} << true;
+        QTest::newRow("sixth limited line refused") << 30 << QList<int>{2, 20, 21, 22, 23, 24} << false;
+    }
+    void longOrderStoredInOrder()
+    {
+        QFETCH(int, lines);
+        QFETCH(QList<int>, limitedAt);
+        QFETCH(bool, saved);
+        Shop s;
+        ZQ_REQUIRE_DB(s.t);
+        QVERIFY(s.ok);
+        QVERIFY(s.db().exec("INSERT INTO XFDetail (XFMasterAut_ID, No, C_ID, Amount, TypeName, isPrint) "
+                            "VALUES (?, 1, 'D01', 1, '点单', 1)", {s.ids.bill}));
+        const Dish chicken = s.dish("D01");
+        const Dish duck = s.dish("D05");
+        for (int i = 0; i < lines; ++i) {
+            if (limitedAt.contains(i)) {
+                s.order.addDish(duck, duck.Unit1, duck.UPrice1, duck.UPrice1);
+            } else {
+                // A quantity and a price of its own, so that no line takes another's values.
+                const int k = s.order.addDish(chicken, chicken.Unit1, chicken.UPrice1, Money::fromInt(100 + i));
+                s.order.setAmount(k, Money::fromInt(i + 1));
+            }
+        }
+        const SaveResult r = s.save(true);
+        QCOMPARE(r.ok, saved);
+        QCOMPARE(s.count("SELECT COUNT(*) FROM XFDetail"), saved ? lines + 1 : 1);
+        QCOMPARE(Money::fromDb(*s.db().scalar("SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'D05'")),
+                 Money::fromInt(saved ? int(limitedAt.size()) : 0));
+        if (!saved) {
+            QVERIFY(r.refused);
+            QCOMPARE(r.message, QStringLiteral("出品【烤鸭】限量销售，剩下0"));
+            QCOMPARE(s.tableState(), 2);
+            return;
+        }
+        QVERIFY(r.released);
+        QCOMPARE(int(r.lineIds.size()), lines);
+        QSqlQuery q = s.db().newQuery();
+        QVERIFY(s.db().exec("SELECT Aut_ID, No, C_ID, SPrice, Amount, Total, isPrint FROM XFDetail "
+                            "WHERE XFMasterAut_ID = ? AND No > 1 ORDER BY Aut_ID", {s.ids.bill}, &q));
+        for (int i = 0; i < lines; ++i) {
+            QVERIFY(q.next());
+            const bool limited = limitedAt.contains(i);
+            QCOMPARE(q.value(0).toLongLong(), r.lineIds.at(i));
+            QCOMPARE(q.value(1).toInt(), i + 2);
+            QCOMPARE(r.numbers.at(i), i + 2);
+            QCOMPARE(q.value(2).toString(), limited ? QStringLiteral("D05") : QStringLiteral("D01"));
+            const Money price = limited ? Money::fromInt(98) : Money::fromInt(100 + i);
+            const int amount = limited ? 1 : i + 1;
+            QCOMPARE(Money::fromDb(q.value(3)), price);
+            QCOMPARE(Money::fromDb(q.value(4)), Money::fromInt(amount));
+            QCOMPARE(Money::fromDb(q.value(5)), price * amount);
+            QCOMPARE(q.value(6).toInt(), 1);
+        }
+        QVERIFY(!q.next());
+    }
+
     void availabilityWhenAdding_data()
     {
         QTest::addColumn<QString>("code");
