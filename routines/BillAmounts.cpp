@@ -102,7 +102,9 @@ bool writeLineAmounts(Db &db, const QVector<BillLine> &lines)
         QStringList marks;
         QVariantList factors, grosses, totals, ids;
         for (int i = 0; i < rows; ++i) {
-            whens << QStringLiteral("WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+            // The ELSE column gives PostgreSQL the type of the values; SQLite
+            // stores them by the column's affinity, as a plain bound value.
+            whens << QStringLiteral("WHEN ? THEN ?");
             marks << QStringLiteral("?");
             if (i < n) {
                 const BillLine &l = lines.at(from + i);
