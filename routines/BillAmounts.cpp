@@ -87,7 +87,7 @@ bool loadLinesWithPlanFactors(Db &db, qint64 billId, const QVariant &planId, QVe
 bool writeLineAmounts(Db &db, const QVector<BillLine> &lines)
 {
     // One UPDATE per batch of lines, each column a CASE over the line ids. A batch
-    // is padded with ids that match no line (NULL) to 8, 16, 32 or 64 lines, so a
+    // is padded with ids that match no line (NULL) to a multiple of 8 lines, so a
     // few statement texts serve every bill. On PostgreSQL "Aut_ID IN" walks the
     // primary key in order, so the lines are locked in Aut_ID order, as one update
     // per line did. (SQLite would build a temporary table for UPDATE ... FROM
@@ -95,9 +95,7 @@ bool writeLineAmounts(Db &db, const QVector<BillLine> &lines)
     constexpr int kMaxBatch = 64;
     for (qsizetype from = 0; from < lines.size(); from += kMaxBatch) {
         const int n = int(qMin<qsizetype>(kMaxBatch, lines.size() - from));
-        int rows = 8;
-        while (rows < n)
-            rows *= 2;
+        const int rows = (n + 7) / 8 * 8;
         QStringList whens;
         QStringList marks;
         QVariantList factors, grosses, totals, ids;
