@@ -4,6 +4,8 @@
 #include "Rounding.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 
 namespace zq::core::bill {
 
@@ -26,62 +28,127 @@ Money fromInt128(Int128 v)
     return Money::fromRaw(qint64(v));
 }
 
+const QString kLineColumns = QStringLiteral(
+    "D.Aut_ID, D.B_ChuPinAut_ID, D.Amount, D.SongAmount, D.TuiAmount, D.FeiAmount, D.DYPrice, D.YPrice, D.SPrice,"
+    " D.disCount, D.AddPrice, D.JPrice, D.YTotal, D.Total, D.isTJ, D.isZJ, C.isCYZDJ");
+
+// A line from the columns of kLineColumns, first in the row.
+BillLine lineFrom(const QSqlQuery &q)
+{
+    BillLine l;
+    l.id = q.value(0).toLongLong();
+    l.dish = q.value(1).toLongLong();
+    l.amount = Money::fromDb(q.value(2));
+    l.song = Money::fromDb(q.value(3));
+    l.tui = Money::fromDb(q.value(4));
+    l.fei = Money::fromDb(q.value(5));
+    l.dyPrice = Money::fromDb(q.value(6));
+    l.yPrice = Money::fromDb(q.value(7));
+    l.sPrice = Money::fromDb(q.value(8));
+    l.disCount = factorOf(q.value(9));
+    l.addPrice = Money::fromDb(q.value(10));
+    l.jPrice = Money::fromDb(q.value(11));
+    l.yTotal = Money::fromDb(q.value(12));
+    l.total = Money::fromDb(q.value(13));
+    l.isTJ = q.value(14).toInt() != 0;
+    l.isZJ = q.value(15).toInt() != 0;
+    l.notForMinimum = q.value(16).toInt() != 0;
+    return l;
+}
+
 } // namespace
 
 bool loadLines(Db &db, qint64 billId, QVector<BillLine> &lines)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT D.Aut_ID, D.B_ChuPinAut_ID, D.Amount, D.SongAmount, D.TuiAmount,"
-                                " D.FeiAmount, D.DYPrice, D.YPrice, D.SPrice, D.disCount, D.AddPrice, D.JPrice,"
-                                " D.YTotal, D.Total, D.isTJ, D.isZJ, C.isCYZDJ"
-                                " FROM XFDetail D LEFT JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-                                " WHERE D.XFMasterAut_ID = ? ORDER BY D.Aut_ID"),
-                 {billId}, &q))
-        return false;
-    while (q.next()) {
-        BillLine l;
-        l.id = q.value(0).toLongLong();
-        l.dish = q.value(1).toLongLong();
-        l.amount = Money::fromDb(q.value(2));
-        l.song = Money::fromDb(q.value(3));
-        l.tui = Money::fromDb(q.value(4));
-        l.fei = Money::fromDb(q.value(5));
-        l.dyPrice = Money::fromDb(q.value(6));
-        l.yPrice = Money::fromDb(q.value(7));
-        l.sPrice = Money::fromDb(q.value(8));
-        l.disCount = factorOf(q.value(9));
-        l.addPrice = Money::fromDb(q.value(10));
-        l.jPrice = Money::fromDb(q.value(11));
-        l.yTotal = Money::fromDb(q.value(12));
-        l.total = Money::fromDb(q.value(13));
-        l.isTJ = q.value(14).toInt() != 0;
-        l.isZJ = q.value(15).toInt() != 0;
-        l.notForMinimum = q.value(16).toInt() != 0;
-        lines.append(l);
+    return db.eachRow(QStringLiteral("SELECT ") + kLineColumns
+                          + QStringLiteral(" FROM XFDetail D LEFT JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+                                           " WHERE D.XFMasterAut_ID = ? ORDER BY D.Aut_ID"),
+                      {billId}, [&](const QSqlQuery &q) { lines.append(lineFrom(q)); });
+}
+
+bool loadLinesWithPlanFactors(Db &db, qint64 billId, const QVariant &planId, QVector<BillLine> &lines,
+                              QVector<std::optional<Money>> &planFactors)
+{
+    // vwm_DisFA joins dishes to the plan rows of their category; one row at most
+    // per plan and category (unique index), so at most one per line.
+    return db.eachRow(QStringLiteral("SELECT ") + kLineColumns
+                          + QStringLiteral(", F.Aut_ID, F.Discount"
+                                           " FROM XFDetail D LEFT JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+                                           " LEFT JOIN disFADetail F ON F.disFAAut_ID = ?"
+                                           " AND F.B_ChuPinTypeAut_ID = C.B_ChuPinTypeAut_ID"
+                                           " WHERE D.XFMasterAut_ID = ? ORDER BY D.Aut_ID"),
+                      {planId, billId}, [&](const QSqlQuery &q) {
+                          lines.append(lineFrom(q));
+                          planFactors.append(q.value(17).isNull() ? std::nullopt
+                                                                  : std::optional<Money>(factorOf(q.value(18))));
+                      });
+}
+
+bool writeLineAmounts(Db &db, const QVector<BillLine> &lines)
+{
+    // One UPDATE per batch of lines, each column a CASE over the line ids. A batch
+    // is padded with ids that match no line (NULL) to a multiple of 8 lines, so a
+    // few statement texts serve every bill. On PostgreSQL "Aut_ID IN" walks the
+    // primary key in order, so the lines are locked in Aut_ID order, as one update
+    // per line did. (SQLite would build a temporary table for UPDATE ... FROM
+    // VALUES on every run, which costs more than the statements saved.)
+    constexpr int kMaxBatch = 64;
+    for (qsizetype from = 0; from < lines.size(); from += kMaxBatch) {
+        const int n = int(qMin<qsizetype>(kMaxBatch, lines.size() - from));
+        const int rows = (n + 7) / 8 * 8;
+        QStringList whens;
+        QStringList marks;
+        QVariantList factors, grosses, totals, ids;
+        for (int i = 0; i < rows; ++i) {
+            // The ELSE column gives PostgreSQL the type of the values; SQLite
+            // stores them by the column's affinity, as a plain bound value.
+            whens << QStringLiteral("WHEN ? THEN ?");
+            marks << QStringLiteral("?");
+            if (i < n) {
+                const BillLine &l = lines.at(from + i);
+                factors << l.id << l.disCount.toDb();
+                grosses << l.id << l.yTotal.toDb();
+                totals << l.id << l.total.toDb();
+                ids << l.id;
+            } else {
+                factors << QVariant() << QVariant();
+                grosses << QVariant() << QVariant();
+                totals << QVariant() << QVariant();
+                ids << QVariant();
+            }
+        }
+        const QString cases = whens.join(QLatin1Char(' '));
+        if (!db.exec(QStringLiteral("UPDATE XFDetail SET disCount = CASE Aut_ID %1 ELSE disCount END,"
+                                    " YTotal = CASE Aut_ID %1 ELSE YTotal END, Total = CASE Aut_ID %1 ELSE Total END"
+                                    " WHERE Aut_ID IN (%2)")
+                         .arg(cases, marks.join(QStringLiteral(", "))),
+                     factors + grosses + totals + ids))
+            return false;
     }
     return true;
 }
 
 bool loadConsumptionCharges(Db &db, const QVariant &modeId, ConsumptionCharges &charges)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney, FWL FROM B_XF WHERE Aut_ID = ?"), {modeId}, &q))
+    const auto row = db.firstRow(QStringLiteral("SELECT PerMoney, ZDXF, RoomMoney, FWL FROM B_XF WHERE Aut_ID = ?"),
+                                 {modeId});
+    if (!row)
         return false;
-    if (q.next()) {
-        charges.teaPerGuest = Money::fromDb(q.value(0));
-        charges.minimumSpend = Money::fromDb(q.value(1));
-        charges.roomPrice = Money::fromDb(q.value(2));
-        charges.serviceRate = Money::fromDb(q.value(3));
+    if (!row->isEmpty()) {
+        charges.teaPerGuest = Money::fromDb(row->value(0));
+        charges.minimumSpend = Money::fromDb(row->value(1));
+        charges.roomPrice = Money::fromDb(row->value(2));
+        charges.serviceRate = Money::fromDb(row->value(3));
     }
     return true;
 }
 
 bool loadPlanFactor(Db &db, const QVariant &planId, std::optional<Money> *factor)
 {
-    QSqlQuery q;
-    if (!db.exec(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = ?"), {planId}, &q))
+    const auto row = db.firstRow(QStringLiteral("SELECT discount FROM disFA WHERE Aut_ID = ?"), {planId});
+    if (!row)
         return false;
-    *factor = q.next() ? std::optional<Money>(factorOf(q.value(0))) : std::nullopt;
+    *factor = row->isEmpty() ? std::nullopt : std::optional<Money>(factorOf(row->value(0)));
     return true;
 }
 
@@ -93,12 +160,8 @@ bool loadDishFactors(Db &db, const QVariant &planId, std::optional<qint64> onlyB
         sql += QStringLiteral(" AND Expr1 IN (SELECT B_ChuPinAut_ID FROM XFDetail WHERE XFMasterAut_ID = ?)");
         values << *onlyBill;
     }
-    QSqlQuery q;
-    if (!db.exec(sql, values, &q))
-        return false;
-    while (q.next())
-        factors.insert(q.value(0).toLongLong(), factorOf(q.value(1)));
-    return true;
+    return db.eachRow(sql, values,
+                      [&](const QSqlQuery &q) { factors.insert(q.value(0).toLongLong(), factorOf(q.value(1))); });
 }
 
 Money factorOf(const QVariant &v)

@@ -50,6 +50,12 @@ namespace bill {
 
 // The lines of a bill in Aut_ID order.
 bool loadLines(Db &db, qint64 billId, QVector<BillLine> &lines);
+// The same, read together with the factor the discount plan planId gives each
+// line's dish (the plan's factor for the dish's category, as vwm_DisFA has it):
+// planFactors[i] belongs to lines[i] and is nullopt when the plan gives that dish
+// none or planId is NULL.
+bool loadLinesWithPlanFactors(Db &db, qint64 billId, const QVariant &planId, QVector<BillLine> &lines,
+                              QVector<std::optional<Money>> &planFactors);
 // The charges of a consumption mode; none when there is no such mode.
 bool loadConsumptionCharges(Db &db, const QVariant &modeId, ConsumptionCharges &charges);
 // The whole-bill factor of a discount plan (disFA.discount); nullopt in *factor
@@ -59,6 +65,10 @@ bool loadPlanFactor(Db &db, const QVariant &planId, std::optional<Money> *factor
 // that bill.
 bool loadDishFactors(Db &db, const QVariant &planId, std::optional<qint64> onlyBill,
                      QHash<qint64, Money> &factors);
+
+// Writing. Stores disCount, YTotal and Total of every line (by its id) in a few
+// statements whatever the number of lines.
+bool writeLineAmounts(Db &db, const QVector<BillLine> &lines);
 
 // A stored factor; none (NULL) means not discounted.
 Money factorOf(const QVariant &v);

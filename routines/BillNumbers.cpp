@@ -5,7 +5,9 @@
 #include "Db.h"
 
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include <QSet>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QVariant>
 
 namespace zq::core {
@@ -18,14 +20,25 @@ bool plainIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-struct Rule {
-    qint64 autId = 0;
-    QString prefix;
-    bool withOperator = false, withYear = false, withDate = false, perDate = false, use = false;
-    int length = 0;
-    qint64 lastId = 0;
-    QDate lastDay;
-};
+// A table and column once found in the catalogue stay known for the life of the
+// connection, so that drawing numbers does not ask the catalogue each time. Only
+// names that exist are kept; a Db is used on the thread that opened it.
+bool knownColumn(Db &db, const QString &table, const QString &column)
+{
+    thread_local QSet<QString> known;
+    const ConnectionParams &p = db.params();
+    const QString key = QStringList{db.database().connectionName(), p.file, p.host, QString::number(p.port),
+                                    p.database, table.toLower(), column.toLower()}
+                            .join(QChar(0x1f));
+    if (known.contains(key))
+        return true;
+    if (!db.columnExists(table, column))
+        return false;
+    if (known.size() >= 256)
+        known.clear();
+    known.insert(key);
+    return true;
+}
 
 } // namespace
 
@@ -57,20 +70,23 @@ BillNumberResult BillNumbers::NextBillNumberIn(Db &db, const Clock &clock, const
 {
     BillNumberResult r;
     // The table and column become part of the SQL text: only names the catalogue knows.
-    if (!plainIdentifier(searchTable) || !plainIdentifier(column) || !db.tableExists(searchTable)
-        || !db.columnExists(searchTable, column)) {
+    if (!plainIdentifier(searchTable) || !plainIdentifier(column) || !knownColumn(db, searchTable, column)) {
         r.error = QStringLiteral("unknown number column %1.%2").arg(searchTable, column);
         return r;
     }
     const QDate today = clock.today();
+    const QVariant dayStart = dates::toDb(dates::startOfDay(today));
+    const Dialect &d = db.dialect();
 
-    // A kind seen for the first time gets a rule row with the table's defaults.
-    if (!db.exec(QStringLiteral("INSERT INTO D_BID (BillType, LastID, uDate) VALUES (?, 0, ?) "
-                                "ON CONFLICT (BillType) DO NOTHING"),
-                 {ruleKey, dates::toDb(dates::startOfDay(today))})) {
-        r.error = db.lastError();
-        return r;
-    }
+    // The counter moves and the rule is read in one statement, which takes the
+    // rule row's lock. A per-day counter restarts at 1 on a new day; SET sees the
+    // values from before the update.
+    const QString draw = QStringLiteral("UPDATE D_BID SET LastID = CASE WHEN isPerDate <> 0 AND (uDate IS NULL OR %1 <> ?)"
+                                        " THEN 1 ELSE COALESCE(LastID, 0) + 1 END, uDate = ?"
+                                        " WHERE BillType = ? AND isUse <> 0"
+                                        " RETURNING Prex, isOperator, isYear, isDate, iLen, LastID")
+                             .arg(d.datePart(QStringLiteral("uDate")));
+    const QVariantList drawValues{dates::toDbText(today), dayStart, ruleKey};
 
     // Candidates strictly increase after the first try, so at most one try per
     // existing row can meet a number in use; the bound only guards against a
@@ -92,52 +108,61 @@ BillNumberResult BillNumbers::NextBillNumberIn(Db &db, const Clock &clock, const
             if (r.tries >= maxTries)
                 break;
         }
-        Rule rule;
-        qint64 counter = 0;
+        QSqlRecord rule;
         {
             // The counter moves in its own short write transaction (it joins the
             // caller's when one is open), so two stations never draw the same value.
             Transaction tx(db);
-            QSqlQuery q = db.newQuery();
-            if (!tx.isActive()
-                || !db.exec(QStringLiteral("SELECT Aut_ID, Prex, isOperator, isYear, isDate, iLen, LastID, isPerDate, "
-                                           "isUse, uDate FROM D_BID WHERE BillType = ?")
-                                + db.dialect().forUpdate(),
-                            {ruleKey}, &q)) {
+            if (!tx.isActive()) {
                 r.error = db.lastError();
                 return r;
             }
-            if (!q.next()) {
-                r.error = QStringLiteral("numbering rule %1 missing").arg(ruleKey);
-                return r;
+            for (int pass = 0;; ++pass) {
+                const auto drawn = db.firstRow(draw, drawValues);
+                if (!drawn) {
+                    r.error = db.lastError();
+                    return r;
+                }
+                if (!drawn->isEmpty()) {
+                    rule = *drawn;
+                    break;
+                }
+                // Nothing drawn: the kind's numbering is switched off, or the kind
+                // is new.
+                const auto use = db.scalar(QStringLiteral("SELECT COALESCE(isUse, 0) FROM D_BID WHERE BillType = ?")
+                                               + d.forUpdate(),
+                                           {ruleKey});
+                if (!use) {
+                    r.error = db.lastError();
+                    return r;
+                }
+                if (!use->isNull() && use->toInt() == 0) {
+                    tx.commit();
+                    r.ok = true;
+                    return r;
+                }
+                if (pass > 0) {
+                    r.error = QStringLiteral("numbering rule %1 missing").arg(ruleKey);
+                    return r;
+                }
+                // A kind seen for the first time gets a rule row with the table's defaults.
+                if (use->isNull()
+                    && !db.exec(QStringLiteral("INSERT INTO D_BID (BillType, LastID, uDate) VALUES (?, 0, ?) "
+                                               "ON CONFLICT (BillType) DO NOTHING"),
+                                {ruleKey, dayStart})) {
+                    r.error = db.lastError();
+                    return r;
+                }
             }
-            rule.autId = q.value(0).toLongLong();
-            rule.prefix = q.value(1).toString();
-            rule.withOperator = q.value(2).toInt() != 0;
-            rule.withYear = q.value(3).toInt() != 0;
-            rule.withDate = q.value(4).toInt() != 0;
-            rule.length = q.value(5).toInt();
-            rule.lastId = q.value(6).toLongLong();
-            rule.perDate = q.value(7).toInt() != 0;
-            rule.use = q.value(8).toInt() != 0;
-            rule.lastDay = dates::dateFromDb(q.value(9));
-            q.finish();
-            if (!rule.use) {
-                tx.commit();
-                r.ok = true;
-                return r;
-            }
-            counter = (rule.perDate && rule.lastDay != today) ? 1 : rule.lastId + 1;
-            if (!db.exec(QStringLiteral("UPDATE D_BID SET LastID = ?, uDate = ? WHERE Aut_ID = ?"),
-                         {counter, dates::toDb(dates::startOfDay(today)), rule.autId})
-                || !tx.commit()) {
+            if (!tx.commit()) {
                 r.error = db.lastError();
                 return r;
             }
         }
         ++r.tries;
-        const QString candidate = formatNumber(rule.prefix, rule.withOperator, operatorId, rule.withYear,
-                                               rule.withDate, rule.length, counter, today);
+        const QString candidate = formatNumber(rule.value(0).toString(), rule.value(1).toInt() != 0, operatorId,
+                                               rule.value(2).toInt() != 0, rule.value(3).toInt() != 0,
+                                               rule.value(4).toInt(), rule.value(5).toLongLong(), today);
         // "<> ''" lets the partial unique index of the number column serve the look-up.
         auto used = db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %2 <> '' LIMIT 1").arg(searchTable, column),
                               {candidate});

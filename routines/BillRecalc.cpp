@@ -7,11 +7,10 @@
 #include "Options.h"
 #include "Rounding.h"
 
-#include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVector>
+
+#include <optional>
 
 namespace zq::core {
 
@@ -49,10 +48,20 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
 
-    // "BNo <> ''" repeats what the bound number already says, so that the engines
-    // may use the index of given numbers (a partial index).
-    const auto head = m_db.firstRow(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, B_XFAut_ID, X_Date, MNum,"
-                                                   " serverRate, Pay, disCount, isMServer, isMTea, isMJG, isMZDXF"
+    // The bill under its lock, with what its discount plan and consumption mode
+    // give (NULL when there is none). "BNo <> ''" repeats what the bound number
+    // already says, so that the engines may use the index of given numbers (a
+    // partial index).
+    const auto head = m_db.firstRow(QStringLiteral("SELECT Aut_ID, isFinish, disFAAut_ID, X_Date, MNum, serverRate,"
+                                                   " Pay, disCount, isMServer, isMTea, isMJG, isMZDXF,"
+                                                   " (SELECT P.discount FROM disFA P WHERE P.Aut_ID = XFMaster.disFAAut_ID)"
+                                                   " AS planFactor,"
+                                                   " (SELECT X.PerMoney FROM B_XF X WHERE X.Aut_ID = XFMaster.B_XFAut_ID)"
+                                                   " AS modeTea,"
+                                                   " (SELECT X.ZDXF FROM B_XF X WHERE X.Aut_ID = XFMaster.B_XFAut_ID)"
+                                                   " AS modeMinimum,"
+                                                   " (SELECT X.RoomMoney FROM B_XF X WHERE X.Aut_ID = XFMaster.B_XFAut_ID)"
+                                                   " AS modeRoom"
                                                    " FROM XFMaster WHERE BNo = ? AND BNo <> ''")
                                         + m_db.dialect().forUpdate(),
                                     {billNo});
@@ -70,59 +79,37 @@ BillRecalc::Result BillRecalc::RecalcBill(const QString &billNo)
         return r;
     }
     const qint64 billId = h.value("Aut_ID").toLongLong();
-    const QVariant planId = h.value("disFAAut_ID");
 
+    // The plan's whole-bill factor (1 without plan or factor); its factors for the
+    // dishes of this bill come with the lines, unless it works on the receivable.
+    const Money planFactor = bill::factorOf(h.value("planFactor"));
     QVector<BillLine> lines;
-    if (!bill::loadLines(m_db, billId, lines))
+    QVector<std::optional<Money>> dishFactors;
+    if (!bill::loadLinesWithPlanFactors(m_db, billId, m_options.JYDiscount ? QVariant() : h.value("disFAAut_ID"),
+                                        lines, dishFactors))
         return fail(QStringLiteral("XFDetail"));
 
-    // The plan's whole-bill factor and its factors for the dishes of this bill.
-    Money planFactor = Money::fromInt(1);
-    QHash<qint64, Money> dishFactors;
-    if (!planId.isNull()) {
-        std::optional<Money> factor;
-        if (!bill::loadPlanFactor(m_db, planId, &factor))
-            return fail(QStringLiteral("disFA"));
-        planFactor = factor.value_or(planFactor);
-        if (!m_options.JYDiscount && !bill::loadDishFactors(m_db, planId, billId, dishFactors))
-            return fail(QStringLiteral("vwm_DisFA"));
-    }
-
-    // One prepared statement for every line.
-    QSqlQuery update = m_db.newQuery();
-    if (!lines.isEmpty()
-        && !update.prepare(QStringLiteral("UPDATE XFDetail SET disCount = ?, YTotal = ?, Total = ? WHERE Aut_ID = ?"))) {
-        m_db.setError(update.lastError().text());
-        return fail(QStringLiteral("XFDetail"));
-    }
     Money L, J, Y;
-    for (BillLine &l : lines) {
-        if (!m_options.JYDiscount) {
-            const auto it = dishFactors.constFind(l.dish);
-            if (it != dishFactors.constEnd())
-                l.disCount = it.value();
-        }
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        BillLine &l = lines[i];
+        if (dishFactors.at(i))
+            l.disCount = *dishFactors.at(i);
         // Both at the stored sale price; the factor is taken with the quantity and
         // rounded once (checkout prices the factor into the sale price first).
         l.yTotal = bill::lineAmount(l.sPrice, l.amount, l.addPrice);
         l.total = bill::mul3(l.disCount, l.sPrice, l.billable()) + l.addPrice;
-        update.bindValue(0, l.disCount.toDb());
-        update.bindValue(1, l.yTotal.toDb());
-        update.bindValue(2, l.total.toDb());
-        update.bindValue(3, l.id);
-        if (!update.exec()) {
-            m_db.setError(update.lastError().text());
-            return fail(QStringLiteral("XFDetail"));
-        }
         L += l.total;
         J += l.jPrice;
         Y += l.yTotal;
     }
+    if (!bill::writeLineAmounts(m_db, lines))
+        return fail(QStringLiteral("XFDetail"));
     r.lineCount = int(lines.size());
 
     ConsumptionCharges mode;
-    if (!bill::loadConsumptionCharges(m_db, h.value("B_XFAut_ID"), mode))
-        return fail(QStringLiteral("B_XF"));
+    mode.teaPerGuest = Money::fromDb(h.value("modeTea"));
+    mode.minimumSpend = Money::fromDb(h.value("modeMinimum"));
+    mode.roomPrice = Money::fromDb(h.value("modeRoom"));
 
     const RoundingMode rounding = m_options.MoLinMode;
     Totals t;

@@ -5,7 +5,6 @@
 #include "Db.h"
 #include "Options.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -57,23 +56,25 @@ KitchenQueue::Result KitchenQueue::insertRow(const QList<Column> &cols)
     }
     const QString sql = QStringLiteral("INSERT INTO S_PrintList (%1) VALUES (%2) RETURNING Aut_ID")
                             .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
-    QSqlQuery q;
-    if (!m_db.exec(sql, values, &q) || !q.next())
+    const auto id = m_db.scalar(sql, values);
+    if (!id || id->isNull())
         return fail(QStringLiteral("S_PrintList"));
     Result r;
     r.ok = true;
     r.queued = true;
-    r.rowId = q.value(0).toLongLong();
+    r.rowId = id->toLongLong();
     return r;
 }
 
-// A bill line joined to its bill: what every ticket of a line carries, plus extra columns.
-static QString lineSelect(const QString &extraColumns)
+// A bill line joined to its bill: what every ticket of a line carries, plus extra
+// columns and joins.
+static QString lineSelect(const QString &extraColumns, const QString &extraJoins = QString())
 {
     return QStringLiteral("SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
                           " D.Operator, D.JGWay, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser")
         + extraColumns
-        + QStringLiteral(" FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID WHERE D.Aut_ID = ?");
+        + QStringLiteral(" FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID") + extraJoins
+        + QStringLiteral(" WHERE D.Aut_ID = ?");
 }
 
 QList<KitchenQueue::Column> KitchenQueue::lineColumns(const QSqlRecord &line)
@@ -119,26 +120,24 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
     if (!tx.isActive())
         return fail(QStringLiteral("begin"));
 
-    // The line and its bill, only when the dish has a print strategy.
+    // The line and its bill, only when the dish has a print strategy, with the
+    // printers of the main kitchen department: that of the first strategy row of
+    // the dish's code that names an existing department (the second and third
+    // departments get no change ticket). No such department: nothing is due.
     const auto line = m_db.firstRow(
-        lineSelect(QString()) + QStringLiteral(" AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
+        lineSelect(QStringLiteral(", P.MPrint, P.SPrint"),
+                   QStringLiteral(" INNER JOIN B_DepartMentChuPin P ON P.Aut_ID ="
+                                  " (SELECT S.MB_Aut_ID FROM B_ChuPinPrint S"
+                                  " INNER JOIN B_DepartMentChuPin SD ON SD.Aut_ID = S.MB_Aut_ID"
+                                  " WHERE S.C_ID = D.C_ID ORDER BY S.Aut_ID LIMIT 1)"))
+            + QStringLiteral(" AND D.B_ChuPinAut_ID IN (SELECT B_ChuPinAut_ID FROM B_ChuPinPrint)"),
         {lineId});
     if (!line)
         return fail(QStringLiteral("XFDetail"));
     if (line->isEmpty())
         return nothingQueued(tx);
-
-    // Main kitchen department of the dish; the second and third get no change ticket.
-    const auto dep = m_db.firstRow(QStringLiteral("SELECT D.MPrint, D.SPrint FROM B_ChuPinPrint M"
-                                                  " INNER JOIN B_DepartMentChuPin D ON M.MB_Aut_ID = D.Aut_ID"
-                                                  " WHERE M.C_ID = ? ORDER BY M.Aut_ID LIMIT 1"),
-                                   {line->value("C_ID").toString()});
-    if (!dep)
-        return fail(QStringLiteral("B_DepartMentChuPin"));
-    if (dep->isEmpty())
-        return nothingQueued(tx);
-    const QString printName = dep->value("MPrint").toString();
-    const QString sPrintName = dep->value("SPrint").toString();
+    const QString printName = line->value("MPrint").toString();
+    const QString sPrintName = line->value("SPrint").toString();
 
     Result r = queueAndCommit(tx, lineColumns(*line) + QList<Column>{
                                       {"Amount", changedQty.toDb()},

@@ -4,6 +4,7 @@
 #include "Dates.h"
 #include "Db.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -61,23 +62,18 @@ public:
     // 0 rows: NotFound, several: Ambiguous, both as the result's outcome.
     bool locate(const QString &code, TableRow &row)
     {
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE lower(R_ID) = lower(?)")
-                           + m_db.dialect().forUpdate(),
-                       {code}, &q))
+        QList<TableRow> found;
+        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, iType, BNo FROM B_CRoom WHERE lower(R_ID) = lower(?)")
+                              + m_db.dialect().forUpdate(),
+                          {code}, [&](const QSqlQuery &q) {
+                              found.append({q.value(0).toLongLong(), q.value(1).toInt(), q.value(2).toString()});
+                          }))
             return fail();
-        int n = 0;
-        while (q.next()) {
-            if (++n == 1) {
-                row.autId = q.value(0).toLongLong();
-                row.iType = q.value(1).toInt();
-                row.bno = q.value(2).toString();
-            }
-        }
-        if (n != 1) {
-            result.outcome = n == 0 ? Outcome::NotFound : Outcome::Ambiguous;
+        if (found.size() != 1) {
+            result.outcome = found.isEmpty() ? Outcome::NotFound : Outcome::Ambiguous;
             return false;
         }
+        row = found.first();
         result.stateBefore = row.iType;
         result.stateAfter = row.iType;
         result.billBefore = row.bno;
@@ -89,11 +85,12 @@ public:
     bool updateTable(const TableRow &row, const QString &assignments, QVariantList values)
     {
         values << row.autId << row.iType;
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = ? AND iType = ?").arg(assignments),
-                       values, &q))
+        const auto updated = m_db.scalar(
+            QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID = ? AND iType = ? RETURNING Aut_ID").arg(assignments),
+            values);
+        if (!updated)
             return fail();
-        if (q.numRowsAffected() != 1) {
+        if (updated->isNull()) {
             result.outcome = Outcome::Conflict;
             return false;
         }
@@ -221,15 +218,13 @@ bool Run::reserve(const QString &code, const TableRow &row, const QString &bill)
     const qint64 orderId = bill.toLongLong(&isId);
     int orders = 0;
     QVariant arrival;
-    if (isId && reservationTable()) {
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT DDate FROM C_Order WHERE Aut_ID = ?"), {orderId}, &q))
-            return fail();
-        while (q.next()) {
-            if (++orders == 1)
-                arrival = q.value(0);
-        }
-    }
+    if (isId && reservationTable()
+        && !m_db.eachRow(QStringLiteral("SELECT DDate FROM C_Order WHERE Aut_ID = ?"), {orderId},
+                         [&](const QSqlQuery &q) {
+                             if (++orders == 1)
+                                 arrival = q.value(0);
+                         }))
+        return fail();
     if (row.iType == TableIdle) {
         if (!updateTable(row, QStringLiteral("iType = 3, BNo = ?"), {bill}))
             return false;
@@ -244,39 +239,56 @@ bool Run::reserve(const QString &code, const TableRow &row, const QString &bill)
         return true;
     }
     // The table is in use: one conflict row per reservation, however often the sweep runs.
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("INSERT INTO tmp_MDRoom (MDTime, R_ID, orderDate, NowStatus, Remark, BNo) "
-                                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (BNo) DO NOTHING"),
-                   {dates::toDb(m_clock.now()), code,
-                    arrival.isNull() ? QVariant() : dates::toDb(dates::fromDb(arrival)),
-                    QStringLiteral("使用中"), QStringLiteral("预订安排房台矛盾"), bill},
-                   &q))
+    const auto added = m_db.scalar(QStringLiteral("INSERT INTO tmp_MDRoom (MDTime, R_ID, orderDate, NowStatus, Remark, BNo) "
+                                                  "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (BNo) DO NOTHING RETURNING Aut_ID"),
+                                   {dates::toDb(m_clock.now()), code,
+                                    arrival.isNull() ? QVariant() : dates::toDb(dates::fromDb(arrival)),
+                                    QStringLiteral("使用中"), QStringLiteral("预订安排房台矛盾"), bill});
+    if (!added)
         return fail();
-    result.conflictRecorded = q.numRowsAffected() > 0;
+    result.conflictRecorded = !added->isNull();
     result.outcome = Outcome::Conflict;
     return true;
 }
 
 bool Run::release(const QString &code, const TableRow &row, const QString &bill)
 {
-    if (!m_db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE BNo = ?"), {bill}))
+    // The seatings of the bill (on any table) go; those of other bills on this
+    // table stay. One look first, so that a table without seatings costs no delete.
+    struct Seating {
+        qint64 id;
+        QString bno;
+        int state;
+        bool onTable, ofBill;
+    };
+    QList<Seating> seatings;
+    if (!m_db.eachRow(
+            QStringLiteral("SELECT Aut_ID, BNo, iType, CASE WHEN lower(R_ID) = lower(?) THEN 1 ELSE 0 END,"
+                           " CASE WHEN BNo = ? THEN 1 ELSE 0 END FROM XFDTRoom WHERE lower(R_ID) = lower(?) OR BNo = ?"),
+            {code, bill, code, bill}, [&](const QSqlQuery &q) {
+                seatings.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt(),
+                                 q.value(3).toInt() != 0, q.value(4).toInt() != 0});
+            }))
+        return fail();
+    QList<const Seating *> left;
+    bool ofBill = false;
+    for (const Seating &s : seatings) {
+        ofBill = ofBill || s.ofBill;
+        if (s.onTable && !s.ofBill)
+            left.append(&s);
+    }
+    if (ofBill && !m_db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE BNo = ?"), {bill}))
         return fail();
 
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, BNo, iType FROM XFDTRoom WHERE lower(R_ID) = lower(?)"), {code}, &q))
-        return fail();
-    QList<std::tuple<qint64, QString, int>> left;
-    while (q.next())
-        left.append({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
     if (!left.isEmpty()) {
         if (left.size() == 1) {
             // The table returns to a single bill: the remaining seating's.
-            const auto &[id, bno, state] = left.first();
-            if (!updateTable(row, QStringLiteral("BNo = ?, iType = ?"), {bno, state}))
+            const Seating &s = *left.first();
+            if (!updateTable(row, QStringLiteral("BNo = ?, iType = ?"), {s.bno, s.state}))
                 return false;
-            if (!m_db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE Aut_ID = ?"), {id}))
+            if (!m_db.exec(QStringLiteral("DELETE FROM XFDTRoom WHERE Aut_ID = ?"), {s.id}))
                 return fail();
-            result.stateAfter = state;
+            result.stateAfter = s.state;
         } else {
             result.outcome = Outcome::Unchanged;
         }
@@ -401,43 +413,78 @@ BanquetResult TableStates::OpenBanquetTables(Db &db, const QString &billNumber, 
         r.error = db.lastError();
         return r;
     }
-    for (const BanquetTable &t : tables) {
-        QSqlQuery q = db.newQuery();
-        if (!db.exec(QStringLiteral("SELECT Aut_ID, iType FROM B_CRoom WHERE lower(R_ID) = lower(?)")
-                         + db.dialect().forUpdate(),
-                     {t.tableCode}, &q)) {
+    if (!tables.isEmpty()) {
+        // Every listed table under its lock in one statement: a row per list entry
+        // and table its code names, locked in the order of the list.
+        QStringList listRows;
+        QVariantList listValues;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            listRows << QStringLiteral("(CAST(? AS INTEGER), ?)");
+            listValues << qint64(i) << tables.at(i).tableCode;
+        }
+        struct Match {
+            qsizetype entry;
+            qint64 id;
+            int state;
+        };
+        QList<Match> matches;
+        if (!db.eachRow(QStringLiteral("SELECT L.column1, B.Aut_ID, B.iType FROM (VALUES %1) AS L"
+                                       " INNER JOIN B_CRoom B ON lower(B.R_ID) = lower(L.column2) ORDER BY L.column1")
+                                .arg(listRows.join(QStringLiteral(", ")))
+                            + db.dialect().forUpdate(),
+                        listValues, [&](const QSqlQuery &q) {
+                            matches.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt()});
+                        })) {
             r.error = db.lastError();
             return r;
         }
-        int n = 0;
-        qint64 id = 0;
-        int state = 0;
-        while (q.next()) {
-            if (++n == 1) {
-                id = q.value(0).toLongLong();
-                state = q.value(1).toInt();
+
+        // Decided entry by entry as the rows stand after the entries before: a
+        // table is taken once, by the first entry naming it.
+        QList<int> rowsOf(tables.size(), 0);
+        QList<const Match *> matchOf(tables.size(), nullptr);
+        for (const Match &m : matches) {
+            if (m.entry < 0 || m.entry >= tables.size())
+                continue;
+            ++rowsOf[m.entry];
+            matchOf[m.entry] = &m;
+        }
+        QSet<qint64> claimed;
+        QList<bool> taken(tables.size(), false);
+        QStringList ids, states, groups;
+        QVariantList idValues, stateValues, groupValues;
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const Match *m = matchOf.at(i);
+            if (rowsOf.at(i) != 1 || claimed.contains(m->id) || (m->state != TableIdle && m->state != TableReserved))
+                continue;
+            claimed.insert(m->id);
+            taken[i] = true;
+            ids << QStringLiteral("?");
+            idValues << m->id;
+            states << QStringLiteral("WHEN ? THEN CAST(? AS INTEGER)");
+            stateValues << m->id << (tables.at(i).isMaster ? int(TableOpened) : int(TableBanquetSecondary));
+            if (!tables.at(i).isMaster) {
+                groups << QStringLiteral("WHEN ? THEN ?");
+                groupValues << m->id << mainTable;
             }
         }
-        if (n != 1 || (state != TableIdle && state != TableReserved)) {
-            r.skipped << t.tableCode;
-            continue;
+
+        // The master becomes "opened", every other table a secondary of mainTable.
+        // The rows were read under their lock, so each is still free or reserved.
+        if (!ids.isEmpty()) {
+            const QString group = groups.isEmpty()
+                ? QStringLiteral("GR_ID")
+                : QStringLiteral("CASE Aut_ID %1 ELSE GR_ID END").arg(groups.join(QLatin1Char(' ')));
+            if (!db.exec(QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = ?, iType = CASE Aut_ID %1 END,"
+                                        " GR_ID = %2 WHERE Aut_ID IN (%3) AND iType IN (1, 3)")
+                             .arg(states.join(QLatin1Char(' ')), group, ids.join(QStringLiteral(", "))),
+                         QVariantList{billNo} + stateValues + groupValues + idValues)) {
+                r.error = db.lastError();
+                return r;
+            }
         }
-        const QString sql = t.isMaster
-            ? QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = ?, iType = 2 WHERE Aut_ID = ? AND iType = ?")
-            : QStringLiteral("UPDATE B_CRoom SET isGroup = 1, BNo = ?, iType = 7, GR_ID = ? WHERE Aut_ID = ? AND iType = ?");
-        QVariantList values{billNo};
-        if (!t.isMaster)
-            values << mainTable;
-        values << id << state;
-        QSqlQuery u = db.newQuery();
-        if (!db.exec(sql, values, &u)) {
-            r.error = db.lastError();
-            return r;
-        }
-        if (u.numRowsAffected() == 1)
-            r.taken << t.tableCode;
-        else
-            r.skipped << t.tableCode;
+        for (qsizetype i = 0; i < tables.size(); ++i)
+            (taken.at(i) ? r.taken : r.skipped) << tables.at(i).tableCode;
     }
     if (!tx.commit()) {
         r.error = db.lastError();

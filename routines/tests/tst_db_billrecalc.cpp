@@ -198,6 +198,78 @@ private slots:
         QCOMPARE(r.totals.YTotal.toPlainString(), col("YTotal"));
     }
 
+    // Each line gets its own amounts, whatever the number of lines, and other
+    // bills are left alone; the statements sent do not grow with the lines.
+    void everyLineItsOwn_data()
+    {
+        QTest::addColumn<int>("extra");   // lines added to the three of the fixture
+        QTest::newRow("3 lines") << 0;
+        QTest::newRow("8 lines") << 5;
+        QTest::newRow("9 lines") << 6;
+        QTest::newRow("64 lines") << 61;
+        QTest::newRow("65 lines") << 62;
+        QTest::newRow("143 lines") << 140;
+    }
+    void everyLineItsOwn()
+    {
+        QFETCH(int, extra);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY(f.make(db));
+        FixedClock clock(kNow);
+        const Options o = options(false, 0);
+        BillRecalc recalc(db, clock, o, QString());
+
+        // The statements for the fixture's three lines.
+        auto before = db.counters();
+        auto r = recalc.RecalcBill(QStringLiteral("B001"));
+        QVERIFY2(r.ok && r.written, qPrintable(r.error));
+        const qint64 forThree = db.counters().statements - before.statements;
+
+        const qint64 d1 = zqtest::intOf(db, QStringLiteral("SELECT Aut_ID FROM B_ChuPin WHERE C_ID = '001'"));
+        const qint64 d2 = zqtest::intOf(db, QStringLiteral("SELECT Aut_ID FROM B_ChuPin WHERE C_ID = '002'"));
+        const qint64 other = insert(db, QStringLiteral("INSERT INTO XFMaster (BNo, X_Date) VALUES ('B002', ?)"),
+                                    {kNow.addSecs(-600)});
+        const QString lineSql = QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, SPrice,"
+                                               " Amount, disCount, Total, YTotal) VALUES (?, ?, ?, ?, 2, 0.9, 7, 7)");
+        const qint64 untouched = insert(db, lineSql, {other, 1, d1, 5});
+        // Dishes of category 01 (plan factor 0.8), 02 (keeps 0.9) and none.
+        struct Expected {
+            qint64 id;
+            Money factor, total, gross;
+        };
+        QList<Expected> expected;
+        Money sum = m("269.495");   // the fixture's three lines
+        for (int k = 0; k < extra; ++k) {
+            const QVariant dish = k % 3 == 0 ? QVariant(d1) : k % 3 == 1 ? QVariant(d2) : QVariant();
+            const qint64 id = insert(db, lineSql, {f.bill, 4 + k, dish, k + 1});
+            QVERIFY(id);
+            const Money factor = k % 3 == 0 ? m("0.8") : m("0.9");
+            const Money gross = Money::fromInt(k + 1) * 2;
+            expected.append({id, factor, gross.mul(factor), gross});
+            sum += gross.mul(factor);
+        }
+
+        before = db.counters();
+        r = recalc.RecalcBill(QStringLiteral("B001"));
+        QVERIFY2(r.ok && r.written, qPrintable(r.error));
+        QCOMPARE(r.lineCount, 3 + extra);
+        if (3 + extra <= 64)
+            QCOMPARE(db.counters().statements - before.statements, forThree);
+        for (const Expected &e : expected) {
+            QCOMPARE(read(db, "XFDetail", "disCount", e.id), e.factor);
+            QCOMPARE(read(db, "XFDetail", "Total", e.id), e.total);
+            QCOMPARE(read(db, "XFDetail", "YTotal", e.id), e.gross);
+        }
+        QCOMPARE(read(db, "XFDetail", "Total", f.lineB).toPlainString(), QStringLiteral("27.495"));
+        QCOMPARE(read(db, "XFMaster", "XFTotal", f.bill), sum);
+        QCOMPARE(r.totals.XFTotal, sum);
+        QCOMPARE(read(db, "XFDetail", "disCount", untouched), m("0.9"));
+        QCOMPARE(read(db, "XFDetail", "Total", untouched), m("7"));
+    }
+
     void roomHours_data()
     {
         QTest::addColumn<int>("mode");

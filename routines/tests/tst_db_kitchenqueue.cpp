@@ -164,6 +164,43 @@ private slots:
         QCOMPARE(t.db().transactionDepth(), 0);
     }
 
+    // The change ticket goes to the main department of the first print strategy
+    // row of the dish's code that names an existing department.
+    void mainDepartmentOfFirstRow_data()
+    {
+        QTest::addColumn<QString>("code");       // a strategy row added for this dish code...
+        QTest::addColumn<QString>("department"); // ...naming this department
+        QTest::addColumn<int>("which");          // the line changed
+        QTest::addColumn<QString>("printer");
+        QTest::newRow("later row of the same dish") << "001" << "ColdMain" << 1 << "HotMain";
+        QTest::newRow("row without department passed over") << "003" << "ColdMain" << 3 << "ColdMain";
+        QTest::newRow("later row with another department") << "003" << "BarMain" << 3 << "BarMain";
+    }
+    void mainDepartmentOfFirstRow()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, department);
+        QFETCH(int, which);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Fixture f;
+        QVERIFY(f.make(t.db()));
+        const auto dep = t.db().scalar(QStringLiteral("SELECT Aut_ID FROM B_DepartMentChuPin WHERE MPrint = ?"),
+                                       {department});
+        const auto dish = t.db().scalar(QStringLiteral("SELECT Aut_ID FROM B_ChuPin WHERE C_ID = ?"), {code});
+        QVERIFY(dep && dish);
+        QVERIFY(insert(t.db(), QStringLiteral("INSERT INTO B_ChuPinPrint (B_ChuPinAut_ID, C_ID, MB_Aut_ID) VALUES (?, ?, ?)"),
+                       {*dish, code, *dep}));
+        Env e;
+        const auto r = KitchenQueue(t.db(), e.clock, e.options, QString())
+                           .QueueKitchenChange(which == 1 ? f.line1 : f.line3, m("1"), m("1"), QStringLiteral("退菜"));
+        QVERIFY2(r.ok && r.queued, qPrintable(r.error));
+        QTEST(r.printName, "printer");
+        QCOMPARE(queued(t.db()), 1);
+        QTEST(onlyRow(t.db()).value("PrintName").toString(), "printer");
+        QCOMPARE(onlyRow(t.db()).value("C_ID").toString(), which == 1 ? QStringLiteral("001") : QStringLiteral("003"));
+    }
+
     // The change is posted in the caller's transaction: rolled back, the kitchen hears nothing.
     void rollbackSendsNothing()
     {

@@ -215,6 +215,54 @@ private slots:
         QCOMPARE(table(db, "B02").iType, 2);
     }
 
+    // Releasing a bill: its seatings go wherever they are, other bills' stay;
+    // the table is freed, handed to the one bill left, or kept for several.
+    void releaseWithSeatings_data()
+    {
+        QTest::addColumn<QString>("seatings");   // code/bill/state, ' ' between seatings
+        QTest::addColumn<QString>("bill");       // the bill released; the table holds XF1
+        QTest::addColumn<Outcome>("outcome");
+        QTest::addColumn<QString>("table");      // iType/BNo of C01 after
+        QTest::addColumn<QString>("left");       // seatings left, by code/bill
+        QTest::newRow("no seatings") << "" << "XF1" << Outcome::Changed << "1/" << "";
+        QTest::newRow("seating of the bill elsewhere") << "C02/XF1/4 C02/XF8/2" << "XF1" << Outcome::Changed << "1/"
+                                                       << "C02/XF8";
+        QTest::newRow("own seating and one other") << "C01/XF1/4 C01/XF2/5" << "XF1" << Outcome::Changed << "5/XF2"
+                                                   << "";
+        QTest::newRow("two others stay") << "C01/XF1/4 C01/XF2/5 C01/XF3/2" << "XF1" << Outcome::Unchanged
+                                         << "4/XF1" << "C01/XF2 C01/XF3";
+        QTest::newRow("a second bill leaves") << "C01/XF1/4 C01/XF2/5 c01/XF3/2" << "XF2" << Outcome::Unchanged
+                                              << "4/XF1" << "C01/XF1 c01/XF3";
+    }
+    void releaseWithSeatings()
+    {
+        QFETCH(QString, seatings);
+        QFETCH(QString, bill);
+        QFETCH(Outcome, outcome);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        addTable(db, "C01", 4, "XF1");
+        addTable(db, "C02", 4, "XF8");
+        int n = 0;
+        for (const QString &s : seatings.split(' ', Qt::SkipEmptyParts)) {
+            const QStringList v = s.split('/');
+            addSeating(db, v[0], QString("-%1").arg(QChar('A' + n++)), v[1], "XF1", v[2].toInt());
+        }
+        const auto r = TableStates::SetTableState(db, clock, "C01", OpRelease, 0, bill);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(r.outcome, outcome);
+        const Row row = table(db, "C01");
+        QTEST(QString("%1/%2").arg(row.iType).arg(row.bno), "table");
+        QStringList left;
+        QSqlQuery q = db.newQuery();
+        QVERIFY(db.exec("SELECT R_ID, BNo FROM XFDTRoom ORDER BY Aut_ID", {}, &q));
+        while (q.next())
+            left << q.value(0).toString() + '/' + q.value(1).toString();
+        QTEST(left.join(' '), "left");
+        QCOMPARE(table(db, "C02").bno, QString("XF8"));
+    }
+
     // Banquet: opening takes free tables only; releasing the main table frees
     // the secondaries of that bill and no others.
     void banquet()
@@ -250,6 +298,65 @@ private slots:
         }
         QCOMPARE(table(db, "OLD").iType, 7);
         QCOMPARE(table(db, "OLD").bno, QString("XF0"));
+    }
+
+    // Which listed tables a banquet takes: each table once, by its code in any
+    // case, only when the code names exactly one free or reserved table.
+    void banquetLists_data()
+    {
+        QTest::addColumn<QString>("list");      // codes in order, "*" marks the master
+        QTest::addColumn<QStringList>("taken");
+        QTest::addColumn<QStringList>("skipped");
+        QTest::addColumn<QString>("after");     // code=iType/BNo/GR_ID/isGroup of every table
+        const QString untouched = "BUSY=4/XF7//0 D1=1///0 d1=1///0";
+        QTest::newRow("master and secondaries")
+            << "*M S1 S2" << QStringList{"M", "S1", "S2"} << QStringList{}
+            << "M=2/XF1//1 S1=7/XF1/M/1 S2=7/XF1/M/1 Lo=1///0 " + untouched;
+        QTest::newRow("codes in another case")
+            << "*m lo" << QStringList{"m", "lo"} << QStringList{}
+            << "M=2/XF1//1 S1=1///0 S2=3/9//0 Lo=7/XF1/M/1 " + untouched;
+        QTest::newRow("a table listed twice is taken once")
+            << "*M S1 s1 M" << QStringList{"M", "S1"} << QStringList{"s1", "M"}
+            << "M=2/XF1//1 S1=7/XF1/M/1 S2=3/9//0 Lo=1///0 " + untouched;
+        QTest::newRow("secondary before master")
+            << "S1 *M" << QStringList{"S1", "M"} << QStringList{}
+            << "M=2/XF1//1 S1=7/XF1/M/1 S2=3/9//0 Lo=1///0 " + untouched;
+        QTest::newRow("busy, ambiguous and unknown codes")
+            << "*M BUSY D1 NONE Lo" << QStringList{"M", "Lo"} << QStringList{"BUSY", "D1", "NONE"}
+            << "M=2/XF1//1 S1=1///0 S2=3/9//0 Lo=7/XF1/M/1 " + untouched;
+        QTest::newRow("nothing listed")
+            << "" << QStringList{} << QStringList{}
+            << "M=1///0 S1=1///0 S2=3/9//0 Lo=1///0 " + untouched;
+    }
+    void banquetLists()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, after);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        addTable(db, "M");
+        addTable(db, "S1");
+        addTable(db, "S2", 3, "9");
+        addTable(db, "Lo");
+        addTable(db, "BUSY", 4, "XF7");
+        addTable(db, "D1");
+        addTable(db, "d1");
+        QList<BanquetTable> tables;
+        for (const QString &code : list.split(' ', Qt::SkipEmptyParts))
+            tables.append({code.startsWith('*') ? code.mid(1) : code, code.startsWith('*')});
+        const auto b = TableStates::OpenBanquetTables(db, "XF1", "M", tables);
+        QVERIFY2(b.ok, qPrintable(b.error));
+        QTEST(b.taken, "taken");
+        QTEST(b.skipped, "skipped");
+        for (const QString &expected : after.split(' ', Qt::SkipEmptyParts)) {
+            const QString code = expected.section('=', 0, 0);
+            QSqlQuery q = db.newQuery();
+            QVERIFY(db.exec("SELECT iType, BNo, GR_ID, isGroup FROM B_CRoom WHERE R_ID = ?", {code}, &q) && q.next());
+            const QStringList row{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                  q.value(3).toString()};
+            QCOMPARE(code + '=' + row.join('/'), expected);
+        }
     }
 
     // Two stations, one table: the second never overwrites the first.
