@@ -102,7 +102,10 @@ bool Db::open(const ConnectionParams &params)
     if (sqlite) {
         // Several programs share the file: WAL lets readers go on while one writes.
         for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                                   "PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000"}) {
+                                   "PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000",
+                                   // batched writes (UPDATE ... FROM VALUES, RETURNING) build
+                                   // temporary tables: a file for each costs a millisecond
+                                   "PRAGMA temp_store=MEMORY"}) {
             if (!execRaw(QString::fromLatin1(pragma)))
                 return false;
         }
