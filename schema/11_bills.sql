@@ -129,7 +129,6 @@ CREATE TABLE XFDetail (
   isStop SMALLINT NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_XFDetail_Bill ON XFDetail (XFMasterAut_ID);
-CREATE INDEX IX_XFDetail_Print ON XFDetail (isPrint, PrintType);
 CREATE INDEX IX_XFDetail_Dish ON XFDetail (B_ChuPinAut_ID);
 
 -- One payment row per payment way and bill.
