@@ -227,9 +227,7 @@ void PrintServer::RunPrintRound()
         if (m_printers.at(i).mark == PrinterMark::Ready) {
             const bool confirm = !exact || printing.contains(name);
             const bool next = !exact || queued.contains(name);
-            printing::DataSet data;
             Claim claim;
-            claim.data = &data;
             bool claimed = false;
             if (confirm || next) {
                 // What the printer finished and what it takes next: one commit.
@@ -326,9 +324,7 @@ void PrintServer::PrintOnBackupPrinter(const QString &printer)
 
 bool PrintServer::printQueued(const QString &printer, const QString &target)
 {
-    printing::DataSet data;
     Claim claim;
-    claim.data = &data;
     if (!claimQueued(printer, target, &claim))
         return false;
     printClaimed(claim);
@@ -409,10 +405,9 @@ bool PrintServer::claimQueued(const QString &printer, const QString &target, Cla
         const qint64 ox = x.value(orderAt).toLongLong(), oy = y.value(orderAt).toLongLong();
         return ox != oy ? ox < oy : x.value(idAt).toLongLong() < y.value(idAt).toLongLong();
     });
-    printing::DataSet data(columns);
+    claim->data = printing::DataSet(columns);
     for (const QVariantList &row : std::as_const(rows))
-        data.addRow(row);
-    *claim->data = data;
+        claim->data.addRow(row);
     claim->templateFile = templateFile;
     claim->target = target;
     claim->diverted = diverted;
@@ -421,7 +416,7 @@ bool PrintServer::claimQueued(const QString &printer, const QString &target, Cla
 
 void PrintServer::printClaimed(const Claim &claim)
 {
-    const printing::DataSet &data = *claim.data;
+    const printing::DataSet &data = claim.data;
     QString reason, detail;
     if (printTemplate(claim.templateFile, QStringLiteral("RMDBDataSet1"), data, claim.target, {}, &reason, &detail))
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSet.h"
 #include "PrintSettings.h"
 #include "SpoolerWatch.h"
 
@@ -22,7 +23,6 @@ class Db;
 } // namespace zq
 
 namespace zq::printing {
-class DataSet;
 class Report;
 } // namespace zq::printing
 
@@ -153,7 +153,7 @@ private:
         QString templateFile;
         QString target;
         bool diverted = false;
-        printing::DataSet *data = nullptr;   // owned by the caller
+        printing::DataSet data;
     };
     // Claims the next job (or group) of printer for target, in the caller's
     // transaction if there is one; false when there is none or the database

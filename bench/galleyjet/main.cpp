@@ -22,8 +22,9 @@
 //     statistics the programs keep (SQLite: PRAGMA optimize as the server loop
 //     runs it; PostgreSQL: autovacuum's analyze, waited for up to --analyze-wait
 //     seconds). The bench runs no ANALYZE of its own.
-//  2. Release -> queued: 50 stations release an order each per round, the job
-//     cycle on its timer every --interval seconds; the bound is one interval plus
+//  2. Release -> queued: 50 stations release an order each per round (on a
+//     connection and thread of their own, as other programs do), the job cycle
+//     on its timer every --interval seconds; the bound is one interval plus
 //     200 ms.
 //  3. (--tickets CYCLES) release of a 10-line order on the learning set -> its
 //     last ticket printed, for each ticket grouping, at each cycle length given
@@ -39,7 +40,6 @@
 #include "Generator.h"
 #include "PrintServer.h"
 #include "PrintSettings.h"
-#include "Report.h"
 #include "SchemaInstaller.h"
 #include "SpoolerWatch.h"
 #include "TicketPrinter.h"
@@ -51,8 +51,8 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -60,6 +60,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 #include "../../kitchenprint/tests/LearningOrder.h"
@@ -102,7 +103,7 @@ const char *engineName(Engine engine)
 // Engine, scale and durability settings: the head of every figure line.
 QString g_label;
 
-QString settingsLabel(Db &db, double scale)
+QString settingsLabel(Db &db, const QString &data)
 {
     QString settings;
     if (db.engine() == Engine::SQLite) {
@@ -118,10 +119,7 @@ QString settingsLabel(Db &db, double scale)
                                 .value_or(QString())
                                 .toString());
     }
-    return QStringLiteral("[%1 scale %2 %3]")
-        .arg(QLatin1String(engineName(db.engine())))
-        .arg(scale, 0, 'g', 3)
-        .arg(settings);
+    return QStringLiteral("[%1 %2 %3]").arg(QLatin1String(engineName(db.engine())), data, settings);
 }
 
 // The planner's statistics of the big tables, as the programs have left them.
@@ -294,14 +292,14 @@ struct Dish {
 // transaction, each line released (isPrint 1, PrintType 0).
 class Orders {
 public:
-    explicit Orders(Db &db) : m_db(db)
+    explicit Orders(Db &db, const QString &tag = QString()) : m_db(db)
     {
         db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name FROM B_ChuPin ORDER BY Aut_ID"), {},
                    [&](const QSqlQuery &q) { m_dishes.append({q.value(0).toLongLong(), q.value(1).toString(),
                                                               q.value(2).toString()}); });
         db.eachRow(QStringLiteral("SELECT R_ID FROM B_CRoom ORDER BY R_ID"), {},
                    [&](const QSqlQuery &q) { m_tables << q.value(0).toString(); });
-        m_prefix = QStringLiteral("GJ%1-").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+        m_prefix = QStringLiteral("GJ%1%2-").arg(tag).arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
     }
     bool ok() const { return !m_dishes.isEmpty() && !m_tables.isEmpty(); }
 
@@ -309,6 +307,14 @@ public:
     QList<qint64> release(int lines, const QDateTime &now)
     {
         QList<qint64> ids;
+        for (const auto &[line, dish] : releaseWithDishes(lines, now))
+            ids << line;
+        return ids;
+    }
+    // The new lines with their dishes.
+    QList<QPair<qint64, qint64>> releaseWithDishes(int lines, const QDateTime &now)
+    {
+        QList<QPair<qint64, qint64>> out;
         Transaction tx(m_db);
         const int table = int(m_next % m_tables.size());
         const auto bill = m_db.scalar(
@@ -318,25 +324,28 @@ public:
              dates::toDb(now), QStringLiteral("001"), QString()});
         if (!bill || bill->isNull()) {
             std::fprintf(stderr, "bill: %s\n", qPrintable(m_db.lastError()));
-            return ids;
+            return out;
         }
         QStringList rows;
         QVariantList values;
+        QList<qint64> dishes;
         for (int l = 0; l < lines; ++l) {
             const Dish &d = m_dishes.at(QRandomGenerator::global()->bounded(int(m_dishes.size())));
             rows << QStringLiteral("(?,?,?,?,?,?,?,1,0,?,?)");
             values << *bill << l + 1 << d.id << d.code << d.name << QStringLiteral("份") << 1 << dates::toDb(now)
                    << QStringLiteral("001");
+            dishes << d.id;
         }
         if (!m_db.eachRow(QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, "
-                                         "Unit, Amount, isPrint, PrintType, XDate, Operator) VALUES %1 RETURNING Aut_ID")
+                                         "Unit, Amount, isPrint, PrintType, XDate, Operator) VALUES %1 RETURNING "
+                                         "Aut_ID, B_ChuPinAut_ID")
                               .arg(rows.join(QLatin1Char(','))),
-                          values, [&](const QSqlQuery &q) { ids << q.value(0).toLongLong(); })
+                          values, [&](const QSqlQuery &q) { out.append({q.value(0).toLongLong(), q.value(1).toLongLong()}); })
             || !tx.commit()) {
             std::fprintf(stderr, "lines: %s\n", qPrintable(m_db.lastError()));
-            ids.clear();
+            out.clear();
         }
-        return ids;
+        return out;
     }
 
     // A return notice and a table-change notice as the front desk queues them.
@@ -574,12 +583,67 @@ void windowLists(Db &db)
     }
 }
 
-// Part 2: release -> queued, many stations at once, the cycle on its timer.
+// Part 2: release -> queued. The stations release on a connection and thread of
+// their own, as other programs do, while the job cycle runs on its timer.
+class Stations : public QThread {
+public:
+    Stations(const ConnectionParams &params, const Args &a, const QElapsedTimer &wall)
+        : m_params(params), m_args(a), m_wall(wall)
+    {
+    }
+    std::mutex mutex;
+    QHash<qint64, qint64> releasedAt;   // line -> ms; lines of dishes with a print strategy
+    qint64 released = 0, unroutable = 0;
+    QString error;
+
+protected:
+    void run() override
+    {
+        Db db;
+        if (!db.open(m_params)) {
+            std::lock_guard lock(mutex);
+            error = db.lastError();
+            return;
+        }
+        QSet<qint64> routable;
+        db.eachRow(QStringLiteral("SELECT DISTINCT B_ChuPinAut_ID FROM B_ChuPinPrint"), {},
+                   [&](const QSqlQuery &q) { routable.insert(q.value(0).toLongLong()); });
+        Orders orders(db, QStringLiteral("S"));
+        const Clock &clock = Clock::system();
+        qint64 next = qint64(m_args.interval * 500);
+        for (int round = 0; round < m_args.rounds; ++round) {
+            const qint64 wait = next - m_wall.elapsed();
+            if (wait > 0)
+                QThread::msleep(quint64(wait));
+            for (int s = 0; s < kStations; ++s) {
+                const QList<QPair<qint64, qint64>> lines = orders.releaseWithDishes(m_args.stationLines, clock.now());
+                const qint64 now = m_wall.elapsed();
+                std::lock_guard lock(mutex);
+                if (lines.isEmpty() && error.isEmpty())
+                    error = db.lastError();
+                for (const auto &[line, dish] : lines) {
+                    ++released;
+                    if (routable.contains(dish))
+                        releasedAt.insert(line, now);
+                    else
+                        ++unroutable;
+                }
+            }
+            next += qint64(m_args.interval * 1000 * 1.5)
+                    + QRandomGenerator::global()->bounded(int(m_args.interval * 1000));
+        }
+    }
+
+private:
+    ConnectionParams m_params;
+    Args m_args;
+    const QElapsedTimer &m_wall;
+};
+
 int queueLatency(QCoreApplication &app, Db &db, const Args &a)
 {
     if (!emptyQueue(db))
         return 1;
-    Orders orders(db);
     const Clock &clock = Clock::system();
     FakeSpoolerWatch spooler;
     spooler.setPrinters(yearPrinters(db));
@@ -589,12 +653,17 @@ int queueLatency(QCoreApplication &app, Db &db, const Args &a)
 
     QElapsedTimer wall;
     wall.start();
-    QHash<qint64, qint64> releasedAt;   // line -> ms
+    Stations stations(db.params(), a, wall);
     QList<qint64> latencies;
     Series cycleMs;
     server.lineArranged = [&](qint64 line) {
-        if (releasedAt.contains(line))
-            latencies << wall.elapsed() - releasedAt.take(line);
+        const qint64 now = wall.elapsed();
+        std::lock_guard lock(stations.mutex);
+        const auto it = stations.releasedAt.find(line);
+        if (it != stations.releasedAt.end()) {
+            latencies << now - it.value();
+            stations.releasedAt.erase(it);
+        }
     };
     QTimer cycle;
     cycle.setInterval(int(a.interval * 1000));
@@ -611,23 +680,11 @@ int queueLatency(QCoreApplication &app, Db &db, const Args &a)
         cycleMs.add(t.nsecsElapsed() / 1e6);
     });
     cycle.start();
-
-    int round = 0;
-    std::function<void()> release = [&] {
-        for (int s = 0; s < kStations; ++s) {
-            const QList<qint64> ids = orders.release(a.stationLines, clock.now());
-            const qint64 now = wall.elapsed();
-            for (qint64 id : ids)
-                releasedAt.insert(id, now);
-        }
-        if (++round < a.rounds)
-            QTimer::singleShot(int(a.interval * 1000 * 1.5) + QRandomGenerator::global()->bounded(int(a.interval * 1000)),
-                               release);
-    };
-    QTimer::singleShot(int(a.interval * 500), release);
+    stations.start();
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (round >= a.rounds && releasedAt.isEmpty())
+        std::lock_guard lock(stations.mutex);
+        if (stations.isFinished() && stations.releasedAt.isEmpty())
             app.quit();
     });
     done.start(50);
@@ -636,32 +693,28 @@ int queueLatency(QCoreApplication &app, Db &db, const Args &a)
     QObject::connect(&deadline, &QTimer::timeout, &app, &QCoreApplication::quit);
     deadline.start(int(a.interval * 1000 * (a.rounds * 3 + 5)));
     app.exec();
+    cycle.stop();
+    stations.wait();
 
-    // Lines of dishes without a print strategy are never arranged: not waited for.
-    qint64 unroutable = 0;
-    for (auto it = releasedAt.cbegin(); it != releasedAt.cend(); ++it)
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail d WHERE d.Aut_ID = ? AND NOT EXISTS (SELECT 1 "
-                                     "FROM B_ChuPinPrint p WHERE p.B_ChuPinAut_ID = d.B_ChuPinAut_ID)"),
-                      {it.key()})
-                .value_or(0)
-                .toInt()
-            > 0)
-            ++unroutable;
     std::sort(latencies.begin(), latencies.end());
     const qint64 bound = qint64(a.interval * 1000) + 200;
     const qint64 worst = latencies.isEmpty() ? -1 : latencies.last();
-    const qint64 missing = releasedAt.size() - unroutable;
-    std::printf("%s == release -> queued: %d stations x %d lines, %d rounds, cycle every %.1f s (%s)\n",
+    const qint64 missing = stations.releasedAt.size();
+    std::printf("%s == release -> queued: %d stations x %d lines, %d rounds released on a connection of their own, "
+                "cycle every %.1f s (%s)\n",
                 qPrintable(g_label), kStations, a.stationLines, a.rounds, a.interval, qPrintable(statisticsLabel(db)));
-    std::printf("%s lines queued: %lld (not queued: %lld; without a print strategy, never queued: %lld)\n",
-                qPrintable(g_label), qlonglong(latencies.size()), missing, unroutable);
+    std::printf("%s lines released: %lld, queued: %lld, not queued in time: %lld; without a print strategy (never "
+                "queued): %lld%s\n",
+                qPrintable(g_label), stations.released, qlonglong(latencies.size()), missing, stations.unroutable,
+                stations.error.isEmpty() ? "" : qPrintable(QStringLiteral("; release failed: ") + stations.error));
     if (!latencies.isEmpty())
         std::printf("%s release -> queued: median %lld ms, p95 %lld ms, worst %lld ms (bound %lld ms); job cycle "
                     "median %.1f ms, max %.1f ms\n",
                     qPrintable(g_label), qlonglong(latencies.at(latencies.size() / 2)),
                     qlonglong(latencies.at(std::min<qsizetype>(latencies.size() - 1, latencies.size() * 95 / 100))),
                     qlonglong(worst), qlonglong(bound), cycleMs.at(0.5), cycleMs.max());
-    const bool ok = missing == 0 && worst >= 0 && worst <= bound;
+    const bool ok = missing == 0 && stations.error.isEmpty() && worst >= 0 && worst <= bound
+                    && stations.released == qint64(kStations) * a.rounds * a.stationLines;
     std::printf("%s release -> queued: %s\n", qPrintable(g_label), ok ? "PASS" : "FAIL");
     std::fflush(stdout);
     return ok ? 0 : 1;
@@ -816,7 +869,7 @@ int ticketLatency(QCoreApplication &app, const Args &a, const QTemporaryDir &app
     db.eachRow(QStringLiteral("SELECT R_ID FROM B_CRoom WHERE iType = 1 ORDER BY R_ID"), {},
                [&](const QSqlQuery &q) { tables << q.value(0).toString(); });
     const char *groupings[3] = {"one dish a ticket", "one category a ticket", "one bill a ticket"};
-    const QString label = settingsLabel(db, 0);
+    const QString label = settingsLabel(db, QStringLiteral("learning set"));
     std::printf("%s == release -> last ticket: learning set, 10-line order, one printer (PDF), released half a "
                 "cycle after a tick\n",
                 qPrintable(label));
@@ -946,7 +999,7 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 1;
     }
-    g_label = settingsLabel(db, a.scale);
+    g_label = settingsLabel(db, QStringLiteral("scale %1").arg(a.scale, 0, 'g', 3));
     if (!a.reuse) {
         bench::Sizes s;
         s.closedBills = qMax<qint64>(1, qint64(s.closedBills * a.scale));

@@ -175,8 +175,9 @@ void TstDbKitchenPlans::jobCycleOnAYear()
     y.start();
 
     // Live orders: two bills (one with a set meal's head, a line of a dish kept off
-    // floor tickets, a line of a dish without strategy, a line without a dish);
-    // a job printing on Hot, one for a printer that does not exist; notices.
+    // floor tickets, a line of a dish without strategy, a line without a dish),
+    // a third later; a job printing on Hot for two hours, one for a printer that
+    // does not exist; a return and a table-change notice.
     const qint64 first = y.order(QStringLiteral("L1"), {21, 2, 11, 10, 0}, true);
     const qint64 second = y.order(QStringLiteral("L2"), {3, 4, 8});
     QVERIFY(y.exec(QStringLiteral("INSERT INTO S_PrintList (XFMasterAut_ID, C_Name, BNo, TName, PrintName, SPrintName, "
@@ -189,7 +190,7 @@ void TstDbKitchenPlans::jobCycleOnAYear()
 
     zqtest::StatementRecorder recorder(y.db());
     // A cycle of each grouping, the cold kitchen's printer failing in one, the
-    // bar's refusing tickets in the other; then the time-out cycle an hour on.
+    // bar's refusing tickets in the other; then the time-out cycle.
     y.server->settings.grouping = 1;
     y.spooler.setMark(QStringLiteral("Cold"), PrinterMark::Failing);
     y.server->RunJobCycle();
