@@ -2,38 +2,77 @@
 #include "DataSet.h"
 #include "Db.h"
 
-#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zq::kitchenprint {
 
 bool selectAll(Db &db, const QString &sql, const QVariantList &params, QSqlQuery *out)
 {
-    QSqlQuery q = db.newQuery();
-    q.setForwardOnly(false);
-    if (!q.prepare(sql)) {
-        db.setError(q.lastError().text());
-        return false;
-    }
-    for (const QVariant &p : params)
-        q.addBindValue(Db::sqlValue(p));
-    if (!q.exec()) {
-        db.setError(q.lastError().text());
-        return false;
-    }
-    *out = std::move(q);
-    return true;
+    // Db's own queries fetch PostgreSQL results whole.
+    return db.exec(sql, params, out);
 }
 
-bool selectDataSet(Db &db, const QString &sql, const QVariantList &params, printing::DataSet *out)
+QStringList dataSetColumns(const QSqlRecord &record)
 {
-    QSqlQuery q;
-    if (!selectAll(db, sql, params, &q)) {
+    QStringList cols;
+    for (int i = 0; i < record.count(); ++i) {
+        QString name = record.fieldName(i);
+        for (int n = 1; cols.contains(name, Qt::CaseInsensitive); ++n)
+            name = record.fieldName(i) + QStringLiteral("_%1").arg(n);
+        cols << name;
+    }
+    return cols;
+}
+
+bool selectRows(Db &db, const QString &sql, const QVariantList &params, QStringList *columns,
+                QList<QVariantList> *rows)
+{
+    columns->clear();
+    rows->clear();
+    return db.eachRow(sql, params, [&](const QSqlQuery &q) {
+        if (rows->isEmpty())
+            *columns = dataSetColumns(q.record());
+        QVariantList row;
+        row.reserve(columns->size());
+        for (int i = 0; i < columns->size(); ++i)
+            row << q.value(i);
+        rows->append(row);
+    });
+}
+
+bool selectDataSet(Db &db, const QString &sql, const QVariantList &params, printing::DataSet *out,
+                   bool columnsWhenEmpty)
+{
+    QStringList columns;
+    QList<QVariantList> rows;
+    if (!selectRows(db, sql, params, &columns, &rows)) {
         *out = printing::DataSet();
         return false;
     }
-    *out = printing::DataSet::fromQuery(q);
+    if (rows.isEmpty() && columnsWhenEmpty) {
+        QSqlQuery q;
+        if (!selectAll(db, sql, params, &q)) {
+            *out = printing::DataSet();
+            return false;
+        }
+        *out = printing::DataSet::fromQuery(q);
+        return true;
+    }
+    printing::DataSet ds(columns);
+    for (const QVariantList &row : std::as_const(rows))
+        ds.addRow(row);
+    *out = ds;
     return true;
+}
+
+QString placeholders(qsizetype n)
+{
+    QString marks;
+    marks.reserve(n * 2);
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
+    return marks;
 }
 
 } // namespace zq::kitchenprint

@@ -10,9 +10,11 @@
 #include "SpoolerCall.h"
 #include "TicketPrinter.h"
 
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <mutex>
 
 namespace zq::kitchenprint {
@@ -41,14 +43,6 @@ struct TimerPause {
             control(true);
     }
 };
-
-QString placeholders(qsizetype n)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < n; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QLatin1Char(','));
-}
 
 QVariantList toVariants(const QList<qint64> &ids)
 {
@@ -206,6 +200,22 @@ void PrintServer::RunPrintRound()
         refreshPrinters();
     }
     rejectUnroutableJobs();
+    // Which printers have jobs queued or printing, in one statement: a printer
+    // with neither is passed over without asking. Once this server makes or moves
+    // a job during the pass (a failed ticket sent to its backup, an arrangement
+    // run from the window), every printer after is asked again.
+    QSet<QString> queued, printing;
+    const int changes = m_queueChanges;
+    const bool known = m_db.eachRow(QStringLiteral("SELECT DISTINCT PrintName, PrintType, SelPrint FROM S_PrintList "
+                                                   "WHERE PrintType IN (0, 3)"),
+                                    {}, [&](const QSqlQuery &q) {
+                                        const QString name = q.value(0).toString();
+                                        const int kind = q.value(2).toInt();
+                                        if (q.value(1).toInt() == JobPrinting)
+                                            printing.insert(name);
+                                        else if (kind == 0 || kind == 1)
+                                            queued.insert(name);
+                                    });
     QStringList names;
     for (const PrinterItem &p : m_printers)
         names << p.name;
@@ -213,41 +223,62 @@ void PrintServer::RunPrintRound()
         const int i = printerIndex(name);
         if (i < 0)
             continue;
-        if (m_printers.at(i).mark == PrinterMark::Ready)
-            PrintNextJob(name);
-        else
+        const bool exact = known && m_queueChanges == changes;
+        if (m_printers.at(i).mark == PrinterMark::Ready) {
+            const bool confirm = !exact || printing.contains(name);
+            const bool next = !exact || queued.contains(name);
+            Claim claim;
+            bool claimed = false;
+            if (confirm || next) {
+                // What the printer finished and what it takes next: one commit.
+                Transaction tx(m_db);
+                if (!tx.isActive()) {
+                    LogError(m_db.lastError());
+                } else {
+                    if (confirm)
+                        confirmFinished(name);
+                    claimed = next && claimQueued(name, name, &claim);
+                    if (!tx.commit()) {
+                        LogError(m_db.lastError());
+                        claimed = false;
+                    }
+                }
+            }
+            if (claimed) {
+                printClaimed(claim);
+                setMark(name, PrinterMark::Busy);
+            }
+        } else if (!exact || queued.contains(name)) {
             PrintOnBackupPrinter(name);
+        }
         pump();
     }
 }
 
 void PrintServer::rejectUnroutableJobs()
 {
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, SelPrint, CNo, C_Name FROM S_PrintList "
-                                  "WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"),
-                   {}, &q)) {
-        LogError(m_db.lastError());
-        return;
-    }
     struct Bad {
         FailedJob job;
         QString reason;
         bool backupAllowed = true;
     };
     QList<Bad> bad;
-    while (q.next()) {
-        FailedJob job{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                      jobName(q.value(4).toString(), q.value(5).toString())};
-        const int kind = q.value(3).toInt();
-        if (kind != 0 && kind != 1)
-            bad.append({job, QStringLiteral("未知的打印类别%1").arg(kind), false});
-        else if (job.printer.isEmpty())
-            bad.append({job, QStringLiteral("出品部门没有打印机")});
-        else if (m_printersKnown && !isKnownPrinter(job.printer))
-            bad.append({job, QStringLiteral("打印机【%1】不存在").arg(job.printer)});
+    if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, SelPrint, CNo, C_Name FROM S_PrintList "
+                                     "WHERE PrintType = 0 ORDER BY Printorder, Aut_ID"),
+                      {}, [&](const QSqlQuery &q) {
+                          FailedJob job{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                        jobName(q.value(4).toString(), q.value(5).toString())};
+                          const int kind = q.value(3).toInt();
+                          if (kind != 0 && kind != 1)
+                              bad.append({job, QStringLiteral("未知的打印类别%1").arg(kind), false});
+                          else if (job.printer.isEmpty())
+                              bad.append({job, QStringLiteral("出品部门没有打印机")});
+                          else if (m_printersKnown && !isKnownPrinter(job.printer))
+                              bad.append({job, QStringLiteral("打印机【%1】不存在").arg(job.printer)});
+                      })) {
+        LogError(m_db.lastError());
+        return;
     }
-    q.finish();
     // A job no printer can take goes by the error policy at once: to the error
     // list, or to its backup printer.
     for (const Bad &b : bad)
@@ -273,17 +304,15 @@ void PrintServer::PrintNextJob(const QString &printer)
 
 void PrintServer::PrintOnBackupPrinter(const QString &printer)
 {
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT SPrintName FROM S_PrintList WHERE PrintType = 0 AND PrintName = ? AND "
-                                  "SelPrint IN (0, 1) ORDER BY Printorder, Aut_ID LIMIT 1"),
-                   {printer}, &q)) {
+    const auto first = m_db.scalar(QStringLiteral("SELECT SPrintName FROM S_PrintList WHERE PrintType = 0 AND "
+                                                  "PrintName = ? AND SelPrint IN (0, 1) ORDER BY Printorder, Aut_ID "
+                                                  "LIMIT 1"),
+                                   {printer});
+    if (!first) {
         LogError(m_db.lastError());
         return;
     }
-    if (!q.next())
-        return;
-    const QString backup = q.value(0).toString();
-    q.finish();
+    const QString backup = first->toString();   // none queued: null
     if (backup.isEmpty() || backup == printer)
         return;
     const int i = printerIndex(backup);
@@ -295,24 +324,32 @@ void PrintServer::PrintOnBackupPrinter(const QString &printer)
 
 bool PrintServer::printQueued(const QString &printer, const QString &target)
 {
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, SelPrint, PrintModel, TName, BNo FROM S_PrintList WHERE "
-                                  "PrintType = 0 AND PrintName = ? AND SelPrint IN (0, 1) "
-                                  "ORDER BY Printorder, Aut_ID LIMIT 1"),
-                   {printer}, &q)) {
+    Claim claim;
+    if (!claimQueued(printer, target, &claim))
+        return false;
+    printClaimed(claim);
+    return true;
+}
+
+bool PrintServer::claimQueued(const QString &printer, const QString &target, Claim *claim)
+{
+    const auto first = m_db.firstRow(QStringLiteral("SELECT Aut_ID, SelPrint, PrintModel, TName, BNo FROM S_PrintList "
+                                                    "WHERE PrintType = 0 AND PrintName = ? AND SelPrint IN (0, 1) "
+                                                    "ORDER BY Printorder, Aut_ID LIMIT 1"),
+                                     {printer});
+    if (!first) {
         LogError(m_db.lastError());
         return false;
     }
-    if (!q.next())
+    if (first->isEmpty())
         return false;
-    const qint64 first = q.value(0).toLongLong();
-    const int kind = q.value(1).toInt();
-    const QString model = q.value(2).toString();
-    const QString category = q.value(3).toString();
-    const QString bill = q.value(4).toString();
-    q.finish();
+    const qint64 firstId = first->value(0).toLongLong();
+    const int kind = first->value(1).toInt();
+    const QString model = first->value(2).toString();
+    const QString category = first->value(3).toString();
+    const QString bill = first->value(4).toString();
 
-    QList<qint64> group{first};
+    QVariantList group{firstId};
     QString templateFile;
     if (kind == 1) {
         templateFile = QStringLiteral("print2.rmf");
@@ -321,61 +358,68 @@ bool PrintServer::printQueued(const QString &printer, const QString &target)
     } else {
         const bool byCategory = settings.grouping == 1;
         templateFile = byCategory ? QStringLiteral("TNamePrint.rmf") : QStringLiteral("BillPrint.rmf");
-        QSqlQuery g = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = 0 AND PrintName = ? AND "
-                                      "SelPrint = 0 AND %1 = ? ORDER BY Printorder, Aut_ID")
-                           .arg(byCategory ? QStringLiteral("TName") : QStringLiteral("BNo")),
-                       {printer, byCategory ? category : bill}, &g)) {
-            LogError(m_db.lastError());
-            return false;
-        }
         group.clear();
-        while (g.next())
-            group.append(g.value(0).toLongLong());
-    }
-
-    // Claim the jobs (state 3 and the time) before the template is loaded. A job
-    // that goes to the backup printer is from now on that printer's: it is
-    // confirmed by it, and a later time-out cannot send it to the backup again.
-    const bool diverted = target != printer;
-    QList<qint64> claimed;
-    {
-        Transaction tx(m_db);
-        bool ok = tx.isActive();
-        const QVariant now = dates::toDb(m_clock.now());
-        for (qint64 id : group) {
-            if (!ok)
-                break;
-            QSqlQuery w = m_db.newQuery();
-            ok = diverted ? m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ?, "
-                                                     "PrintName = ?, SPrintName = '' WHERE Aut_ID = ? AND "
-                                                     "PrintType = 0"),
-                                      {now, target, id}, &w)
-                          : m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ? WHERE "
-                                                     "Aut_ID = ? AND PrintType = 0"),
-                                      {now, id}, &w);
-            if (ok && w.numRowsAffected() == 1)
-                claimed.append(id);
-        }
-        if (!ok || !tx.commit()) {
+        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = 0 AND PrintName = ? AND "
+                                         "SelPrint = 0 AND %1 = ? ORDER BY Printorder, Aut_ID")
+                              .arg(byCategory ? QStringLiteral("TName") : QStringLiteral("BNo")),
+                          {printer, byCategory ? category : bill},
+                          [&group](const QSqlQuery &g) { group << g.value(0).toLongLong(); })) {
             LogError(m_db.lastError());
             return false;
         }
     }
-    if (claimed.isEmpty())
+    if (group.isEmpty())
         return false;
 
-    QSqlQuery rows = m_db.newQuery();
-    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE Aut_ID IN (%1) ORDER BY Printorder, Aut_ID")
-                       .arg(placeholders(claimed.size())),
-                   toVariants(claimed), &rows)) {
+    // Claim the jobs (state 3 and the time) before the template is loaded, in
+    // one statement that hands back the claimed rows. A job that goes to the
+    // backup printer is from now on that printer's: it is confirmed by it, and a
+    // later time-out cannot send it to the backup again.
+    const bool diverted = target != printer;
+    const QVariant now = dates::toDb(m_clock.now());
+    QStringList columns;
+    QList<QVariantList> rows;
+    const bool claimed =
+        diverted ? selectRows(m_db,
+                              QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ?, PrintName = ?, "
+                                             "SPrintName = '' WHERE Aut_ID IN (%1) AND PrintType = 0 RETURNING *")
+                                  .arg(placeholders(group.size())),
+                              QVariantList{now, target} + group, &columns, &rows)
+                 : selectRows(m_db,
+                              QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ? WHERE Aut_ID IN (%1) "
+                                             "AND PrintType = 0 RETURNING *")
+                                  .arg(placeholders(group.size())),
+                              QVariantList{now} + group, &columns, &rows);
+    if (!claimed) {
         LogError(m_db.lastError());
-        return true;   // claimed: the time-out cycle takes them up
+        return false;
     }
-    const printing::DataSet data = printing::DataSet::fromQuery(rows);
+    if (rows.isEmpty())
+        return false;
+    // In queue order, as the template lists them.
+    const int orderAt = int(columns.indexOf(QRegularExpression(QStringLiteral("^printorder$"),
+                                                               QRegularExpression::CaseInsensitiveOption)));
+    const int idAt = int(columns.indexOf(QRegularExpression(QStringLiteral("^aut_id$"),
+                                                            QRegularExpression::CaseInsensitiveOption)));
+    std::sort(rows.begin(), rows.end(), [orderAt, idAt](const QVariantList &x, const QVariantList &y) {
+        const qint64 ox = x.value(orderAt).toLongLong(), oy = y.value(orderAt).toLongLong();
+        return ox != oy ? ox < oy : x.value(idAt).toLongLong() < y.value(idAt).toLongLong();
+    });
+    claim->data = printing::DataSet(columns);
+    for (const QVariantList &row : std::as_const(rows))
+        claim->data.addRow(row);
+    claim->templateFile = templateFile;
+    claim->target = target;
+    claim->diverted = diverted;
+    return true;
+}
+
+void PrintServer::printClaimed(const Claim &claim)
+{
+    const printing::DataSet &data = claim.data;
     QString reason, detail;
-    if (printTemplate(templateFile, QStringLiteral("RMDBDataSet1"), data, target, {}, &reason, &detail))
-        return true;
+    if (printTemplate(claim.templateFile, QStringLiteral("RMDBDataSet1"), data, claim.target, {}, &reason, &detail))
+        return;
     // Nothing came out: the error policy moves the jobs now and the notice policy
     // tells the kitchen, rather than the jobs being confirmed as done when the
     // printer next shows an empty queue.
@@ -386,8 +430,7 @@ bool PrintServer::printQueued(const QString &printer, const QString &target)
                        data.value(r, QStringLiteral("SPrintName")).toString(),
                        jobName(data.value(r, QStringLiteral("CNo")).toString(),
                                data.value(r, QStringLiteral("C_Name")).toString())});
-    failJobs(failed, JobPrinting, reason, detail, !diverted, true);
-    return true;
+    failJobs(failed, JobPrinting, reason, detail, !claim.diverted, true);
 }
 
 bool PrintServer::printTemplate(const QString &templateFile, const QString &dataSetName,
@@ -474,6 +517,7 @@ PrintServer::Moved PrintServer::moveFailedJob(qint64 jobId, int fromState, const
         LogError(m_db.lastError());
         return Moved::Failed;
     }
+    ++m_queueChanges;
     return !toBackup ? Moved::ErrorList : policy == 1 ? Moved::Backup : Moved::Both;
 }
 
@@ -491,19 +535,18 @@ void PrintServer::CheckPrintTimeouts()
         QDateTime since;
     };
     QList<Printing> jobs;
-    {
-        QSqlQuery q = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, PrintTime, CNo, C_Name FROM S_PrintList "
-                                      "WHERE PrintType = 3 ORDER BY Aut_ID"),
-                       {}, &q)) {
-            LogError(m_db.lastError());
-            return;
-        }
-        while (q.next())
-            jobs.append({{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
-                          jobName(q.value(4).toString(), q.value(5).toString())},
-                         dates::fromDb(q.value(3))});
+    // By id, sorted here (asked of SQLite, that order can make it read the whole list).
+    if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, PrintName, SPrintName, PrintTime, CNo, C_Name FROM S_PrintList "
+                                     "WHERE PrintType = 3"),
+                      {}, [&jobs](const QSqlQuery &q) {
+                          jobs.append({{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                                        jobName(q.value(4).toString(), q.value(5).toString())},
+                                       dates::fromDb(q.value(3))});
+                      })) {
+        LogError(m_db.lastError());
+        return;
     }
+    std::sort(jobs.begin(), jobs.end(), [](const Printing &x, const Printing &y) { return x.job.id < y.job.id; });
     // The age is in minutes while the same setting is the cycle's period in
     // seconds: a ticket that printed fine is confirmed by the next pass long
     // before it could count as timed out.
@@ -579,47 +622,60 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
         return;
     }
     const QString line = QLatin1String(lineFlag);
-    const QString pending = QStringLiteral("COALESCE(d.%1, 0) = 0 AND COALESCE(c.%2, 0) <> 1")
-                                .arg(line, QLatin1String(dishFlag));
+    const QString dish = QLatin1String(dishFlag);
     if (stepMessages)
         step(QStringLiteral("检测是否有地理打印！"));
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT d.XFMasterAut_ID FROM XFDetail d LEFT JOIN B_ChuPin c ON "
-                                  "c.Aut_ID = d.B_ChuPinAut_ID WHERE %1 ORDER BY d.XFMasterAut_ID LIMIT 1")
-                       .arg(pending),
-                   {}, &q)) {
+    // The first bill (the lowest id) with a line still waiting for this ticket.
+    // Lines of dishes kept off these tickets wait for good, so the bills are
+    // found through the dishes of the waiting lines (a skip over the partial
+    // index of waiting lines, one step per dish) rather than line by line.
+    const auto first = m_db.scalar(
+        QStringLiteral(
+            "WITH RECURSIVE k(id) AS ("
+            "SELECT (SELECT x.B_ChuPinAut_ID FROM XFDetail x WHERE COALESCE(x.%1, 0) = 0 AND x.B_ChuPinAut_ID IS "
+            "NOT NULL ORDER BY x.B_ChuPinAut_ID LIMIT 1) "
+            "UNION ALL SELECT (SELECT x.B_ChuPinAut_ID FROM XFDetail x WHERE COALESCE(x.%1, 0) = 0 AND "
+            "x.B_ChuPinAut_ID > k.id ORDER BY x.B_ChuPinAut_ID LIMIT 1) FROM k WHERE k.id IS NOT NULL) "
+            "SELECT MIN(s.b) FROM ("
+            "SELECT (SELECT y.XFMasterAut_ID FROM XFDetail y WHERE COALESCE(y.%1, 0) = 0 AND y.B_ChuPinAut_ID = k.id "
+            "ORDER BY y.XFMasterAut_ID LIMIT 1) AS b FROM k LEFT JOIN B_ChuPin kc ON kc.Aut_ID = k.id "
+            "WHERE k.id IS NOT NULL AND COALESCE(kc.%2, 0) <> 1 "
+            "UNION ALL SELECT (SELECT z.XFMasterAut_ID FROM XFDetail z WHERE COALESCE(z.%1, 0) = 0 AND "
+            "z.B_ChuPinAut_ID IS NULL ORDER BY z.XFMasterAut_ID LIMIT 1)) s")
+            .arg(line, dish));
+    if (!first) {
         LogError(m_db.lastError());
         return;
     }
-    if (!q.next()) {
+    if (first->isNull()) {
         clearFailure(printerSetting);
         return;
     }
-    const qint64 bill = q.value(0).toLongLong();
-    q.finish();
-    if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
-                                  "WHERE d.XFMasterAut_ID = ? AND %1 ORDER BY d.No, d.Aut_ID")
-                       .arg(pending),
-                   {bill}, &q)) {
+    const qint64 bill = first->toLongLong();
+    // Its lines still waiting, told apart here: the bill's own index finds them.
+    QList<qint64> lines;
+    if (!m_db.eachRow(QStringLiteral("SELECT d.Aut_ID, CASE WHEN COALESCE(d.%1, 0) = 0 AND COALESCE(c.%2, 0) <> 1 "
+                                     "THEN 1 ELSE 0 END FROM XFDetail d LEFT JOIN B_ChuPin c ON c.Aut_ID = "
+                                     "d.B_ChuPinAut_ID WHERE d.XFMasterAut_ID = ? ORDER BY d.No, d.Aut_ID")
+                          .arg(line, dish),
+                      {bill}, [&lines](const QSqlQuery &q) {
+                          if (q.value(1).toInt() == 1)
+                              lines.append(q.value(0).toLongLong());
+                      })) {
         LogError(m_db.lastError());
         return;
     }
-    QList<qint64> lines;
-    while (q.next())
-        lines.append(q.value(0).toLongLong());
-    q.finish();
     if (lines.isEmpty())
         return;
-    if (!selectAll(m_db,
-                   QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
-                                  "WHERE d.Aut_ID IN (%1) ORDER BY d.No, d.Aut_ID")
-                       .arg(placeholders(lines.size())),
-                   toVariants(lines), &q)) {
+    printing::DataSet rows;
+    if (!selectDataSet(m_db,
+                       QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+                                      "WHERE d.Aut_ID IN (%1) ORDER BY d.No, d.Aut_ID")
+                           .arg(placeholders(lines.size())),
+                       toVariants(lines), &rows)) {
         LogError(m_db.lastError());
         return;
     }
-    const printing::DataSet rows = printing::DataSet::fromQuery(q);
-    q.finish();
 
     if (stepMessages)
         step(QStringLiteral("安排地理打印！"));
@@ -639,12 +695,12 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
         return;
     }
     clearFailure(printerSetting);
-    Transaction tx(m_db);
-    if (!tx.isActive()
-        || !m_db.exec(QStringLiteral("UPDATE XFDetail SET %1 = 1 WHERE Aut_ID IN (%2) AND COALESCE(%1, 0) = 0")
-                          .arg(line, placeholders(lines.size())),
-                      toVariants(lines))
-        || !tx.commit())
+    // By id alone: the lines were waiting a moment ago, and one marked meanwhile
+    // is marked again to the same. (Asking for "still waiting" here would let
+    // PostgreSQL's planner read the partial index of waiting lines whole.)
+    if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET %1 = 1 WHERE Aut_ID IN (%2)")
+                       .arg(line, placeholders(lines.size())),
+                   toVariants(lines)))
         // The ticket is out but not marked: it prints again in a later cycle
         // rather than being lost.
         LogError(QStringLiteral("%1已打印，但没有记录下来，将再次打印").arg(templateFile), m_db.lastError());
@@ -669,14 +725,12 @@ void PrintServer::printNotices(int state, const QString &templateFile, const QSt
         clearFailure(kind);
         return;
     }
-    QSqlQuery q = m_db.newQuery();
-    if (!selectAll(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = ? ORDER BY Printorder, Aut_ID"),
-                   {state}, &q)) {
+    printing::DataSet rows;
+    if (!selectDataSet(m_db, QStringLiteral("SELECT * FROM S_PrintList WHERE PrintType = ? ORDER BY Printorder, Aut_ID"),
+                       {state}, &rows, false)) {
         LogError(m_db.lastError());
         return;
     }
-    const printing::DataSet rows = printing::DataSet::fromQuery(q);
-    q.finish();
     if (rows.rowCount() == 0) {
         clearFailure(kind);
         return;
@@ -698,12 +752,9 @@ void PrintServer::printNotices(int state, const QString &templateFile, const QSt
         return;
     }
     clearFailure(kind);
-    Transaction tx(m_db);
-    if (!tx.isActive()
-        || !m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 6 WHERE Aut_ID IN (%1) AND PrintType = ?")
-                          .arg(placeholders(ids.size())),
-                      toVariants(ids) << state)
-        || !tx.commit())
+    if (!m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 6 WHERE Aut_ID IN (%1) AND PrintType = ?")
+                       .arg(placeholders(ids.size())),
+                   toVariants(ids) << state))
         LogError(QStringLiteral("%1已打印，但没有记录下来，将再次打印").arg(templateFile), m_db.lastError());
 }
 

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <utility>
 
 namespace zq::kitchenprint {
@@ -138,6 +139,16 @@ void PrintServer::RunJobCycle()
         RunPrintRound();
     if (!m_arrangementRunning)
         ArrangeKitchenJobs();
+    // A connection that lives for weeks keeps SQLite's statistics current as the
+    // year grows (PostgreSQL's autovacuum does it there): a bounded PRAGMA
+    // optimize now and then, as SQLite recommends for long-lived connections.
+    const QDateTime now = m_clock.now();
+    if (!m_lastOptimize.isValid() || now < m_lastOptimize) {
+        m_lastOptimize = now;
+    } else if (m_lastOptimize.secsTo(now) >= statisticsEverySeconds && m_db.transactionDepth() == 0) {
+        m_lastOptimize = now;
+        m_db.optimize();
+    }
 }
 
 // --- arrangement ---------------------------------------------------------------------
@@ -183,28 +194,48 @@ void PrintServer::ArrangeKitchenJobs()
     m_strategies.clear();   // read once per pass; a strategy saved meanwhile counts from the next
 
     // A set meal's head line carries the set meal's id, not a dish's: its member
-    // lines are the dishes that reach the kitchen.
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
-                                  "d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND EXISTS (SELECT 1 FROM "
-                                  "B_ChuPinPrint p WHERE "
-                                  "p.B_ChuPinAut_ID = d.B_ChuPinAut_ID) ORDER BY d.Aut_ID"),
-                   {}, &q)) {
+    // lines are the dishes that reach the kitchen. Released lines of a dish
+    // without a print strategy are never arranged and stay pending for good, so
+    // the pending lines are reached through their dishes: a skip over the partial
+    // index of pending lines, one step per dish, gives the dishes with a strategy;
+    // then their lines. Those waiting for good cost a step per dish, not per line.
+    QList<QPair<qint64, qint64>> pending;   // line, bill
+    QVariantList dishes;
+    bool ok = m_db.eachRow(
+        QStringLiteral(
+            "WITH RECURSIVE k(id) AS ("
+            "SELECT (SELECT x.B_ChuPinAut_ID FROM XFDetail x WHERE x.isPrint = 1 AND x.PrintType < 2 AND "
+            "COALESCE(x.isTaoCan, 0) = 0 AND x.B_ChuPinAut_ID IS NOT NULL ORDER BY x.B_ChuPinAut_ID LIMIT 1) "
+            "UNION ALL SELECT (SELECT x.B_ChuPinAut_ID FROM XFDetail x WHERE x.isPrint = 1 AND x.PrintType < 2 AND "
+            "COALESCE(x.isTaoCan, 0) = 0 AND x.B_ChuPinAut_ID > k.id ORDER BY x.B_ChuPinAut_ID LIMIT 1) "
+            "FROM k WHERE k.id IS NOT NULL) "
+            "SELECT k.id FROM k WHERE k.id IS NOT NULL AND EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE "
+            "p.B_ChuPinAut_ID = k.id)"),
+        {}, [&dishes](const QSqlQuery &q) { dishes << q.value(0).toLongLong(); });
+    if (ok && !dishes.isEmpty())
+        ok = m_db.eachRow(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
+                                         "d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND d.B_ChuPinAut_ID IN (%1)")
+                              .arg(placeholders(dishes.size())),
+                          dishes, [&pending](const QSqlQuery &q) {
+                              pending.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+                          });
+    if (!ok) {
         LogError(m_db.lastError());
     } else {
+        // In line order, sorted here: asked of the database, an order by id can
+        // tempt SQLite into reading the whole table in id order.
+        std::sort(pending.begin(), pending.end());
         // The lines of one bill are arranged in one transaction: a station
         // releases them together, and a commit per bill keeps the queue quick.
         QList<qint64> bills;
         QHash<qint64, QList<qint64>> linesOfBill;
         int total = 0;
-        while (q.next()) {
-            const qint64 bill = q.value(1).toLongLong();
+        for (const auto &[line, bill] : std::as_const(pending)) {
             if (!linesOfBill.contains(bill))
                 bills.append(bill);
-            linesOfBill[bill].append(q.value(0).toLongLong());
+            linesOfBill[bill].append(line);
             ++total;
         }
-        q.finish();
         int done = 0;
         if (progress)
             progress(0, total);
@@ -262,6 +293,7 @@ bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
             LogError(error);
         return false;
     }
+    ++m_queueChanges;
     for (qint64 id : arranged) {
         step(QStringLiteral("更新已经打印！"));
         if (lineArranged)
@@ -276,50 +308,52 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
         *error = m_db.lastError();
         return false;
     };
-    QStringList marks;
     QVariantList ids;
-    for (qint64 id : lineIds) {
-        marks << QStringLiteral("?");
+    for (qint64 id : lineIds)
         ids << id;
-    }
-    const QString in = marks.join(QLatin1Char(','));
-    QSqlQuery line = m_db.newQuery();
-    if (!selectAll(m_db, QStringLiteral(
-                       "SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID, d.No, d.C_ID, d.C_Name, d.Unit, d.Amount, "
-                       "d.SPrice, d.YPrice, d.XDate, d.JGWay, d.Remark, d.Operator, d.PrintType, d.CNo, m.BNo, "
-                       "m.R_ID AS MR_ID, m.R_Name, m.X_ID, m.OpenUser, m.Remark AS M_Remark, t.TName "
-                       "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
-                       "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
-                       "LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
-                       "WHERE d.Aut_ID IN (%1) AND d.isPrint = 1 AND d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 "
-                       "ORDER BY d.Aut_ID")
-                       .arg(in),
-                   ids, &line))
-        return fail();
     QList<QVariantMap> lines;
     QVariantList found;
     {
-        const QSqlRecord rec = line.record();
-        while (line.next()) {
+        QStringList names;
+        QList<QVariantList> rows;
+        // Whether a line still waits is told apart here, not in the WHERE: the
+        // lines are found by their ids alone (the partial index of waiting lines
+        // would otherwise look usable to PostgreSQL's planner, read whole).
+        if (!selectRows(m_db, QStringLiteral(
+                           "SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID, d.No, d.C_ID, d.C_Name, d.Unit, "
+                           "d.Amount, d.SPrice, d.YPrice, d.XDate, d.JGWay, d.Remark, d.Operator, d.PrintType, d.CNo, "
+                           "m.BNo, m.R_ID AS MR_ID, m.R_Name, m.X_ID, m.OpenUser, m.Remark AS M_Remark, t.TName, "
+                           "CASE WHEN d.isPrint = 1 AND d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 THEN 1 "
+                           "ELSE 0 END AS Waiting "
+                           "FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
+                           "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
+                           "LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
+                           "WHERE d.Aut_ID IN (%1) ORDER BY d.Aut_ID")
+                           .arg(placeholders(ids.size())),
+                       ids, &names, &rows))
+            return fail();
+        const int waiting = int(names.size()) - 1;
+        for (const QVariantList &values : std::as_const(rows)) {
+            if (values.at(waiting).toInt() != 1)
+                continue;
             QVariantMap row;
-            for (int i = 0; i < rec.count(); ++i)
-                row.insert(rec.fieldName(i).toLower(), line.value(i));
+            for (int i = 0; i < waiting; ++i)
+                row.insert(names.at(i).toLower(), values.at(i));
             lines.append(row);
             found << row.value(QStringLiteral("aut_id"));
         }
-        line.finish();
     }
     if (lines.isEmpty())
         return true;   // gone or arranged meanwhile
 
     // The lines are claimed before any job is made; a second server finds them taken.
-    QSqlQuery w = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET PrintType = 3 WHERE Aut_ID IN (%1) AND isPrint = 1 AND "
-                                  "PrintType < 2")
-                       .arg(QStringList(marks.mid(0, lines.size())).join(QLatin1Char(','))),
-                   found, &w))
+    int claimed = 0;
+    if (!m_db.eachRow(QStringLiteral("UPDATE XFDetail SET PrintType = 3 WHERE Aut_ID IN (%1) AND isPrint = 1 AND "
+                                     "PrintType < 2 RETURNING Aut_ID")
+                          .arg(placeholders(found.size())),
+                      found, [&claimed](const QSqlQuery &) { ++claimed; }))
         return fail();
-    if (w.numRowsAffected() != lines.size()) {
+    if (claimed != lines.size()) {
         *error = QStringLiteral("XFDetail: lines taken by another station");
         return false;   // rolled back; arranged one by one in this or the next cycle
     }
@@ -335,6 +369,36 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     const bool withPeople = hasColumn(QStringLiteral("X_ID")) && hasColumn(QStringLiteral("OpenUser"))
                             && hasColumn(QStringLiteral("Operator"));
 
+    // The strategies of the dishes not read yet in this pass, in one statement.
+    QVariantList unread;
+    for (const QVariantMap &l : std::as_const(lines)) {
+        const qint64 dish = l.value(QStringLiteral("b_chupinaut_id")).toLongLong();
+        if (!m_strategies.contains(dish) && !unread.contains(dish))
+            unread << dish;
+    }
+    if (!unread.isEmpty()) {
+        for (const QVariant &dish : std::as_const(unread))
+            m_strategies.insert(dish.toLongLong(), {});
+        if (!m_db.eachRow(QStringLiteral("SELECT B_ChuPinAut_ID, MB_Aut_ID, MName, MRmark, MPrint, SB_Aut_ID, SName, "
+                                         "SRmark, SPrint, TB_Aut_ID, TName, TRmark, TPrint FROM B_ChuPinPrint WHERE "
+                                         "B_ChuPinAut_ID IN (%1) ORDER BY B_ChuPinAut_ID, Aut_ID")
+                              .arg(placeholders(unread.size())),
+                          unread, [this](const QSqlQuery &strat) {
+                              QList<StrategySlot> &slotList = m_strategies[strat.value(0).toLongLong()];
+                              for (int s = 0; s < 3; ++s) {
+                                  // The department names decide, not the ids.
+                                  if (strat.value(1 + s * 4 + 1).toString().isEmpty())
+                                      continue;
+                                  slotList.append({strat.value(1 + s * 4), strat.value(1 + s * 4 + 2).toString(),
+                                                   strat.value(1 + s * 4 + 3).toString()});
+                              }
+                          })) {
+            for (const QVariant &dish : std::as_const(unread))
+                m_strategies.remove(dish.toLongLong());
+            return fail();
+        }
+    }
+
     // The jobs of every line, in line and slot order.
     struct Job {
         int line;
@@ -346,32 +410,13 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     QList<Job> jobs;
     for (int li = 0; li < lines.size(); ++li) {
         const qint64 dish = lines.at(li).value(QStringLiteral("b_chupinaut_id")).toLongLong();
-        if (!m_strategies.contains(dish)) {
-            QSqlQuery strat = m_db.newQuery();
-            if (!m_db.exec(QStringLiteral("SELECT MB_Aut_ID, MName, MRmark, MPrint, SB_Aut_ID, SName, SRmark, SPrint, "
-                                          "TB_Aut_ID, TName, TRmark, TPrint FROM B_ChuPinPrint WHERE "
-                                          "B_ChuPinAut_ID = ? ORDER BY Aut_ID"),
-                           {dish}, &strat))
-                return fail();
-            QList<StrategySlot> slotList;
-            while (strat.next()) {
-                for (int s = 0; s < 3; ++s) {
-                    // The department names decide, not the ids.
-                    if (strat.value(s * 4 + 1).toString().isEmpty())
-                        continue;
-                    slotList.append({strat.value(s * 4), strat.value(s * 4 + 2).toString(),
-                                     strat.value(s * 4 + 3).toString()});
-                }
-            }
-            m_strategies.insert(dish, slotList);
-        }
         const QList<StrategySlot> slotList = m_strategies.value(dish);
         for (int i = 0; i < slotList.size(); ++i)
             jobs.append({li, i, slotList.at(i), QStringLiteral("999"), QString(), QString()});
     }
 
-    // Ticket numbers: one counting statement per department, the numbers handed
-    // out in line order.
+    // Ticket numbers: every department's counter moved on by its jobs in one
+    // statement, the numbers handed out in line order.
     QList<qint64> departments;
     QHash<qint64, int> wanted;
     for (const Job &j : jobs) {
@@ -382,25 +427,40 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
             departments.append(dep);
         ++wanted[dep];
     }
-    for (qint64 dep : departments) {
-        const int n = wanted.value(dep);
-        QSqlQuery c = m_db.newQuery();
-        if (!m_db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + ? WHERE Aut_ID = ? "
-                                      "RETURNING CBNo, PPrex, MPrint, SPrint"),
-                       {n, dep}, &c))
+    if (!departments.isEmpty()) {
+        QStringList whens;
+        QVariantList values, in;
+        for (qint64 dep : std::as_const(departments)) {
+            whens << QStringLiteral("WHEN ? THEN CAST(? AS INTEGER)");
+            values << dep << wanted.value(dep);
+            in << dep;
+        }
+        struct Counter {
+            qint64 last;
+            QString prefix, mainPrinter, backupPrinter;
+        };
+        QHash<qint64, Counter> counters;   // a department that does not exist: "999" and no printer
+        if (!m_db.eachRow(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + CASE Aut_ID %1 END "
+                                         "WHERE Aut_ID IN (%2) RETURNING Aut_ID, CBNo, PPrex, MPrint, SPrint")
+                              .arg(whens.join(QLatin1Char(' ')), placeholders(in.size())),
+                          values + in, [&counters](const QSqlQuery &c) {
+                              counters.insert(c.value(0).toLongLong(),
+                                              {c.value(1).toLongLong(), c.value(2).toString(), c.value(3).toString(),
+                                               c.value(4).toString()});
+                          }))
             return fail();
-        if (!c.next())
-            continue;   // no such department: "999" and no printer
-        qint64 next = c.value(0).toLongLong() - n + 1;
-        const QString prefix = c.value(1).toString();
-        const QString mainPrinter = c.value(2).toString(), backupPrinter = c.value(3).toString();
-        c.finish();
-        for (Job &j : jobs) {
-            if (j.slot.department.isNull() || j.slot.department.toLongLong() != dep)
+        for (qint64 dep : std::as_const(departments)) {
+            const auto it = counters.constFind(dep);
+            if (it == counters.cend())
                 continue;
-            j.no = formatTicketNo(prefix, next++);
-            j.mainPrinter = mainPrinter;
-            j.backupPrinter = backupPrinter;
+            qint64 next = it->last - wanted.value(dep) + 1;
+            for (Job &j : jobs) {
+                if (j.slot.department.isNull() || j.slot.department.toLongLong() != dep)
+                    continue;
+                j.no = formatTicketNo(it->prefix, next++);
+                j.mainPrinter = it->mainPrinter;
+                j.backupPrinter = it->backupPrinter;
+            }
         }
     }
 

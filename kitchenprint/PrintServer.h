@@ -1,4 +1,5 @@
 #pragma once
+#include "DataSet.h"
 #include "PrintSettings.h"
 #include "SpoolerWatch.h"
 
@@ -22,7 +23,6 @@ class Db;
 } // namespace zq
 
 namespace zq::printing {
-class DataSet;
 class Report;
 } // namespace zq::printing
 
@@ -76,6 +76,8 @@ public:
     bool paused = false;
     // How long the spooler may take to say which printers there are and how they are.
     int spoolerTimeoutMs = 5000;
+    // How often the job cycle brings the planner's statistics up to date (SQLite).
+    int statisticsEverySeconds = 3 * 3600;
 
     // Hooks of the window; all optional.
     std::function<void()> processEvents;
@@ -146,6 +148,18 @@ private:
     void confirmFinished(const QString &printer);
     // Claims the next job (or group) of printer and prints it on target.
     bool printQueued(const QString &printer, const QString &target);
+    // The jobs one print takes: claimed (state 3), not printed yet.
+    struct Claim {
+        QString templateFile;
+        QString target;
+        bool diverted = false;
+        printing::DataSet data;
+    };
+    // Claims the next job (or group) of printer for target, in the caller's
+    // transaction if there is one; false when there is none or the database
+    // failed (logged).
+    bool claimQueued(const QString &printer, const QString &target, Claim *claim);
+    void printClaimed(const Claim &claim);
     // Loads and prints; false with the reason (Chinese) and the library's text.
     bool printTemplate(const QString &templateFile, const QString &dataSetName, const printing::DataSet &rows,
                        const QString &printer, const QVariantMap &variables, QString *reason, QString *detail);
@@ -194,6 +208,11 @@ private:
         QString format;
     };
     QHash<qint64, QList<StrategySlot>> m_strategies;   // per dish, for one arrangement pass
+    // Counts the jobs this server made or moved, so a print pass knows whether
+    // what it read at its start still holds.
+    int m_queueChanges = 0;
+    // SQLite's statistics are brought up to date every few hours of work.
+    QDateTime m_lastOptimize;
 };
 
 } // namespace zq::kitchenprint

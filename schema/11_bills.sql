@@ -135,7 +135,6 @@ CREATE TABLE XFDetail (
 -- With the dish, a check "this dish is on that bill" is one index probe (the
 -- discount factors of a bill's dishes ask it once per dish of the plan).
 CREATE INDEX IX_XFDetail_Bill ON XFDetail (XFMasterAut_ID, B_ChuPinAut_ID);
-CREATE INDEX IX_XFDetail_Print ON XFDetail (isPrint, PrintType);
 CREATE INDEX IX_XFDetail_Dish ON XFDetail (B_ChuPinAut_ID);
 
 -- One payment row per payment way and bill.

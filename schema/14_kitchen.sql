@@ -70,3 +70,15 @@ CREATE TABLE S_PrintList (
   Printorder INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_S_PrintList_State ON S_PrintList (PrintType, Printorder);
+
+-- Bill lines the print server still has work for, each kept small by its WHERE
+-- (the server's statements repeat it word for word, so both engines use it) and
+-- keyed by dish first: lines that wait for good (released lines of a dish without
+-- a print strategy, lines of dishes kept off floor or table tickets) are stepped
+-- over one dish at a time, however many a year leaves.
+-- Released lines waiting for their kitchen jobs.
+CREATE INDEX IX_XFDetail_KitchenPending ON XFDetail (B_ChuPinAut_ID)
+  WHERE isPrint = 1 AND PrintType < 2 AND COALESCE(isTaoCan, 0) = 0;
+-- Lines whose floor ticket, and whose table ticket, has not been printed.
+CREATE INDEX IX_XFDetail_FloorPending ON XFDetail (B_ChuPinAut_ID, XFMasterAut_ID) WHERE COALESCE(isDLPrint, 0) = 0;
+CREATE INDEX IX_XFDetail_TablePending ON XFDetail (B_ChuPinAut_ID, XFMasterAut_ID) WHERE COALESCE(isPBPrint, 0) = 0;
