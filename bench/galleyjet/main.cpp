@@ -134,12 +134,19 @@ QString statisticsLabel(Db &db)
                    {}, [&](const QSqlQuery &q) { tables << q.value(0).toString(); });
         return tables.isEmpty() ? QStringLiteral("stats: none") : QStringLiteral("stats: %1").arg(tables.join(','));
     }
-    QStringList tables;
-    db.eachRow(QStringLiteral("SELECT relname FROM pg_stat_user_tables WHERE relname IN ('xfmaster', 'xfdetail', "
-                              "'s_printlist') AND (last_autoanalyze IS NOT NULL OR last_analyze IS NOT NULL) "
+    // And the dead rows autovacuum has not cleared yet: their index entries are
+    // still read past.
+    QStringList tables, dead;
+    db.eachRow(QStringLiteral("SELECT relname, last_autoanalyze IS NOT NULL OR last_analyze IS NOT NULL, n_dead_tup "
+                              "FROM pg_stat_user_tables WHERE relname IN ('xfmaster', 'xfdetail', 's_printlist') "
                               "ORDER BY relname"),
-               {}, [&](const QSqlQuery &q) { tables << q.value(0).toString(); });
-    return tables.isEmpty() ? QStringLiteral("stats: none") : QStringLiteral("stats: %1").arg(tables.join(','));
+               {}, [&](const QSqlQuery &q) {
+                   if (q.value(1).toBool())
+                       tables << q.value(0).toString();
+                   dead << QStringLiteral("%1 %2").arg(q.value(0).toString()).arg(q.value(2).toLongLong());
+               });
+    return QStringLiteral("stats: %1; dead rows: %2")
+        .arg(tables.isEmpty() ? QStringLiteral("none") : tables.join(','), dead.join(QStringLiteral(", ")));
 }
 
 struct Series {
@@ -250,19 +257,21 @@ void waitForAutoAnalyze(Db &db, int seconds)
     QElapsedTimer t;
     t.start();
     const QString sql = QStringLiteral(
-        "SELECT relname, n_live_tup, n_mod_since_analyze, last_autoanalyze IS NOT NULL OR last_analyze IS NOT NULL "
-        "FROM pg_stat_user_tables WHERE relname IN ('xfmaster', 'xfdetail', 's_printlist') ORDER BY relname");
+        "SELECT relname, n_live_tup, n_mod_since_analyze, last_autoanalyze IS NOT NULL OR last_analyze IS NOT NULL, "
+        "n_dead_tup FROM pg_stat_user_tables WHERE relname IN ('xfmaster', 'xfdetail', 's_printlist') "
+        "ORDER BY relname");
     QString state;
     for (;;) {
         QStringList pending, seen;
         db.eachRow(sql, {}, [&](const QSqlQuery &q) {
             const qint64 live = q.value(1).toLongLong(), changed = q.value(2).toLongLong();
             const bool analyzed = q.value(3).toBool();
-            seen << QStringLiteral("%1 %2 rows, %3 changed since analyze%4")
+            seen << QStringLiteral("%1 %2 rows, %3 changed since analyze%4, %5 dead")
                         .arg(q.value(0).toString())
                         .arg(live)
                         .arg(changed)
-                        .arg(analyzed ? QString() : QStringLiteral(", never analyzed"));
+                        .arg(analyzed ? QString() : QStringLiteral(", never analyzed"))
+                        .arg(q.value(4).toLongLong());
             if (!analyzed || changed > live / 10 + 50)
                 pending << q.value(0).toString();
         });
@@ -999,7 +1008,13 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "database: %s\n", qPrintable(error));
         return 1;
     }
-    g_label = settingsLabel(db, QStringLiteral("scale %1").arg(a.scale, 0, 'g', 3));
+    // A database used again is labelled with the scale it holds.
+    const double scale =
+        a.reuse ? db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1")).value_or(0).toDouble()
+                      / double(bench::Sizes().closedBills)
+                : a.scale;
+    g_label = settingsLabel(db, QStringLiteral("scale %1%2").arg(scale, 0, 'g', 3)
+                                    .arg(a.reuse ? QStringLiteral(" (reused)") : QString()));
     if (!a.reuse) {
         bench::Sizes s;
         s.closedBills = qMax<qint64>(1, qint64(s.closedBills * a.scale));
