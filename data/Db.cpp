@@ -202,9 +202,9 @@ QVariant Db::sqlValue(const QVariant &v)
 // fly beyond it only cost their preparation again.
 static constexpr size_t kMaxCachedStatements = 400;
 
-Db::Lease::Lease(Db &db, const QString &sql) : m_db(db), m_sql(sql)
+Db::Lease::Lease(Db &db, const QString &sql, bool keep) : m_db(db), m_sql(sql)
 {
-    if (!db.isOpen()) {
+    if (!keep || !db.isOpen()) {
         m_own = db.newQuery();
         return;
     }
@@ -284,28 +284,13 @@ void Db::clearCache()
 
 bool Db::exec(const QString &sql, const QVariantList &params, QSqlQuery *out)
 {
-    if (out) {
-        // The caller keeps this result as long as it likes: a query of its own.
-        if (m_observer)
-            m_observer(sql, params);
-        QSqlQuery q = newQuery();
-        ++m_counters.prepares;
-        if (!q.prepare(sql)) {
-            recordError(q.lastError());
-            return false;
-        }
-        for (const QVariant &p : params)
-            q.addBindValue(sqlValue(p));
-        ++m_counters.statements;
-        if (!q.exec()) {
-            recordError(q.lastError());
-            return false;
-        }
-        *out = std::move(q);
-        return true;
-    }
-    Lease lease(*this, sql);
-    return run(lease, sql, params);
+    // A result handed out stays with its caller as long as it likes: a query of its own.
+    Lease lease(*this, sql, out == nullptr);
+    if (!run(lease, sql, params))
+        return false;
+    if (out)
+        *out = std::move(lease.query());
+    return true;
 }
 
 std::optional<QVariant> Db::scalar(const QString &sql, const QVariantList &params)

@@ -147,7 +147,9 @@ private:
     // The statement one call runs on: the cached one when free, else its own.
     class Lease {
     public:
-        Lease(Db &db, const QString &sql);
+        // keep: the statement may come from and go back to the cache; without it
+        // the call runs on a query of its own (one its caller takes away).
+        Lease(Db &db, const QString &sql, bool keep = true);
         ~Lease();
         Lease(const Lease &) = delete;
         Lease &operator=(const Lease &) = delete;

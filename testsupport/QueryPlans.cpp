@@ -34,29 +34,6 @@ QList<SentStatement> StatementRecorder::distinct() const
 
 namespace {
 
-// '?' placeholders to $1, $2, ... outside quoted text.
-QString toDollarParams(const QString &sql)
-{
-    QString out;
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            out += c;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out += c;
-        } else if (c == QLatin1Char('?')) {
-            out += QStringLiteral("$%1").arg(++n);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 // Names under which each watched table appears in sql: itself and its aliases.
 QHash<QString, QString> namesOf(const QString &sql, const QStringList &watched)
 {
@@ -84,6 +61,30 @@ QHash<QString, QString> namesOf(const QString &sql, const QStringList &watched)
     return names;
 }
 
+} // namespace
+
+QString dollarParams(const QString &sql)
+{
+    QString out;
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QStringLiteral("$%1").arg(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 QString literal(zq::Db &db, const QVariant &v)
 {
     const QVariant value = zq::Db::sqlValue(v);
@@ -92,7 +93,6 @@ QString literal(zq::Db &db, const QVariant &v)
     return db.database().driver()->formatValue(f);
 }
 
-} // namespace
 
 PlanCheck checkPlan(zq::Db &db, const QString &sql, const QVariantList &params, const QStringList &watched,
                     bool generic)
@@ -118,7 +118,7 @@ PlanCheck checkPlan(zq::Db &db, const QString &sql, const QVariantList &params, 
     } else {
         if (!db.execRaw(QStringLiteral("SET plan_cache_mode = %1")
                             .arg(generic ? QStringLiteral("force_generic_plan") : QStringLiteral("force_custom_plan")))
-            || !db.execRaw(QStringLiteral("PREPARE zq_plan_check AS ") + toDollarParams(sql))) {
+            || !db.execRaw(QStringLiteral("PREPARE zq_plan_check AS ") + dollarParams(sql))) {
             out.error = db.lastError();
             return out;
         }

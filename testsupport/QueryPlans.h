@@ -46,6 +46,11 @@ struct PlanCheck {
 PlanCheck checkPlan(zq::Db &db, const QString &sql, const QVariantList &params, const QStringList &watched,
                     bool generic = false);
 
+// '?' placeholders to PostgreSQL's $1, $2, ... outside quoted text (for PREPARE).
+QString dollarParams(const QString &sql);
+// A value as an SQL literal of the connection's engine (for EXECUTE's arguments).
+QString literal(zq::Db &db, const QVariant &v);
+
 // Gathers the planner's statistics (ANALYZE on either engine).
 bool analyze(zq::Db &db);
 

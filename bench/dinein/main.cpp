@@ -15,6 +15,7 @@
 #include "BillNumbers.h"
 #include "BillRecalc.h"
 #include "CheckoutCloseBench.h"
+#include "BenchDatabase.h"
 #include "Clock.h"
 #include "Db.h"
 #include "DelayProxy.h"
@@ -115,33 +116,7 @@ bool parseArgs(const QStringList &argv, Args &a)
 
 bool prepareDatabase(const Args &a, Db &db, QString *error)
 {
-    ConnectionParams p;
-    if (a.engine == Engine::SQLite) {
-        p.engine = Engine::SQLite;
-        p.file = a.target;
-        if (!a.reuse)
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(a.target + QLatin1String(suffix));
-    } else {
-        p = ConnectionParams::fromConnInfo(a.target, a.pgName);
-        if (!a.reuse) {
-            Db admin;
-            if (!admin.open(ConnectionParams::fromConnInfo(a.target, QStringLiteral("postgres")))
-                || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(a.pgName))
-                || !admin.execRaw(
-                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(a.pgName))) {
-                *error = admin.lastError();
-                return false;
-            }
-        }
-    }
-    if (!db.open(p)) {
-        *error = db.lastError();
-        return false;
-    }
-    if (!a.reuse && !SchemaInstaller::install(db, false, error))
-        return false;
-    return true;
+    return bench::openBenchDatabase(a.engine, a.target, a.pgName, a.reuse, db, error);
 }
 
 struct Timing {

@@ -34,6 +34,7 @@
 // database (opened at TABLE and released, through the front desk's services).
 // The print server runs against a fake spooler and a stand-in printer that
 // renders each ticket and accepts it at once.
+#include "BenchDatabase.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -184,33 +185,7 @@ bool execOrSay(Db &db, const QString &sql, const QVariantList &v = {})
 
 bool openYear(const Args &a, Db &db, QString *error)
 {
-    ConnectionParams p;
-    if (a.engine == Engine::SQLite) {
-        p.engine = Engine::SQLite;
-        p.file = a.target;
-        if (!a.reuse)
-            for (const char *suffix : {"", "-wal", "-shm"})
-                QFile::remove(a.target + QLatin1String(suffix));
-    } else {
-        p = ConnectionParams::fromConnInfo(a.target, kPgDatabase);
-        if (!a.reuse) {
-            Db admin;
-            if (!admin.open(ConnectionParams::fromConnInfo(a.target, QStringLiteral("postgres")))
-                || !admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(kPgDatabase))
-                || !admin.execRaw(
-                    QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(kPgDatabase))) {
-                *error = admin.lastError();
-                return false;
-            }
-        }
-    }
-    if (!db.open(p)) {
-        *error = db.lastError();
-        return false;
-    }
-    if (!a.reuse && !SchemaInstaller::install(db, false, error))
-        return false;
-    return true;
+    return bench::openBenchDatabase(a.engine, a.target, kPgDatabase, a.reuse, db, error);
 }
 
 // What a year of the kitchen leaves behind, set-based on the generated bills:

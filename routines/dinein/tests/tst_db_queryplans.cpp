@@ -590,25 +590,6 @@ QList<Path> paths()
     return out;
 }
 
-// '?' placeholders to $1, $2, ... outside quoted text.
-QString dollarParams(const QString &sql)
-{
-    QString out;
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull() && c == quote)
-            quote = QChar();
-        else if (quote.isNull() && (c == QLatin1Char('\'') || c == QLatin1Char('"')))
-            quote = c;
-        if (quote.isNull() && c == QLatin1Char('?'))
-            out += QStringLiteral("$%1").arg(++n);
-        else
-            out += c;
-    }
-    return out;
-}
-
 // Rows a PostgreSQL plan node read from a table, loops counted: the rows it gave
 // and those it threw away. An index scan that feeds a bitmap counts for the
 // bitmap's table.
@@ -788,18 +769,14 @@ class TestDbQueryPlans : public QObject {
     {
         Db &db = m_t->db();
         QStringList values;
-        for (const QVariant &v : s.params) {
-            const QVariant value = Db::sqlValue(v);
-            QSqlField field(QStringLiteral("v"), value.metaType());
-            field.setValue(value);
-            values << db.database().driver()->formatValue(field);
-        }
+        for (const QVariant &v : s.params)
+            values << zqtest::literal(db, v);
         if (!db.execRaw(QStringLiteral("BEGIN")))
             return {};
         db.execRaw(QStringLiteral("SET LOCAL plan_cache_mode = %1")
                        .arg(generic ? QStringLiteral("force_generic_plan") : QStringLiteral("force_custom_plan")));
         QString plan;
-        const bool prepared = db.execRaw(QStringLiteral("PREPARE zq_rows_check AS ") + dollarParams(s.sql));
+        const bool prepared = db.execRaw(QStringLiteral("PREPARE zq_rows_check AS ") + zqtest::dollarParams(s.sql));
         if (prepared) {
             QSqlQuery q = db.newQuery();
             const QString args = values.isEmpty() ? QString() : QStringLiteral("(%1)").arg(values.join(QLatin1Char(',')));
