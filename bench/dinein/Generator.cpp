@@ -38,6 +38,11 @@ QString tableCode(int t)
     return QStringLiteral("T%1").arg(t + 1, 2, 10, QLatin1Char('0'));
 }
 
+QString memberCode(int v)
+{
+    return QStringLiteral("M%1").arg(v + 1, 4, 10, QLatin1Char('0'));
+}
+
 // Price of dish i: 8.00 to 96.50 in steps of 1.50.
 Money dishPrice(int i)
 {
@@ -191,6 +196,18 @@ bool Generator::masterData()
     if (!m_db.exec(QStringLiteral("INSERT INTO B_PayWay (P_ID, PName, Rate) VALUES ('01', '现金', 1),"
                                   " ('02', '银行卡', 1), ('05', '储值卡', 1)")))
         return fail(QStringLiteral("B_PayWay"));
+    // Members who pay by card: each topped up once; YMoney is set from the ledger
+    // once the closed bills are in.
+    for (int v = 0; v < m_sizes.members; ++v) {
+        if (!m_db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CCIP, iType) VALUES (?, ?, ?, 3)"),
+                       {memberCode(v), QStringLiteral("会员%1").arg(v + 1), memberCode(v)}))
+            return fail(QStringLiteral("B_Client"));
+        if (!m_db.exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, CCIP, M_ID, CZTT, CMoney, MDate, Operator)"
+                                      " VALUES (?, ?, ?, '充值', ?, ?, '001')"),
+                       {memberCode(v), memberCode(v), QStringLiteral("T%1").arg(v + 1), money(Money::fromInt(1000000)),
+                        zq::dates::toDbText(m_now.addDays(-366))}))
+            return fail(QStringLiteral("P_VIPMoney"));
+    }
     for (int t = 0; t < m_sizes.tables; ++t) {
         if (!m_db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, fAut_ID, iType) VALUES (?, ?, ?, 1)"),
                        {tableCode(t), QStringLiteral("%1号台").arg(t + 1), m_xf}))
@@ -212,10 +229,11 @@ bool Generator::closedBills()
 
     const QStringList billCols{"Aut_ID", "BNo", "X_Date", "R_ID", "R_Name", "B_XFAut_ID", "disFAAut_ID", "OpenUser",
                                "MNum", "serverRate", "isFinish", "XFTotal", "YTotal", "Total", "GathTotal",
-                               "GathRate", "GathDate"};
+                               "GathRate", "GathDate", "V_ID"};
     const QStringList lineCols{"XFMasterAut_ID", "No", "B_ChuPinAut_ID", "C_ID", "C_Name", "Unit", "DYPrice",
                                "YPrice", "SPrice", "Amount", "disCount", "YTotal", "Total", "XDate", "Operator",
-                               "isPrint", "PrintType"};
+                               "isPrint", "PrintType", "ChuPinAmount", "NoCPAmount", "isChuPin"};
+    const QStringList ledgerCols{"VIP", "CCIP", "M_ID", "CZTT", "CMoney", "XFID", "MDate", "Operator"};
     const QStringList payCols{"XFMasterAut_ID", "P_ID", "PName", "Rate", "YTotal", "PTotal", "Remark"};
     struct PayWay {
         QString id, name;
@@ -233,6 +251,7 @@ bool Generator::closedBills()
         BatchInsert bills(m_db, QStringLiteral("XFMaster"), billCols, kRowsPerStatement);
         BatchInsert lines(m_db, QStringLiteral("XFDetail"), lineCols, kRowsPerStatement);
         BatchInsert pays(m_db, QStringLiteral("XFPayList"), payCols, kRowsPerStatement);
+        BatchInsert ledger(m_db, QStringLiteral("P_VIPMoney"), ledgerCols, kRowsPerStatement);
         const qint64 end = qMin(n, done + kBillsPerTransaction);
         for (qint64 i = done; i < end; ++i) {
             const qint64 day = i / perDay;
@@ -251,28 +270,38 @@ bool Generator::closedBills()
                 sum += lineTotal;
                 if (!lines.add({i + 1, j + 1, dish + 1, dishCode(dish), dishName(dish), QStringLiteral("份"),
                                 money(price), money(price), money(price), money(qty), money(Money::fromInt(1)),
-                                money(lineTotal), money(lineTotal), openedText, QStringLiteral("001"), 1, 3})) {
+                                money(lineTotal), money(lineTotal), openedText, QStringLiteral("001"), 1, 3,
+                                money(qty), money(Money()), 1})) {
                     m_error = QStringLiteral("XFDetail: ") + lines.error();
                     return false;
                 }
             }
             const Money total = sum + sum.mul(Money::fromRaw(1000));
+            // One bill in ten is a member's, paid from his stored value.
+            const bool byCard = m_sizes.members > 0 && i % 10 == 5;
+            const QString member = byCard ? memberCode(int((i / 10) % m_sizes.members)) : QString();
             if (!bills.add({i + 1, bno, openedText, tableCode(table), QStringLiteral("%1号台").arg(table + 1), m_xf,
                             m_plan, QStringLiteral("001"), 4, money(Money::fromInt(10)), 1, money(sum), money(total),
                             money(total), money(total), money(Money::fromInt(100)),
-                            zq::dates::toDbText(opened.addSecs(5400))})) {
+                            zq::dates::toDbText(opened.addSecs(5400)), member})) {
                 m_error = QStringLiteral("XFMaster: ") + bills.error();
                 return false;
             }
             // A row per way, as the checkout leaves them: one in four paid by bank card, the rest in cash.
-            const int paidBy = i % 4 == 3 ? 1 : 0;
+            const int paidBy = byCard ? 2 : i % 4 == 3 ? 1 : 0;
             for (int p = 0; p < 3; ++p) {
                 const Money paid = p == paidBy ? total : Money();
                 if (!pays.add({i + 1, ways[p].id, ways[p].name, money(Money::fromInt(1)), money(paid), money(paid),
-                               QString()})) {
+                               p == paidBy ? member : QString()})) {
                     m_error = QStringLiteral("XFPayList: ") + pays.error();
                     return false;
                 }
+            }
+            if (byCard
+                && !ledger.add({member, member, bno + QStringLiteral("-1"), QStringLiteral("消费"), money(-total), bno,
+                                zq::dates::toDbText(opened.addSecs(5400)), QStringLiteral("001")})) {
+                m_error = QStringLiteral("P_VIPMoney: ") + ledger.error();
+                return false;
             }
         }
         if (!bills.flush()) {
@@ -287,11 +316,18 @@ bool Generator::closedBills()
             m_error = QStringLiteral("XFPayList: ") + pays.error();
             return false;
         }
+        if (!ledger.flush()) {
+            m_error = QStringLiteral("P_VIPMoney: ") + ledger.error();
+            return false;
+        }
         if (!tx.commit())
             return fail(QStringLiteral("commit"));
         done = end;
         progress(QStringLiteral("  %1 / %2 bills, %3 s").arg(done).arg(n).arg(timer.elapsed() / 1000.0, 0, 'f', 1));
     }
+    if (!m_db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney"
+                                  " WHERE VIP = B_Client.C_ID)")))
+        return fail(QStringLiteral("B_Client"));
     return true;
 }
 
@@ -367,6 +403,14 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
         return failed("XFDetail");
     while (q.next())
         w.changeLines << q.value(0).toLongLong();
+    // Newest first; by the payment rows' member code (the bill's V_ID has no index).
+    if (!db.exec(QStringLiteral("SELECT M.BNo FROM XFMaster M WHERE M.isFinish = 1 AND M.Aut_ID IN"
+                                " (SELECT XFMasterAut_ID FROM XFPayList WHERE P_ID = '05' AND PTotal > 0)"
+                                " ORDER BY M.Aut_ID DESC LIMIT 500"),
+                 {}, &q))
+        return failed("XFPayList");
+    while (q.next())
+        w.cardBills << q.value(0).toString();
     if (w.tableCodes.isEmpty() || w.openBills.isEmpty() || w.changeLines.isEmpty()) {
         if (error)
             *error = QStringLiteral("the database holds no workload (generate it first)");

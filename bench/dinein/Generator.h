@@ -15,6 +15,7 @@ struct Sizes {
     qint64 closedBills = 300000;
     int linesPerClosedBill = 10;
     int openLinesPerBill = 20;   // one open bill per table
+    int members = 200;           // one closed bill in ten is paid by a member's card
 };
 
 // What the timing loops work on.
@@ -22,6 +23,7 @@ struct Workload {
     QStringList tableCodes;
     QStringList openBills;               // one per table
     QVector<qint64> changeLines;         // open-bill lines whose dish has a print strategy
+    QStringList cardBills;               // closed bills paid by a member's card, newest first
 };
 
 // Fills a database that already has the schema with a restaurant's year:
