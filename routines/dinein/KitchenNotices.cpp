@@ -66,7 +66,7 @@ QString NoticeData::messageId() const
 
 bool NoticeResult::lostRace() const
 {
-    return status == Status::Refused && messageId != QLatin1String("1446");
+    return status == Status::Refused && messageId != QLatin1String("1446") && messageId != QLatin1String("1449");
 }
 
 KitchenNotices::KitchenNotices(Db &db, const Clock &clock, const core::Options &options, const QString &operatorName)
@@ -133,6 +133,13 @@ NoticeResult KitchenNotices::send(const NoticeRequest &request)
         if (g.outcome == GuardedBill::Outcome::DbError)
             return dbError(g.error);
         return refused(g.messageId());
+    }
+    // A line's kind stays as ordered here: a gift needs a manager (the follow
+    // bill's "赠菜"), a notice only tells the kitchen.
+    for (int i = 0; i < request.lines.size(); ++i) {
+        const QString stored = g.lines.at(int(ids.indexOf(request.lines.at(i).lineId))).value("TypeName").toString();
+        if (request.lines.at(i).typeName != stored)
+            return refused(QStringLiteral("1449"));
     }
     if (!m_db.exec(QStringLiteral("UPDATE XFMaster SET MRemark = ? WHERE Aut_ID = ?"), {request.billRemark, g.id}))
         return dbError(QStringLiteral("XFMaster: ") + m_db.lastError());

@@ -60,7 +60,8 @@ struct NoticeRequest {
 struct NoticeResult {
     enum class Status { Done, Refused, DbError };
     Status status = Status::DbError;
-    QString messageId;       // "1446" a text too long for its column; "1403".."1406" lost race; "1037"
+    QString messageId;       // "1446" a text too long for its column, "1449" a line's kind changed;
+                             // "1403".."1406" lost race; "1037"
     QString error;
     bool remarkQueued = false;   // the remark notice row went into S_PrintList
     int linesMarked = 0;
@@ -79,7 +80,8 @@ public:
     // One write transaction: locks the bill (open) and the listed lines (still its
     // own), stores MRemark, queues the remark notice when the list is empty and the
     // remark is not, and marks the listed lines notice pending (PrintType 1) with
-    // their remark and kind. Anything that fails writes nothing at all.
+    // their remark. A listed line keeps its kind (TypeName): another kind than the
+    // stored one is refused. Anything that fails writes nothing at all.
     NoticeResult send(const NoticeRequest &request);
 
 private:

@@ -109,7 +109,7 @@ private slots:
         QTest::newRow("bill remark alone: one notice row")
             << "少放盐" << QList<int>{} << true << untouched;
         QTest::newRow("bill remark with dishes: the lines carry it")
-            << "少放盐" << QList<int>{0, 1} << false << QStringList{"1:加辣:赠单", "1:打包:点单", "3::点单"};
+            << "少放盐" << QList<int>{0, 1} << false << QStringList{"1:加辣:点单", "1:打包:点单", "3::点单"};
         QTest::newRow("remark cleared, no dish: only the remark stored")
             << "" << QList<int>{} << false << untouched;
         QTest::newRow("printed dish on the list is noticed again")
@@ -124,7 +124,7 @@ private slots:
         Shop s;
         ZQ_REQUIRE_DB(s.t);
         QVERIFY(s.ok);
-        const QList<NoticeEntry> all{{s.lines[0], "加辣", "赠单"}, {s.lines[1], "打包", "点单"}, {s.lines[2], "冰镇", "点单"}};
+        const QList<NoticeEntry> all{{s.lines[0], "加辣", "点单"}, {s.lines[1], "打包", "点单"}, {s.lines[2], "冰镇", "点单"}};
         QList<NoticeEntry> entries;
         for (int i : listed)
             entries << all[i];
@@ -167,6 +167,7 @@ private slots:
         QTest::newRow("bill closed meanwhile") << "UPDATE XFMaster SET isFinish = 1" << "少放盐" << true << "1404";
         QTest::newRow("bill deleted meanwhile") << "DELETE FROM XFMaster" << "少放盐" << false << "1403";
         QTest::newRow("remark too long for its column") << "" << QString(256, QChar(0x8fa3)) << false << "1446";
+        QTest::newRow("a dish turned into a gift") << "" << "少放盐" << true << "1449";
     }
     void failedSendWritesNothing()
     {
@@ -184,7 +185,7 @@ private slots:
         const QString before = s.snapshot();
         QList<NoticeEntry> entries;
         if (withLines)
-            entries = {{s.lines[0], "加辣", "点单"}, {s.lines[1], "打包", "点单"}};
+            entries = {{s.lines[0], "加辣", "点单"}, {s.lines[1], "打包", messageId == "1449" ? "赠单" : "点单"}};
         const NoticeResult r = s.send(remark, entries);
         QVERIFY(!r.ok());
         QCOMPARE(r.messageId, messageId);
