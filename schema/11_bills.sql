@@ -60,7 +60,9 @@ CREATE TABLE XFMaster (
   ClassID INTEGER NOT NULL DEFAULT 0,
   isTicket SMALLINT NOT NULL DEFAULT 0,
   TicketNo VARCHAR(50) DEFAULT '',
-  TicketTotal NUMERIC(19,4) DEFAULT 0
+  TicketTotal NUMERIC(19,4) DEFAULT 0,
+  -- History of changes to the bill itself (the follow bill appends replaced card numbers).
+  Log TEXT DEFAULT ''
 );
 CREATE UNIQUE INDEX UX_XFMaster_BNo ON XFMaster (BNo) WHERE BNo <> '';
 -- Look-ups by number ("BNo = ?") cannot use the partial index above: SQLite

@@ -10,6 +10,7 @@
 #include "FrmBaseOpenBill.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
+#include "FrmFollowBill.h"
 #include "FrmWaiterPicker.h"
 #include "FrmClientPicker.h"
 #include "FrmSoftKeypad.h"
@@ -30,6 +31,7 @@ void registerDineInModules()
 {
     registerTableMap();
     registerDiscountPlans();
+    registerFollowBill();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
