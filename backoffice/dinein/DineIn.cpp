@@ -11,6 +11,7 @@
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
 #include "FrmFollowBill.h"
+#include "FrmTableMoves.h"
 #include "FrmWaiterPicker.h"
 #include "FrmClientPicker.h"
 #include "FrmSoftKeypad.h"
@@ -32,6 +33,13 @@ void registerDineInModules()
     registerTableMap();
     registerDiscountPlans();
     registerFollowBill();
+
+    TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
+        return TFrmBaseChangeRoom::run(parent, tableCode, billNo);
+    };
+    TFrmBaseMGenDan::moveLines = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
+        return TFrmBaseLinkRoom::run(parent, tableCode, billNo);
+    };
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
