@@ -12,6 +12,7 @@
 #include "FrmBaseSelYX.h"
 #include "FrmWaiterPicker.h"
 #include "FrmClientPicker.h"
+#include "FrmServing.h"
 #include "FrmSoftKeypad.h"
 #include "FrmTablePicker.h"
 #include "InputDialogs.h"
@@ -29,6 +30,7 @@ namespace zq::dinein {
 void registerDineInModules()
 {
     registerTableMap();
+    registerServing();
     registerDiscountPlans();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
