@@ -219,7 +219,7 @@ std::optional<QList<ServingLine>> Serving::dishesToProduce(Db &db, QString *erro
 {
     return readLines(db,
                      QStringLiteral("SELECT %1 FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
-                                    " WHERE D.isChuPin = 0 AND D.isTaoCan = 0 ORDER BY D.Aut_ID")
+                                    " WHERE D.isChuPin = 0 AND D.isTaoCan = 0 ORDER BY D.XFMasterAut_ID, D.Aut_ID")
                          .arg(kLineColumns),
                      {}, error);
 }

@@ -87,7 +87,8 @@ public:
     // The serving detail's left list: the bill's dish lines with something left to serve.
     static std::optional<QList<ServingLine>> linesToServe(Db &db, qint64 billId, QString *error = nullptr);
 
-    // The output list: every dish line not yet produced, with its bill's table code.
+    // The output list: every dish line not yet produced, with its bill's table
+    // code, by bill and line.
     static std::optional<QList<ServingLine>> dishesToProduce(Db &db, QString *error = nullptr);
 
     // A quantity as typed: nullopt for anything but a decimal number ("1412").
