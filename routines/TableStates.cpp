@@ -496,31 +496,69 @@ BanquetResult TableStates::OpenBanquetTables(Db &db, const QString &billNumber, 
 }
 
 TableStateResult TableStates::CheckTableAllServed(Db &db, const Clock &clock, const QString &tableCode,
-                                                  const QString &billNo, int billAutId)
+                                                  const QString &billNumber, int billAutId)
 {
-    TableStateResult r;
-    auto left = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND "
-                                         "COALESCE(Amount, 0) - COALESCE(ChuPinAmount, 0) - COALESCE(FeiAmount, 0)"
-                                         " - COALESCE(TuiAmount, 0) > 0"),
+    const QString billNo = notNull(billNumber);
+    Run run(db, clock);
+    run.result.outcome = Outcome::Unchanged;
+    Transaction tx(db);
+    if (!tx.isActive()) {
+        run.fail();
+        return run.result;
+    }
+    // Set-meal head lines (isTaoCan) are no dishes: nobody serves them.
+    auto left = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND isTaoCan = 0 AND "
+                                         "ROUND(COALESCE(Amount, 0) - COALESCE(FeiAmount, 0) - COALESCE(TuiAmount, 0)"
+                                         " - COALESCE(ChuPinAmount, 0), 4) > 0"),
                           {billAutId});
     if (!left) {
-        r.error = db.lastError();
-        return r;
+        run.fail();
+        return run.result;
     }
     if (left->toInt() > 0) {
-        r.outcome = Outcome::Unchanged;
-        return r;
+        tx.commit();
+        return run.result;
     }
-    auto open = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE Aut_ID = ? AND isFinish = 0"), {billAutId});
+    auto open = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE Aut_ID = ? AND BNo = ? AND isFinish = 0"),
+                          {billAutId, billNo});
     if (!open) {
-        r.error = db.lastError();
-        return r;
+        run.fail();
+        return run.result;
     }
-    if (open->toInt() == 0) {
-        r.outcome = Outcome::Unchanged;
-        return r;
+    TableRow row;
+    if (open->toInt() == 0 || !run.locate(tableCode, row)) {
+        if (run.result.outcome == Outcome::Failed)
+            return run.result;
+        tx.commit();
+        return run.result;
     }
-    return SetTableState(db, clock, tableCode, OpSetState, TableAllServed, billNo);
+    // Only a table or seating that still holds this bill ordered or opened: a
+    // bill requested (8), checked out (6) or another bill's table keeps its state.
+    auto seating = db.scalar(QStringLiteral("UPDATE XFDTRoom SET iType = 5 WHERE BNo = ? AND lower(R_ID) = lower(?)"
+                                            " AND iType IN (2, 4) RETURNING Aut_ID"),
+                             {billNo, tableCode});
+    if (!seating) {
+        run.fail();
+        return run.result;
+    }
+    auto table = db.scalar(QStringLiteral("UPDATE B_CRoom SET iType = 5 WHERE Aut_ID = ? AND BNo = ? AND iType IN (2, 4)"
+                                          " RETURNING Aut_ID"),
+                           {row.autId, billNo});
+    if (!table) {
+        run.fail();
+        return run.result;
+    }
+    if (!seating->isNull() || !table->isNull()) {
+        run.result.outcome = Outcome::Changed;
+        run.result.refresh = true;
+    }
+    if (!table->isNull())
+        run.result.stateAfter = TableAllServed;
+    if (!tx.commit()) {
+        run.fail();
+        return run.result;
+    }
+    return run.result;
 }
 
 std::optional<bool> TableStates::IsTableCardUsed(Db &db, const QString &cardNo, QString *error)

@@ -97,7 +97,10 @@ public:
                                            const QList<BanquetTable> &tables);
 
     // Moves the table to "all served" (5) when the open bill billAutId has no
-    // line left to serve. Unchanged when something is left or the bill is closed.
+    // dish line left to serve (set-meal head lines do not count): the table row
+    // while it holds billNo in state 2 or 4, and the bill's seating of the table
+    // (XFDTRoom) while it is in state 2 or 4. Unchanged when something is left,
+    // the bill is closed, or the table holds another bill or is in another state.
     static TableStateResult CheckTableAllServed(Db &db, const Clock &clock, const QString &tableCode,
                                                 const QString &billNo, int billAutId);
 

@@ -14,6 +14,7 @@
 #include "FrmTableMoves.h"
 #include "FrmWaiterPicker.h"
 #include "FrmClientPicker.h"
+#include "FrmServing.h"
 #include "FrmSoftKeypad.h"
 #include "FrmTablePicker.h"
 #include "InputDialogs.h"
@@ -31,6 +32,7 @@ namespace zq::dinein {
 void registerDineInModules()
 {
     registerTableMap();
+    registerServing();
     registerDiscountPlans();
     registerFollowBill();
 
