@@ -171,7 +171,11 @@ std::optional<QList<ServingBill>> Serving::bills(Db &db, BillList which, QString
         where = QStringLiteral("M.Aut_ID IN (SELECT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0)").arg(leftExpr());
         break;
     case BillList::Finished:
-        where = QStringLiteral("M.Aut_ID IN (SELECT XFMasterAut_ID FROM XFDetail WHERE %1 <= 0 AND isTaoCan = 0)").arg(leftExpr());
+        // Open bills only: once the day opening has marked old lines served,
+        // every closed bill of the year would qualify.
+        where = QStringLiteral("M.isFinish = 0 AND M.Aut_ID IN (SELECT XFMasterAut_ID FROM XFDetail WHERE %1 <= 0"
+                               " AND isTaoCan = 0)")
+                    .arg(leftExpr());
         break;
     case BillList::AllOpen:
         // An open bill without dishes yet is listed too, at 0/0.

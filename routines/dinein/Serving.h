@@ -78,7 +78,7 @@ class Serving {
 public:
     enum class BillList {
         Unfinished,   // "未完成": bills with a dish line not fully served (open or closed)
-        Finished,     // "已完成": bills with a dish line fully served (open or closed)
+        Finished,     // "已完成": open bills with a dish line fully served
         AllOpen,      // "全部": every open bill
     };
     // The tracker's tiles, in bill order; nullopt on a database error (*error).

@@ -319,6 +319,9 @@ private slots:
         s.line(d, QStringLiteral("商务套餐"), QStringLiteral("1,0,0,0"), 1);
         s.line(d, QStringLiteral("宫保鸡丁"), QStringLiteral("1,0,0,1"), 0, 1);
         s.bill(QStringLiteral("E"), QStringLiteral("T5"));   // opened, nothing ordered
+        // Closed and fully served: not "已完成", or the list would hold the year.
+        const qint64 f = s.bill(QStringLiteral("F"), QStringLiteral("T6"), 1);
+        s.line(f, QStringLiteral("蛋"), QStringLiteral("1,0,0,1"), 0, 1);
 
         const auto unfinished = Serving::bills(s.db(), Serving::BillList::Unfinished);
         const auto finished = Serving::bills(s.db(), Serving::BillList::Finished);
