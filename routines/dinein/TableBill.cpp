@@ -555,10 +555,11 @@ TableBillResult TableBillService::discountLine(qint64 billId, qint64 lineId, con
 
 TableBillResult TableBillService::changeKind(qint64 billId, qint64 lineId, const QString &kind, const QString &reason)
 {
-    const QString current = [&] {
-        const auto v = m_db.scalar(QStringLiteral("SELECT TypeName FROM XFDetail WHERE Aut_ID = ?"), {lineId});
-        return v ? v->toString() : QString();
-    }();
+    const auto row = m_db.firstRow(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = ?"), {lineId});
+    if (!row)
+        return dbError(m_db, QStringLiteral("XFDetail"));
+    // A line gone meanwhile is LineTakeOff's to report, under the lock.
+    const QString current = row->isEmpty() ? QString() : lineKind(*row);
     if (kind == current)
         return done();
     if (kind != lineKindGift() && kind != lineKindReturned())
@@ -592,6 +593,19 @@ TableBillResult TableBillService::changeKind(qint64 billId, qint64 lineId, const
     r.error = t.error;
     r.ticketsQueued = t.ticketQueued ? 1 : 0;
     return r;
+}
+
+QString TableBillService::lineKind(const QSqlRecord &line)
+{
+    const QString stored = line.value(QStringLiteral("TypeName")).toString();
+    if (stored != kOrdered)
+        return stored;
+    const Money song = money(line, "SongAmount");
+    const Money tui = money(line, "TuiAmount");
+    const Money left = money(line, "Amount") - song - tui - money(line, "FeiAmount");
+    if (left > Money() || (song.isZero() && tui.isZero()))
+        return stored;
+    return tui > Money() ? lineKindReturned() : lineKindGift();
 }
 
 QString lineKindReturned()

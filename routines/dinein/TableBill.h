@@ -118,6 +118,9 @@ public:
     // (LineTakeOff) with the manager's authorisation (kind 0 / 1) in reason; back
     // to "点单" is refused ("1451"). The line's kind unchanged: nothing to do.
     TableBillResult changeKind(qint64 billId, qint64 lineId, const QString &kind, const QString &reason);
+    // The kind the line editor shows: the stored one, or "赠单" / "退单" for an
+    // ordered line whose whole quantity was given or returned (LineTakeOff keeps TypeName).
+    static QString lineKind(const QSqlRecord &line);
     // "清台" of a closed bill: its table released (operation 11).
     TableBillResult clearTable(const QString &billNo);
 

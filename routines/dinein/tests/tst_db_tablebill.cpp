@@ -22,7 +22,10 @@ using Status = TableBillResult::Status;
 namespace {
 
 constexpr auto m = &zqtest::money;
-constexpr auto insert = &zqtest::insertId;
+qint64 insert(Db &db, const QString &sql, const QVariantList &values = {})
+{
+    return zqtest::insertId(db, sql, values);
+}
 const QDateTime kNow(QDate(2026, 5, 4), QTime(19, 30));
 
 // Every row of the bill tables, the queue and the log, as text.
@@ -62,7 +65,7 @@ struct Fixture {
         return db().scalar(QStringLiteral("SELECT %1 FROM XFDetail WHERE Aut_ID = ?").arg(QLatin1String(field)), {id})
             .value_or(QStringLiteral("<error>"));
     }
-    QVariant head(const char *field)
+    QVariant header(const char *field)
     {
         return db().scalar(QStringLiteral("SELECT %1 FROM XFMaster WHERE Aut_ID = ?").arg(QLatin1String(field)), {bill})
             .value_or(QStringLiteral("<error>"));
@@ -146,7 +149,7 @@ private slots:
         // 440 + 44 + 20 = 504 over the minimum: 504 - 50.
         QTest::newRow("above the minimum") << "440" << "0" << "0000" << "454" << "44" << "20" << "0";
         // 460 + 46 + 20 = 526 before the deposit counts toward the minimum although 476 would not.
-        QTest::newRow("deposit does not lower below minimum") << "460" << "0" << "0000" << "476" << "46" << "20" << "0";
+        QTest::newRow("minimum met before the deposit") << "460" << "0" << "0000" << "476" << "46" << "20" << "0";
         QTest::newRow("surcharges counted") << "300" << "12" << "0001" << "312" << "30" << "20" << "12";
         QTest::newRow("every charge waived") << "300" << "12" << "1111" << "250" << "0" << "0" << "0";
     }
@@ -212,18 +215,18 @@ private slots:
         c.Remark = QStringLiteral("生日宴");
         const TableBillResult r = s.saveHeader(f.bill, c);
         QVERIFY2(r.ok(), qPrintable(r.error));
-        QCOMPARE(f.head("X_ID").toString(), QStringLiteral("K9"));
-        QCOMPARE(f.head("MNum").toInt(), 6);
-        QCOMPARE(f.head("Remark").toString(), QStringLiteral("生日宴"));
-        QCOMPARE(f.head("V_ID").toString(), QStringLiteral("M01"));
-        QCOMPARE(f.head("C_Name").toString(), QStringLiteral("王先生"));
-        QCOMPARE(f.head("disFAAut_ID").toInt(), 3);
-        QCOMPARE(f.head("B_XFAut_ID").toInt(), 2);
-        QCOMPARE(f.head("MRemark").toString(), QStringLiteral("加急"));
+        QCOMPARE(f.header("X_ID").toString(), QStringLiteral("K9"));
+        QCOMPARE(f.header("MNum").toInt(), 6);
+        QCOMPARE(f.header("Remark").toString(), QStringLiteral("生日宴"));
+        QCOMPARE(f.header("V_ID").toString(), QStringLiteral("M01"));
+        QCOMPARE(f.header("C_Name").toString(), QStringLiteral("王先生"));
+        QCOMPARE(f.header("disFAAut_ID").toInt(), 3);
+        QCOMPARE(f.header("B_XFAut_ID").toInt(), 2);
+        QCOMPARE(f.header("MRemark").toString(), QStringLiteral("加急"));
         // Lines 136 + 6 + 88 + 88 + 2 = 320, service 32, tea 6 × 5 = 30: 382 < 500, less 50.
-        QCOMPARE(Money::fromDb(f.head("TeaMoney")), m("30"));
-        QCOMPARE(Money::fromDb(f.head("ServerMoney")), m("32"));
-        QCOMPARE(Money::fromDb(f.head("Total")), m("450"));
+        QCOMPARE(Money::fromDb(f.header("TeaMoney")), m("30"));
+        QCOMPARE(Money::fromDb(f.header("ServerMoney")), m("32"));
+        QCOMPARE(Money::fromDb(f.header("Total")), m("450"));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM S_Log WHERE BNo = 'B100' AND sType = '保存账单'")), 1);
     }
 
@@ -287,12 +290,17 @@ private slots:
     }
 
     // A line moved to another bill meanwhile is no longer this bill's.
-    void lineMovedAwayMeanwhile_data() { closedBillRefusesEveryChange_data(); }
+    void lineMovedAwayMeanwhile_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("release") << 1;
+        QTest::newRow("delete") << 2;
+        QTest::newRow("line editor") << 3;
+        QTest::newRow("discount") << 4;
+    }
     void lineMovedAwayMeanwhile()
     {
         QFETCH(int, action);
-        if (action == 0)
-            QSKIP("the header has no line");
         Fixture f;
         QVERIFY(f.ok);
         QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET XFMasterAut_ID = ? WHERE Aut_ID = ?"), {f.other, f.rice}));
@@ -524,6 +532,12 @@ private slots:
         // Three ordered, one voided: the other two.
         QCOMPARE(Money::fromDb(f.line(f.rice, column.toLatin1().constData())), m("2"));
         QCOMPARE(Money::fromDb(f.line(f.rice, "Amount")), m("3"));
+        // The editor now shows the kind, and will not go back.
+        const TableBillView v = s.loadByBillNo(QStringLiteral("B100"));
+        QCOMPARE(TableBillService::lineKind(v.lines.at(1)), kind);
+        QCOMPARE(s.changeKind(f.bill, f.rice, kind, QStringLiteral("王经理同意")).status, Status::Done);
+        QCOMPARE(s.changeKind(f.bill, f.rice, QStringLiteral("点单"), QStringLiteral("王经理")).messageId,
+                 QStringLiteral("1451"));
     }
 
     void kindBackToOrderedRefused()
