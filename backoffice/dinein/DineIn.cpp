@@ -14,6 +14,7 @@
 #include "FrmClientPicker.h"
 #include "FrmSoftKeypad.h"
 #include "FrmTablePicker.h"
+#include "FrmTableBill.h"
 #include "InputDialogs.h"
 #include "TableMap.h"
 
@@ -30,6 +31,7 @@ void registerDineInModules()
 {
     registerTableMap();
     registerDiscountPlans();
+    registerTableBill();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {

@@ -189,6 +189,65 @@ TableBillView TableBillService::load(TableBillView v)
     return v;
 }
 
+std::optional<HeaderClient> TableBillService::client(qint64 id, QString *error)
+{
+    const auto row = m_db.firstRow(
+        QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client WHERE Aut_ID = ?"), {id});
+    if (!row) {
+        if (error)
+            *error = m_db.lastError();
+        return std::nullopt;
+    }
+    if (row->isEmpty())
+        return std::nullopt;
+    HeaderClient c;
+    c.id = row->value(0).toLongLong();
+    c.code = row->value(1).toString();
+    c.name = row->value(2).toString();
+    c.employeeId = row->value(3);
+    c.planId = row->value(4);
+    return c;
+}
+
+LineEditorData TableBillService::lineEditorData(qint64 lineId)
+{
+    LineEditorData d;
+    const auto line = m_db.firstRow(QStringLiteral("SELECT * FROM XFDetail WHERE Aut_ID = ?"), {lineId});
+    if (!line) {
+        d.error = m_db.lastError();
+        return d;
+    }
+    d.line = *line;
+    if (d.line.isEmpty())
+        return d;
+    if (!isSetHead(d.line)) {
+        const auto dish = m_db.firstRow(QStringLiteral("SELECT Unit1, Unit2, Unit3, UPrice1, UPrice2, UPrice3"
+                                                       " FROM B_ChuPin WHERE Aut_ID = ?"),
+                                        {d.line.value(QStringLiteral("B_ChuPinAut_ID"))});
+        if (!dish) {
+            d.error = m_db.lastError();
+            return d;
+        }
+        for (int i = 0; i < 3 && !dish->isEmpty(); ++i) {
+            if (dish->value(i).toString().isEmpty())
+                continue;
+            d.units << dish->value(i).toString();
+            d.unitPrices << Money::fromDb(dish->value(3 + i));
+        }
+    }
+    if (!m_db.eachRow(QStringLiteral("SELECT DISTINCT JGWay FROM B_JGWay WHERE JGWay <> '' ORDER BY JGWay"), {},
+                      [&d](const QSqlQuery &q) { d.ways << q.value(0).toString(); })
+        || !m_db.eachRow(QStringLiteral("SELECT Aut_ID, E_Name FROM B_Employee ORDER BY E_ID"), {},
+                         [&d](const QSqlQuery &q) { d.employees << qMakePair(q.value(0).toLongLong(), q.value(1).toString()); }))
+        d.error = m_db.lastError();
+    return d;
+}
+
+QString TableBillService::wayOf(const QSqlRecord &line)
+{
+    return waysWithoutMarks(line.value(QStringLiteral("JGWay")).toString());
+}
+
 std::optional<qint64> TableBillService::parseGuests(const QString &text)
 {
     bool ok = false;

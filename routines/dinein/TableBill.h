@@ -3,7 +3,9 @@
 
 #include <QList>
 #include <QSqlRecord>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -65,6 +67,25 @@ struct LineEdit {
     QString remark;
 };
 
+// A client or member as the header takes him.
+struct HeaderClient {
+    qint64 id = 0;
+    QString code, name;
+    QVariant employeeId;   // B_EmployeeAut_ID (may be null)
+    QVariant planId;       // disFAAut_ID (may be null)
+};
+
+// What the line editor offers for one line.
+struct LineEditorData {
+    QSqlRecord line;                         // empty: no such line
+    QStringList units;                       // the dish's non-empty units
+    QList<Money> unitPrices;                 // their list prices
+    QStringList ways;                        // B_JGWay texts
+    QList<QPair<qint64, QString>> employees; // Aut_ID, E_Name
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
 struct TableBillResult {
     enum class Status {
         Done,
@@ -90,6 +111,11 @@ public:
     // By table: the bill its B_CRoom row holds (BNo) and its state. By number: that bill.
     TableBillView loadByTable(const QString &tableCode);
     TableBillView loadByBillNo(const QString &billNo, const QString &tableCode = QString());
+
+    // The client of that Aut_ID; nullopt when there is none or on error.
+    std::optional<HeaderClient> client(qint64 id, QString *error = nullptr);
+    // The line with what its editor lists.
+    LineEditorData lineEditorData(qint64 lineId);
 
     // Live totals of a header (with guests as typed) and its lines: the minimum
     // spend applies before the deposit, as the recalculation does.
@@ -118,6 +144,8 @@ public:
     // (LineTakeOff) with the manager's authorisation (kind 0 / 1) in reason; back
     // to "点单" is refused ("1451"). The line's kind unchanged: nothing to do.
     TableBillResult changeKind(qint64 billId, qint64 lineId, const QString &kind, const QString &reason);
+    // The way of a line without its banquet marks.
+    static QString wayOf(const QSqlRecord &line);
     // The kind the line editor shows: the stored one, or "赠单" / "退单" for an
     // ordered line whose whole quantity was given or returned (LineTakeOff keeps TypeName).
     static QString lineKind(const QSqlRecord &line);
