@@ -269,7 +269,7 @@ void TFrmBaseXFPos::reloadByTable()
         say(QStringLiteral("1037"), this);
     BillNo = v.billNo;
     TableState = v.tableState;
-    show(v);
+    display(v);
 }
 
 void TFrmBaseXFPos::reloadByBill()
@@ -277,10 +277,10 @@ void TFrmBaseXFPos::reloadByBill()
     const TableBillView v = m_service.loadByBillNo(BillNo, TableCode);
     if (!v.ok())
         say(QStringLiteral("1037"), this);
-    show(v);
+    display(v);
 }
 
-void TFrmBaseXFPos::show(const TableBillView &v)
+void TFrmBaseXFPos::display(const TableBillView &v)
 {
     m_view = v;
     m_clientId.reset();

@@ -99,7 +99,7 @@ protected:
     void FormShow() override;
 
 private:
-    void show(const zq::dinein::TableBillView &v);
+    void display(const zq::dinein::TableBillView &v);
     void updateTotals();
     bool needBill();
     bool lineAction(int right, qint64 *lineId);
