@@ -17,6 +17,7 @@
 #include "FrmServing.h"
 #include "FrmSoftKeypad.h"
 #include "FrmTablePicker.h"
+#include "FrmTableBill.h"
 #include "InputDialogs.h"
 #include "TableMap.h"
 
@@ -42,6 +43,7 @@ void registerDineInModules()
     TFrmBaseMGenDan::moveLines = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseLinkRoom::run(parent, tableCode, billNo);
     };
+    registerTableBill();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
