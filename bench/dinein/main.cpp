@@ -21,9 +21,13 @@
 #include "DelayProxy.h"
 #include "Generator.h"
 #include "KitchenQueue.h"
+#include "LineTakeOff.h"
 #include "Meter.h"
 #include "OrderSaveBench.h"
 #include "OpenTable.h"
+#include "Serving.h"
+#include "TableBill.h"
+#include "TableMoves.h"
 #include "Options.h"
 #include "SchemaInstaller.h"
 #include "TableStates.h"
@@ -494,6 +498,94 @@ int main(int argc, char *argv[])
     bench::CheckoutCloseBench checkout(db, clock, options);
     routines.push_back({QStringLiteral("checkout+close (20 lines, 2 ways)"),
                         [&](int i, Sample *sample) { return checkout.once(i, meter, sample); }});
+
+    // After ordering: moves, a return with its ticket and notice, the table bill,
+    // the serving tracker. Each run puts back (untimed) what it changed.
+    Options after = options;
+    after.ZDTDL = true;
+    after.ZFZHCB = true;
+    after.BFTDL = true;
+    dinein::TableMoves moves(db, clock, after, op);
+    const int tables = int(w.tableCodes.size());
+    auto spareTable = [](int i) { return QStringLiteral("MV%1").arg(i % 20, 2, 10, QLatin1Char('0')); };
+    auto spareTables = [&] {
+        for (int i = 0; i < 20; ++i)
+            db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) SELECT ?, ?, 1 WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM B_CRoom WHERE R_ID = ?)"),
+                    {spareTable(i), QStringLiteral("移%1").arg(i), spareTable(i)});
+        db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = '' WHERE R_ID LIKE 'MV%'"));
+    };
+    routines.push_back({QStringLiteral("transfer a whole table"),
+                        [&](int i, Sample *sample) {
+                            const int t = i % tables;
+                            meter.start();
+                            const auto r = moves.transferTable(w.tableCodes.at(t), w.openBills.value(t),
+                                                               spareTable(i), QString());
+                            *sample = meter.stop();
+                            if (!r.ok())
+                                return r.error.isEmpty() ? r.messageId + r.text : r.error;
+                            const auto back = moves.transferTable(spareTable(i), w.openBills.value(t),
+                                                                  w.tableCodes.at(t), QString());
+                            return back.ok() ? QString() : QStringLiteral("back: ") + back.error + back.messageId;
+                        },
+                        spareTables});
+    auto firstLines = [&](const QString &billNo) {
+        QList<qint64> ids;
+        db.eachRow(QStringLiteral("SELECT D.Aut_ID FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
+                                  " WHERE M.BNo = ? AND D.isTaoCan = 0 AND D.B_TaoCanAut_ID IS NULL ORDER BY D.Aut_ID"
+                                  " LIMIT 2"),
+                   {billNo}, [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); });
+        return ids;
+    };
+    routines.push_back({QStringLiteral("merge 2 lines into another bill"), [&](int i, Sample *sample) {
+                            const int from = i % tables;
+                            const int to = (i + 1) % tables;
+                            const QList<qint64> ids = firstLines(w.openBills.value(from));
+                            meter.start();
+                            const auto r = moves.moveLines(w.tableCodes.at(from), w.openBills.value(from),
+                                                           w.tableCodes.at(to), ids);
+                            *sample = meter.stop();
+                            if (!r.ok() || !r.merged)
+                                return r.error.isEmpty() ? QStringLiteral("not merged ") + r.messageId + r.text : r.error;
+                            const auto back = moves.moveLines(w.tableCodes.at(to), w.openBills.value(to),
+                                                              w.tableCodes.at(from), ids);
+                            return back.ok() ? QString() : QStringLiteral("back: ") + back.error + back.messageId;
+                        }});
+    routines.push_back({QStringLiteral("return with ticket and notice"), [&](int i, Sample *sample) {
+                            const qint64 line = w.changeLines.at(i % int(w.changeLines.size()));
+                            db.exec(QStringLiteral("UPDATE XFDetail SET SongAmount = 0, TuiAmount = 0, FeiAmount = 0"
+                                                   " WHERE Aut_ID = ?"),
+                                    {line});
+                            const qint64 bill = db.scalar(QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE Aut_ID = ?"),
+                                                          {line})
+                                                    .value_or(QVariant())
+                                                    .toLongLong();
+                            dinein::TakeOffRequest req;
+                            req.billId = bill;
+                            req.lineId = line;
+                            req.kind = dinein::TakeOffKind::Return;
+                            req.quantity = Money::fromInt(1);
+                            req.reason = QStringLiteral("经理 客人退菜");
+                            req.operatorName = op;
+                            meter.start();
+                            const auto r = dinein::LineTakeOff::Apply(db, clock, after, req);
+                            *sample = meter.stop();
+                            if (r.status != dinein::TakeOffResult::Status::Done || !r.noticeQueued)
+                                return r.error.isEmpty() ? QStringLiteral("not done ") + r.messageId : r.error;
+                            return QString();
+                        }});
+    dinein::TableBillService tableBill(db, clock, options, op);
+    routines.push_back({QStringLiteral("load the table bill (20 lines)"), whole([&](int i) {
+                            const auto v = tableBill.loadByTable(w.tableCodes.at(i % tables));
+                            return !v.ok() ? v.error : v.hasBill() ? QString() : QStringLiteral("no bill");
+                        })});
+    routines.push_back({QStringLiteral("serving tracker (60 open bills)"), whole([&](int) {
+                            QString error;
+                            const auto list = dinein::Serving::bills(db, dinein::Serving::BillList::Unfinished, &error);
+                            return !list ? error
+                                         : list->size() >= tables ? QString()
+                                                                  : QStringLiteral("%1 bills").arg(list->size());
+                        })});
 
     // A station that ran these routines before and closed: on SQLite its
     // PRAGMA optimize analyzes what their statements used, as on any database
