@@ -5,6 +5,7 @@
 #include "FrmBaseInput.h"
 #include "FrmBaseSelTSMemo.h"
 #include "FrmBaseVIPSK.h"
+#include "FrmBillAudit.h"
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
@@ -30,6 +31,7 @@ void registerDineInModules()
 {
     registerTableMap();
     registerDiscountPlans();
+    registerBillAudit();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
