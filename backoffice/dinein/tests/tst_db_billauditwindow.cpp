@@ -313,6 +313,48 @@ private slots:
         QCOMPARE(intOf(f.t.db(), "SELECT COUNT(*) FROM S_Log"), 1);
         QCOMPARE(w->currentBill()->kType, 1);
     }
+
+    // The learning set's bills of the day: open bills hold their ordered
+    // tables, the card bill agrees with the ledger, and the audit lists all six
+    // with their colours; reopening the card bill gives the card back.
+    void sampleBills()
+    {
+        zqtest::TestDb t(zqtest::TestDb::Schema::WithSampleBills);
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        Db &db = t.db();
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFMaster M JOIN B_CRoom R ON R.R_ID = M.R_ID"
+                           " WHERE M.isFinish = 0 AND R.iType = 4 AND R.BNo = M.BNo"), 3);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM B_CRoom WHERE iType <> 1"), 3);
+        QVERIFY(intOf(db, "SELECT COUNT(*) FROM XFDetail WHERE ChuPinAmount > 0 AND ChuPinAmount < Amount") > 0);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFMaster WHERE Total <= 0"), 0);
+        QCOMPARE(textOf(db, "SELECT CAST(KType AS VARCHAR(2)) || isZF FROM XFMaster WHERE BNo = 'LX0005'"), QString("20"));
+        QCOMPARE(textOf(db, "SELECT CAST(KType AS VARCHAR(2)) || isZF FROM XFMaster WHERE BNo = 'LX0006'"), QString("11"));
+        const Money total = zqtest::moneyOf(db, "SELECT Total FROM XFMaster WHERE BNo = 'LX0004'");
+        QCOMPARE(zqtest::moneyOf(db, "SELECT CMoney FROM P_VIPMoney WHERE XFID = 'LX0004' AND CZTT = '消费'"), -total);
+        QCOMPARE(zqtest::moneyOf(db, "SELECT PTotal FROM XFPayList P JOIN XFMaster M ON M.Aut_ID = P.XFMasterAut_ID"
+                                     " WHERE M.BNo = 'LX0004' AND P.Remark = '80000002'"), total);
+        QCOMPARE(zqtest::moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = '80000002'"),
+                 Money::fromInt(300) - total);
+
+        SystemClock clock;
+        Options opts;
+        zqtest::RecordingMessenger rec;
+        Messenger::install(&rec);
+        TFrmBaseOpenBillCollect w(db, clock, opts);
+        w.RightsMask = 4095;
+        w.show();
+        QStringList states;
+        for (const AuditBill &b : w.shownBills())
+            states << b.billNo + ":" + QString::number(int(b.colour()));
+        QCOMPARE(states.join(' '), QString("LX0004:1 LX0005:2 LX0006:3 LX0001:0 LX0002:0 LX0003:0"));
+        QVERIFY(w.selectBill("LX0004"));
+        const auto r = BillAudit::Apply(db, clock, {w.currentBill()->id, BillAudit::Action::Reopen, "演示", "周敏", false});
+        Messenger::install(nullptr);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(zqtest::moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = '80000002'"), Money::fromInt(300));
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A09'"), 4);
+    }
 };
 
 ZQ_TEST_MAIN(TestDbBillAuditWindow)
