@@ -411,7 +411,7 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
 
     // One ledger row per card payment, numbered over the bill, one time for all;
     // each paying member's stored value follows his ledger.
-    QVector<LedgerEntry> ledger;
+    QVector<CardEntry> ledger;
     for (const auto &row : rows) {
         if (!row.remark.isEmpty())
             ledger.append({row.remark, -row.pTotal});

@@ -29,7 +29,7 @@ QString StoredValue::entryNumber(const QDateTime &when, int n)
     return when.toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('-') + QString::number(n);
 }
 
-bool StoredValue::Post(Db &db, const QVector<LedgerEntry> &entries, const QString &kind, const QString &billNo,
+bool StoredValue::Post(Db &db, const QVector<CardEntry> &entries, const QString &kind, const QString &billNo,
                        const QDateTime &when, const QString &operatorName, QString *error)
 {
     setError(error, QString());
@@ -46,7 +46,7 @@ bool StoredValue::Post(Db &db, const QVector<LedgerEntry> &entries, const QStrin
     const QVariant whenDb = dates::toDb(when);
     batch::RowBatch ledger({batch::integerType(), QString(), QString(), batch::numericType()});
     QStringList members;
-    for (const LedgerEntry &e : entries) {
+    for (const CardEntry &e : entries) {
         ledger.add({int(ledger.size()), e.memberCode, entryNumber(when, int(ledger.size()) + 1), e.amount.toDb()});
         if (!members.contains(e.memberCode))
             members << e.memberCode;
@@ -75,10 +75,10 @@ bool StoredValue::Post(Db &db, const QVector<LedgerEntry> &entries, const QStrin
     return true;
 }
 
-std::optional<QVector<LedgerEntry>> StoredValue::BillReversal(Db &db, const QString &billNo, QString *error)
+std::optional<QVector<CardEntry>> StoredValue::BillReversal(Db &db, const QString &billNo, QString *error)
 {
     setError(error, QString());
-    QVector<LedgerEntry> out;
+    QVector<CardEntry> out;
     // An empty number would gather every entry without a bill (top-ups).
     if (billNo.isEmpty())
         return out;

@@ -14,7 +14,7 @@ class Db;
 namespace zq::dinein {
 
 // One entry of the stored-value ledger (a P_VIPMoney row) before it is written.
-struct LedgerEntry {
+struct CardEntry {
     QString memberCode; // VIP and CCIP: the member's C_ID
     Money amount;       // CMoney: negative takes from the card, positive gives back
 };
@@ -33,13 +33,13 @@ public:
     // n), all of kind and bill (XFID) billNo, MDate when, Operator operatorName;
     // then each member's YMoney := the sum of his ledger. Joins the caller's
     // transaction (and makes one of its own otherwise).
-    static bool Post(Db &db, const QVector<LedgerEntry> &entries, const QString &kind, const QString &billNo,
+    static bool Post(Db &db, const QVector<CardEntry> &entries, const QString &kind, const QString &billNo,
                      const QDateTime &when, const QString &operatorName, QString *error = nullptr);
 
     // What undoes the card payments of bill billNo: per member (in code order) the
     // opposite of the sum of the bill's ledger rows for him; none where that sum
     // is 0, so a bill reopened twice is given back once per close.
-    static std::optional<QVector<LedgerEntry>> BillReversal(Db &db, const QString &billNo, QString *error = nullptr);
+    static std::optional<QVector<CardEntry>> BillReversal(Db &db, const QString &billNo, QString *error = nullptr);
 };
 
 } // namespace zq::dinein
