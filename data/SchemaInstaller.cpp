@@ -9,11 +9,11 @@ bool SchemaInstaller::isEmpty(Db &db)
     return !db.tableExists(QStringLiteral("S_Option"));
 }
 
-bool SchemaInstaller::install(Db &db, bool withSample, QString *error)
+bool SchemaInstaller::install(Db &db, bool withSample, QString *error, bool withSampleBills)
 {
     QStringList files = schema::familyFiles();
     if (withSample)
-        files += schema::sampleFiles();
+        files += schema::sampleFiles(withSampleBills);
     Transaction tx(db);
     if (!tx.isActive()) {
         if (error)

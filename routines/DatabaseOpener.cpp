@@ -91,7 +91,8 @@ bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &u
     }
     if (SchemaInstaller::isEmpty(db)) {
         QString err;
-        if (!SchemaInstaller::install(db, databaseName == sampleName(), &err)) {
+        const bool sample = databaseName == sampleName();
+        if (!SchemaInstaller::install(db, sample, &err, sample)) {
             // Two stations may install at once; the loser finds the schema there.
             if (SchemaInstaller::isEmpty(db))
                 return fail(error, err);

@@ -23,11 +23,14 @@ QStringList familyFiles()
     return listSql(QStringLiteral(":/schema"));
 }
 
-QStringList sampleFiles()
+QStringList sampleFiles(bool withBills)
 {
     QStringList out;
-    for (const QString &n : listSql(QStringLiteral(":/schema/sample")))
+    for (const QString &n : listSql(QStringLiteral(":/schema/sample"))) {
+        if (!withBills && n.endsWith(QLatin1String("_bills.sql")))
+            continue;
         out << QStringLiteral("sample/") + n;
+    }
     return out;
 }
 

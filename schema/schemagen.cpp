@@ -34,7 +34,7 @@ static bool build(const QString &target, const QStringList &scripts, bool sample
         }
         QString err;
         if (scripts.isEmpty()) {
-            ok = SchemaInstaller::install(db, sample, &err);
+            ok = SchemaInstaller::install(db, sample, &err, sample);
         } else {
             for (const QString &s : scripts) {
                 const auto r = ScriptRunner::run(db, QString::fromUtf8(schema::fileText(s)));

@@ -49,7 +49,8 @@ TestDb::TestDb(Schema schema)
         return;
     }
     if (schema != Schema::None) {
-        if (!zq::SchemaInstaller::install(*m_db, schema == Schema::WithSample, &m_error))
+        if (!zq::SchemaInstaller::install(*m_db, schema == Schema::WithSample || schema == Schema::WithSampleBills,
+                                          &m_error, schema == Schema::WithSampleBills))
             return;
     }
     m_ok = true;

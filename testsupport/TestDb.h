@@ -12,7 +12,8 @@ namespace zqtest {
 // server named by ZQ_TEST_PG ("host=... port=... user=..."), dropped afterwards.
 class TestDb {
 public:
-    enum class Schema { None, Full, WithSample };
+    // WithSampleBills: the learning set with its bills of the day.
+    enum class Schema { None, Full, WithSample, WithSampleBills };
     explicit TestDb(Schema schema = Schema::Full);
     ~TestDb();
     TestDb(const TestDb &) = delete;

@@ -5,6 +5,7 @@
 #include "FrmBaseInput.h"
 #include "FrmBaseSelTSMemo.h"
 #include "FrmBaseVIPSK.h"
+#include "FrmBillAudit.h"
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
@@ -44,6 +45,7 @@ void registerDineInModules()
         return TFrmBaseLinkRoom::run(parent, tableCode, billNo);
     };
     registerTableBill();
+    registerBillAudit();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {

@@ -6,6 +6,7 @@
 #include "Db.h"
 #include "IniFile.h"
 #include "RowBatch.h"
+#include "StoredValue.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -35,7 +36,7 @@ namespace zq::dinein {
 namespace {
 
 const QString kCardWay = QStringLiteral("储值卡");
-const QString kCardPaymentKind = QStringLiteral("消费");
+const QString kCardPaymentKind = StoredValue::paymentKind();
 const QString kMsgNoPlan = QStringLiteral("折扣为空，不可以结账");
 const QString kMsgNoMode = QStringLiteral("消费为空，不可以结账");
 const QString kMsgNoShift = QStringLiteral("1156");
@@ -337,7 +338,6 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
             members << row.remark;
         paidByCard[row.remark] += row.pTotal;
     }
-    QHash<QString, qint64> memberIds;
     for (const QString &code : members) {
         // Locked so no other close takes from the same card before this commit.
         QList<qint64> ids;
@@ -347,7 +347,6 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
         // None, or two clients with one code: whose card it is cannot be told.
         if (ids.size() != 1)
             return refuse(Status::CardUnknown, kMsgCardUnknown);
-        memberIds.insert(code, ids.first());
         // Read once the member is locked: a close that took from the card
         // meanwhile has committed its ledger row.
         QString error;
@@ -410,33 +409,21 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
         }
     }
 
-    // One ledger row per card payment, numbered over the bill, one time for all.
-    const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"));
-    batch::RowBatch ledger({batch::integerType(), QString(), QString(), batch::numericType()});
+    // One ledger row per card payment, numbered over the bill, one time for all;
+    // each paying member's stored value follows his ledger.
+    QVector<CardEntry> ledger;
     for (const auto &row : rows) {
-        if (row.remark.isEmpty())
-            continue;
-        ledger.add({int(ledger.size()), row.remark, stamp + QLatin1Char('-') + QString::number(ledger.size() + 1),
-                    (-row.pTotal).toDb()});
+        if (!row.remark.isEmpty())
+            ledger.append({row.remark, -row.pTotal});
     }
-    for (const auto &chunk : ledger.chunks()) {
-        if (!db.exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, XFID, MDate,"
-                                    " Operator) SELECT v.column2, v.column2, '', '', v.column3, ?, v.column4, ?, ?, ?"
-                                    " FROM %1 WHERE v.column1 IS NOT NULL ORDER BY v.column1")
-                         .arg(chunk.values),
-                     QVariantList{kCardPaymentKind, billNo, nowDb, request.operatorName} + chunk.params))
-            return dbFail(QStringLiteral("P_VIPMoney"));
-    }
-    // Each paying member's stored value from the ledger (the code is his C_ID).
-    QVariantList paying;
-    for (const QString &code : members)
-        paying << memberIds.value(code);
-    for (const auto &list : batch::inLists(paying)) {
-        if (!db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney"
-                                    " WHERE VIP = B_Client.C_ID) WHERE Aut_ID IN %1")
-                         .arg(list.marks),
-                     list.params))
-            return dbFail(QStringLiteral("B_Client"));
+    {
+        QString error;
+        if (!StoredValue::Post(db, ledger, kCardPaymentKind, billNo, now, request.operatorName, &error)) {
+            r.status = Status::DbError;
+            r.messageId = kMsgDbError;
+            r.error = error;
+            return r;
+        }
     }
 
     const auto coupons = Coupons::WriteBillCoupons(db, tx, request.billId, billNo, request.coupons);
@@ -542,6 +529,49 @@ bool CheckoutClose::AddMemberPoints(Db &db, const Clock &clock, qint64 clientId,
     if (!tx.commit())
         return fail(QStringLiteral("commit"));
     return true;
+}
+
+bool CheckoutClose::TakeBackMemberPoints(Db &db, qint64 clientId, const QString &memberCode, Money billTotal,
+                                        QString *error)
+{
+    setError(error, QString());
+    auto fail = [&](const QString &what) {
+        setError(error, errorOf(db, what));
+        return false;
+    };
+    if (clientId == 0 && memberCode.isEmpty())
+        return true;
+    Transaction tx(db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    const bool byId = clientId != 0;
+    const auto c = db.firstRow(
+        QStringLiteral("SELECT Aut_ID, (SELECT Total FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1),"
+                       " (SELECT Record FROM B_ClientRecordRule ORDER BY Aut_ID LIMIT 1) FROM B_Client WHERE ")
+            + (byId ? QStringLiteral("Aut_ID = ?") : QStringLiteral("C_ID = ? ORDER BY Aut_ID LIMIT 1"))
+            + db.dialect().forUpdate(),
+        {byId ? QVariant(clientId) : QVariant(memberCode)});
+    if (!c)
+        return fail(QStringLiteral("B_Client"));
+    if (c->isEmpty())
+        return tx.commit() || fail(QStringLiteral("commit"));
+    const Money ruleTotal = Money::fromDb(c->value(1));
+    const Money ruleRecord = Money::fromDb(c->value(2));
+    Money earned;
+    if (!ruleTotal.isZero()) {
+        const auto e = mulDiv(billTotal, ruleRecord, ruleTotal);
+        if (!e) {
+            db.setError(QStringLiteral("points out of range"));
+            return fail(QStringLiteral("B_ClientRecordRule"));
+        }
+        earned = *e;
+    }
+    // Relative updates on the locked row: what others added meanwhile stays.
+    if (!db.exec(QStringLiteral("UPDATE B_Client SET XFTotal = COALESCE(XFTotal, 0) - ?,"
+                                " RecordTotal = COALESCE(RecordTotal, 0) - ? WHERE Aut_ID = ?"),
+                 {billTotal.toDb(), earned.toDb(), c->value(0)}))
+        return fail(QStringLiteral("B_Client"));
+    return tx.commit() || fail(QStringLiteral("commit"));
 }
 
 namespace {

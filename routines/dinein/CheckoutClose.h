@@ -147,6 +147,12 @@ public:
     // clientId is not 0, else by member code. Runs in the caller's transaction.
     static bool AddMemberPoints(Db &db, const Clock &clock, qint64 clientId, const QString &memberCode,
                                 Money billTotal, QString *error = nullptr);
+    // What AddMemberPoints gave for billTotal, taken back when a closed bill is
+    // reopened: XFTotal - billTotal, RecordTotal - the points the rule gives for
+    // it (rounded as there). Last visit and plan stay. Same member lookup; runs
+    // in the caller's transaction.
+    static bool TakeBackMemberPoints(Db &db, qint64 clientId, const QString &memberCode, Money billTotal,
+                                     QString *error = nullptr);
 };
 
 // The cash drawer, opened after a committed close and by "开钱箱".
