@@ -406,7 +406,7 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
     // Newest first; by the payment rows' member code (the bill's V_ID has no index).
     if (!db.exec(QStringLiteral("SELECT M.BNo FROM XFMaster M WHERE M.isFinish = 1 AND M.Aut_ID IN"
                                 " (SELECT XFMasterAut_ID FROM XFPayList WHERE P_ID = '05' AND PTotal > 0)"
-                                " ORDER BY M.Aut_ID DESC LIMIT 500"),
+                                " ORDER BY M.Aut_ID DESC LIMIT 2000"),
                  {}, &q))
         return failed("XFPayList");
     while (q.next())

@@ -12,6 +12,7 @@
 // the routines, as a station closes. PostgreSQL: autovacuum, waited for (180 s or
 // --stats-wait at most). The output names the engine, its settings, scale and
 // added latency.
+#include "BillAudit.h"
 #include "BillNumbers.h"
 #include "BillRecalc.h"
 #include "CheckoutCloseBench.h"
@@ -586,6 +587,29 @@ int main(int argc, char *argv[])
                                          : list->size() >= tables ? QString()
                                                                   : QStringLiteral("%1 bills").arg(list->size());
                         })});
+
+    // Reopening a closed bill paid by a member's card: the ledger row given back,
+    // the points taken back. Closed again (untimed, without a new charge) for the
+    // next round when the bench has fewer card bills than runs.
+    routines.push_back({QStringLiteral("reopen a card-paid bill"), [&](int i, Sample *sample) {
+                            if (w.cardBills.isEmpty())
+                                return QStringLiteral("no card bills");
+                            const QString billNo = w.cardBills.at(i % int(w.cardBills.size()));
+                            const qint64 bill = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = ?"),
+                                                          {billNo})
+                                                    .value_or(QVariant())
+                                                    .toLongLong();
+                            dinein::BillAudit::Request req;
+                            req.billId = bill;
+                            req.action = dinein::BillAudit::Action::Reopen;
+                            req.note = QStringLiteral("收银员结错账");
+                            req.operatorName = op;
+                            meter.start();
+                            const auto r = dinein::BillAudit::Apply(db, clock, req);
+                            *sample = meter.stop();
+                            db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE Aut_ID = ?"), {bill});
+                            return r.ok() ? QString() : (r.error.isEmpty() ? r.messageId + r.message : r.error);
+                        }});
 
     // A station that ran these routines before and closed: on SQLite its
     // PRAGMA optimize analyzes what their statements used, as on any database
