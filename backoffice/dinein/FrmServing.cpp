@@ -2,6 +2,7 @@
 
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmMain.h"
 #include "Messages.h"
 #include "Messenger.h"
 #include "Modules.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -308,6 +311,14 @@ void registerServing()
         auto *w = new TFrmBaseDLChuanCai(DM->DBCon, golPub->clock(), *golPub, ctx.owner);
         w->RightsMask = ctx.rightsMask;
         w->Tag = ctx.tag;
+        // The main window's navigation panel comes back when its box is ticked.
+        if (auto *main = qobject_cast<TFrmMain *>(ctx.owner)) {
+            QPointer<TFrmMain> frame(main);
+            TFrmBaseDLChuanCai::onClosed = [frame] {
+                if (frame && frame->bsSkinCheckRadioBox1 && frame->bsSkinCheckRadioBox1->isChecked())
+                    frame->ShowNavPanel(true);
+            };
+        }
         return w;
     }, maximised);
     ModuleDispatcher::registerModule(7101, [](const ModuleContext &ctx) -> QWidget * {
