@@ -580,13 +580,23 @@ int main(int argc, char *argv[])
                             const auto v = tableBill.loadByTable(w.tableCodes.at(i % tables));
                             return !v.ok() ? v.error : v.hasBill() ? QString() : QStringLiteral("no bill");
                         })});
+    // As at the start of a business day: the day opening has marked the lines of
+    // closed bills (here: those the checkout routine closed) served.
+    auto dayOpened = [&] {
+        db.exec(QStringLiteral("UPDATE XFDetail SET ChuPinAmount = COALESCE(Amount, 0) - COALESCE(FeiAmount, 0)"
+                               " - COALESCE(TuiAmount, 0), NoCPAmount = 0 WHERE XFMasterAut_ID IN"
+                               " (SELECT Aut_ID FROM XFMaster WHERE isFinish = 1 AND Aut_ID IN (SELECT XFMasterAut_ID"
+                               " FROM XFDetail WHERE ROUND(COALESCE(Amount, 0) - COALESCE(FeiAmount, 0)"
+                               " - COALESCE(TuiAmount, 0) - COALESCE(ChuPinAmount, 0), 4) > 0 AND isTaoCan = 0))"));
+    };
     routines.push_back({QStringLiteral("serving tracker (60 open bills)"), whole([&](int) {
                             QString error;
                             const auto list = dinein::Serving::bills(db, dinein::Serving::BillList::Unfinished, &error);
                             return !list ? error
-                                         : list->size() >= tables ? QString()
+                                         : list->size() == tables ? QString()
                                                                   : QStringLiteral("%1 bills").arg(list->size());
-                        })});
+                        }),
+                        dayOpened});
 
     // Reopening a closed bill paid by a member's card: the ledger row given back,
     // the points taken back. Closed again (untimed, without a new charge) for the
