@@ -232,15 +232,23 @@ BillAudit::Result BillAudit::Apply(Db &db, const Clock &clock, const Request &re
                 return dbFail(QStringLiteral("B_Ticket: ") + db.lastError());
         }
 
-        // The table back to ordered, only while it is idle.
+        // The table back to ordered while it is idle, or still checked out with
+        // this very bill (left so, it could be cleared and given to new guests
+        // while the bill is open again).
         if (hasTable) {
-            const auto idle = db.firstRow(QStringLiteral("SELECT COUNT(*), MIN(iType) FROM B_CRoom WHERE lower(R_ID) = lower(?)"),
+            const auto idle = db.firstRow(QStringLiteral("SELECT COUNT(*), MIN(iType), MIN(BNo) FROM B_CRoom"
+                                                         " WHERE lower(R_ID) = lower(?)"),
                                           {table});
             if (!idle)
                 return dbFail(QStringLiteral("B_CRoom: ") + db.lastError());
-            if (idle->value(0).toInt() == 1 && idle->value(1).toInt() == core::TableIdle) {
-                for (int state : {int(core::TableOpened), int(core::TableOrdered)}) {
-                    const auto s = core::TableStates::SetTableState(db, clock, table, core::OpSetState, state, billNo);
+            const bool one = idle->value(0).toInt() == 1;
+            const int state = idle->value(1).toInt();
+            const bool ownCheckedOut = state == core::TableCheckedOut && idle->value(2).toString() == billNo;
+            if (one && (state == core::TableIdle || ownCheckedOut)) {
+                const QList<int> steps = ownCheckedOut ? QList<int>{int(core::TableOrdered)}
+                                                       : QList<int>{int(core::TableOpened), int(core::TableOrdered)};
+                for (int step : steps) {
+                    const auto s = core::TableStates::SetTableState(db, clock, table, core::OpSetState, step, billNo);
                     if (!s.ok())
                         return dbFail(QStringLiteral("B_CRoom: ") + s.error);
                 }

@@ -356,10 +356,9 @@ private slots:
             rec.messages.clear();
             QTest::mouseClick(audit.btnReopen, Qt::LeftButton);
             QVERIFY(noted);
-            // The table, checked out, keeps its state and says so.
-            QCOMPARE(rec.messages.last(), Messages::getLanguageText(QStringLiteral("china"), QStringLiteral("1422")));
         }
-        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A03'"), 6);
+        // The table, still checked out with this bill, is ordered again.
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A03'"), 4);
         QCOMPARE(intOf(db, "SELECT isFinish FROM XFMaster WHERE Aut_ID = ?", {a02.billId}), 0);
         QCOMPARE(textOf(db, "SELECT Log FROM S_Log WHERE BNo = ? AND sType = '结单补救'", {a02.billNo}),
                  QStringLiteral("客人要加菜"));

@@ -261,7 +261,7 @@ private slots:
                  QString("李四|%1|客人已离开|B100|%2").arg(BillAudit::actionText(Action(action)), table));
     }
 
-    // Reopening puts the table back to ordered only while it is idle.
+    // Reopening puts the table back to ordered while it is idle or still checked out with this bill.
     void reopenTable_data()
     {
         QTest::addColumn<QString>("tableNow");   // A01 after the close, set by the test
@@ -270,7 +270,10 @@ private slots:
         QTest::newRow("idle") << "UPDATE B_CRoom SET iType = 1, BNo = '' WHERE R_ID = 'A01'" << "4/B100" << false;
         QTest::newRow("another bill") << "UPDATE B_CRoom SET iType = 4, BNo = 'B200' WHERE R_ID = 'A01'"
                                       << "4/B200" << true;
-        QTest::newRow("checked out, not cleared") << "" << "6/B100" << true;
+        // Still checked out with this bill: back to ordered, or it could be cleared under the open bill.
+        QTest::newRow("checked out with this bill") << "" << "4/B100" << false;
+        QTest::newRow("checked out with another bill") << "UPDATE B_CRoom SET iType = 6, BNo = 'B200' WHERE R_ID = 'A01'"
+                                                       << "6/B200" << true;
     }
 
     void reopenTable()
