@@ -215,26 +215,33 @@ void TFrmBaseDLChuanCai::selectIndex(int index)
     drawTiles();
 }
 
-void TFrmBaseDLChuanCai::drawTiles()
+void zq::dinein::drawTilePage(const QVector<TServingTile *> &tiles, int count, int current,
+                  const std::function<QString(int)> &text)
 {
-    const int perPage = Columns * Rows;
-    const int first = m_current < 0 ? 0 : (m_current / perPage) * perPage;
-    for (int i = 0; i < Panels.size(); ++i) {
-        TServingTile *tile = Panels.at(i);
+    const int perPage = int(tiles.size());
+    const int first = current < 0 || perPage == 0 ? 0 : (current / perPage) * perPage;
+    for (int i = 0; i < tiles.size(); ++i) {
+        TServingTile *tile = tiles.at(i);
         const int index = first + i;
-        if (index >= m_bills.size()) {
+        if (index >= count) {
             tile->Text->clear();
             tile->setChosen(false);
             tile->setEnabled(false);
             continue;
         }
-        const ServingBill &b = m_bills.at(index);
         tile->setEnabled(true);
-        tile->Text->setText(QStringLiteral("房台号：%1\n房台名：%2\n台卡号：%3\n上/点：%4/%5")
-                                .arg(b.tableCode, b.tableName, b.cardNo, b.served.toPlainString(),
-                                     b.ordered.toPlainString()));
-        tile->setChosen(index == m_current);
+        tile->Text->setText(text(index));
+        tile->setChosen(index == current);
     }
+}
+
+void TFrmBaseDLChuanCai::drawTiles()
+{
+    zq::dinein::drawTilePage(Panels, int(m_bills.size()), m_current, [this](int index) {
+        const ServingBill &b = m_bills.at(index);
+        return QStringLiteral("房台号：%1\n房台名：%2\n台卡号：%3\n上/点：%4/%5")
+            .arg(b.tableCode, b.tableName, b.cardNo, b.served.toPlainString(), b.ordered.toPlainString());
+    });
     btnPrior->setEnabled(m_current > 0);
     btnNext->setEnabled(m_current >= 0 && m_current + 1 < m_bills.size());
 }

@@ -196,5 +196,9 @@ namespace zq::dinein {
 // Registers the serving tracker (7102) and the output list (7101).
 void registerServing();
 // Shows numbered message id, its "%1" filled with the dish name.
+// Fills tiles with the page that holds item current (of count); text gives an
+// item's text. Tiles past the end are emptied and disabled.
+void drawTilePage(const QVector<TServingTile *> &tiles, int count, int current,
+                  const std::function<QString(int)> &text);
 void showServingMessage(const QString &id, const QString &dishName, const QString &title);
 } // namespace zq::dinein

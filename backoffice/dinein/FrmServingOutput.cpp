@@ -155,23 +155,11 @@ void TFrmBaseCBChuPin::selectIndex(int index)
 
 void TFrmBaseCBChuPin::drawTiles()
 {
-    const int perPage = Columns * Rows;
-    const int first = m_current < 0 ? 0 : (m_current / perPage) * perPage;
-    for (int i = 0; i < Panels.size(); ++i) {
-        TServingTile *tile = Panels.at(i);
-        const int index = first + i;
-        if (index >= m_shown.size()) {
-            tile->Text->clear();
-            tile->setChosen(false);
-            tile->setEnabled(false);
-            continue;
-        }
+    zq::dinein::drawTilePage(Panels, int(m_shown.size()), m_current, [this](int index) {
         const ServingLine &l = m_shown.at(index);
-        tile->setEnabled(true);
-        tile->Text->setText(QStringLiteral("房号：%1\n%2\n%3 %4\n%5\n%6")
-                                .arg(l.tableCode, l.name, l.amount.toPlainString(), l.unit, l.jgWay, l.cook));
-        tile->setChosen(index == m_current);
-    }
+        return QStringLiteral("房号：%1\n%2\n%3 %4\n%5\n%6")
+            .arg(l.tableCode, l.name, l.amount.toPlainString(), l.unit, l.jgWay, l.cook);
+    });
     btnPrior->setEnabled(m_current > 0);
     btnNext->setEnabled(m_current >= 0 && m_current + 1 < m_shown.size());
 }
