@@ -2,11 +2,14 @@
 
 #include "BillGuard.h"
 #include "Db.h"
+#include "RowBatch.h"
 #include "TableStates.h"
 
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
 
 namespace zq::dinein {
 
@@ -164,49 +167,57 @@ ServeResult commitOr(Transaction &tx, Db &db, ServeResult r)
 
 std::optional<QList<ServingBill>> Serving::bills(Db &db, BillList which, QString *error)
 {
-    QString join = QStringLiteral("INNER JOIN");
-    QString where;
+    auto failed = [&db, error]() -> std::optional<QList<ServingBill>> {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    };
+    // First the bills, then their sums by key: one statement for both lets a
+    // planner that misjudges the partial index walk every line of the year.
+    QString idSql;
     switch (which) {
     case BillList::Unfinished:
-        where = QStringLiteral("M.Aut_ID IN (SELECT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0)").arg(leftExpr());
+        idSql = QStringLiteral("SELECT DISTINCT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0").arg(leftExpr());
         break;
     case BillList::Finished:
         // Open bills only: once the day opening has marked old lines served,
         // every closed bill of the year would qualify.
-        where = QStringLiteral("M.isFinish = 0 AND M.Aut_ID IN (SELECT XFMasterAut_ID FROM XFDetail WHERE %1 <= 0"
-                               " AND isTaoCan = 0)")
-                    .arg(leftExpr());
+        idSql = QStringLiteral("SELECT DISTINCT D.XFMasterAut_ID FROM XFMaster M INNER JOIN XFDetail D"
+                               " ON D.XFMasterAut_ID = M.Aut_ID WHERE M.isFinish = 0 AND %1 <= 0 AND D.isTaoCan = 0")
+                    .arg(leftExpr(QStringLiteral("D.")));
         break;
     case BillList::AllOpen:
         // An open bill without dishes yet is listed too, at 0/0.
-        join = QStringLiteral("LEFT JOIN");
-        where = QStringLiteral("M.isFinish = 0");
+        idSql = QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE isFinish = 0");
         break;
     }
-    const QString sql =
-        QStringLiteral("SELECT M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID,"
-                       " SUM(CASE WHEN C.isTaoCan = 0 THEN COALESCE(C.Amount, 0) - COALESCE(C.FeiAmount, 0)"
-                       " - COALESCE(C.TuiAmount, 0) ELSE 0 END) AS XAmount,"
-                       " SUM(CASE WHEN C.isTaoCan = 0 THEN COALESCE(C.ChuPinAmount, 0) ELSE 0 END) AS SAmount"
-                       " FROM XFMaster M %1 XFDetail C ON M.Aut_ID = C.XFMasterAut_ID WHERE %2"
-                       " GROUP BY M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID ORDER BY M.Aut_ID")
-            .arg(join, where);
+    QVariantList ids;
+    if (!db.eachRow(idSql, {}, [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); }))
+        return failed();
     QList<ServingBill> out;
-    if (!db.eachRow(sql, {}, [&out](const QSqlQuery &q) {
-            ServingBill b;
-            b.autId = q.value(0).toLongLong();
-            b.billNo = q.value(1).toString();
-            b.tableCode = q.value(2).toString();
-            b.tableName = q.value(3).toString();
-            b.cardNo = q.value(4).toString();
-            b.ordered = Money::fromDb(q.value(5));
-            b.served = Money::fromDb(q.value(6));
-            out.append(b);
-        })) {
-        if (error)
-            *error = db.lastError();
-        return std::nullopt;
+    for (const auto &list : batch::inLists(ids)) {
+        const QString sql =
+            QStringLiteral("SELECT M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID,"
+                           " SUM(CASE WHEN C.isTaoCan = 0 THEN COALESCE(C.Amount, 0) - COALESCE(C.FeiAmount, 0)"
+                           " - COALESCE(C.TuiAmount, 0) ELSE 0 END) AS XAmount,"
+                           " SUM(CASE WHEN C.isTaoCan = 0 THEN COALESCE(C.ChuPinAmount, 0) ELSE 0 END) AS SAmount"
+                           " FROM XFMaster M LEFT JOIN XFDetail C ON M.Aut_ID = C.XFMasterAut_ID WHERE M.Aut_ID IN %1"
+                           " GROUP BY M.Aut_ID, M.BNo, M.R_ID, M.R_Name, M.X_ID")
+                .arg(list.marks);
+        if (!db.eachRow(sql, list.params, [&out](const QSqlQuery &q) {
+                ServingBill b;
+                b.autId = q.value(0).toLongLong();
+                b.billNo = q.value(1).toString();
+                b.tableCode = q.value(2).toString();
+                b.tableName = q.value(3).toString();
+                b.cardNo = q.value(4).toString();
+                b.ordered = Money::fromDb(q.value(5));
+                b.served = Money::fromDb(q.value(6));
+                out.append(b);
+            }))
+            return failed();
     }
+    std::sort(out.begin(), out.end(), [](const ServingBill &x, const ServingBill &y) { return x.autId < y.autId; });
     return out;
 }
 
