@@ -1,5 +1,6 @@
 #include "FrmFollowBill.h"
 
+#include "BillGuard.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseSelChuPin.h"
@@ -415,9 +416,7 @@ void TFrmBaseMGenDan::takeOff(TakeOffKind kind)
     if (r.status == TakeOffResult::Status::Done)
         LoadBill();
     else if (r.status != TakeOffResult::Status::Unchanged)
-        refusal(r.messageId, r.error,
-                r.messageId == QLatin1String("1403") || r.messageId == QLatin1String("1404")
-                    || r.messageId == QLatin1String("1405") || r.messageId == QLatin1String("1406"));
+        refusal(r.messageId, r.error, GuardedBill::isLostRace(r.messageId));
 }
 
 // ---------------------------------------------------------------------------

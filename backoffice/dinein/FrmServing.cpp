@@ -69,6 +69,38 @@ void TServingTile::mouseDoubleClickEvent(QMouseEvent *e)
 
 namespace zq::dinein {
 
+int tileItem(int current, int perPage, int slot)
+{
+    const int page = current < 0 || perPage <= 0 ? 0 : current / perPage;
+    return page * perPage + slot;
+}
+
+QWidget *makeTileBoard(QWidget *parent, int columns, int rows, QVector<TServingTile *> &tiles,
+                       const std::function<int()> &current, const std::function<void(int item)> &clicked,
+                       const std::function<void(int item)> &doubleClicked)
+{
+    auto *board = new QWidget(parent);
+    board->setObjectName(QStringLiteral("pnlTiles"));
+    board->setStyleSheet(QStringLiteral("#pnlTiles { background: black; }"));
+    board->setAutoFillBackground(true);
+    auto *grid = new QGridLayout(board);
+    grid->setSpacing(6);
+    const int perPage = columns * rows;
+    for (int i = 0; i < perPage; ++i) {
+        auto *tile = new TServingTile(board);
+        tile->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        grid->addWidget(tile, i / columns, i % columns);
+        QObject::connect(tile, &TServingTile::clicked, parent,
+                         [current, clicked, perPage, i] { clicked(tileItem(current(), perPage, i)); });
+        if (doubleClicked)
+            QObject::connect(tile, &TServingTile::doubleClicked, parent, [current, doubleClicked, perPage, i] {
+                doubleClicked(tileItem(current(), perPage, i));
+            });
+        tiles << tile;
+    }
+    return board;
+}
+
 void showServingMessage(const QString &id, const QString &dishName, const QString &title)
 {
     QString text = core::Messages::getLanguageText(QStringLiteral("china"), id);
@@ -95,32 +127,18 @@ TFrmBaseDLChuanCai::TFrmBaseDLChuanCai(zq::Db &db, const zq::Clock &clock, const
     resize(1000, 700);
 
     auto *top = new QVBoxLayout(this);
-    auto *board = new QWidget(this);
-    board->setObjectName(QStringLiteral("pnlTiles"));
-    board->setStyleSheet(QStringLiteral("#pnlTiles { background: black; }"));
-    board->setAutoFillBackground(true);
-    auto *grid = new QGridLayout(board);
-    grid->setSpacing(6);
-    for (int i = 0; i < Columns * Rows; ++i) {
-        auto *tile = new TServingTile(board);
-        tile->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        grid->addWidget(tile, i / Columns, i % Columns);
-        connect(tile, &TServingTile::clicked, this, [this, i] {
-            const int page = m_current < 0 ? 0 : m_current / (Columns * Rows);
-            const int index = page * Columns * Rows + i;
+    QWidget *board = zq::dinein::makeTileBoard(
+        this, Columns, Rows, Panels, [this] { return m_current; },
+        [this](int index) {
             if (index < m_bills.size())
                 selectIndex(index);
-        });
-        connect(tile, &TServingTile::doubleClicked, this, [this, i] {
-            const int page = m_current < 0 ? 0 : m_current / (Columns * Rows);
-            const int index = page * Columns * Rows + i;
+        },
+        [this](int index) {
             if (index < m_bills.size()) {
                 selectIndex(index);
                 ServeBill();
             }
         });
-        Panels << tile;
-    }
     top->addWidget(board, 1);
 
     auto *bar = new QHBoxLayout;
@@ -218,8 +236,7 @@ void TFrmBaseDLChuanCai::selectIndex(int index)
 void zq::dinein::drawTilePage(const QVector<TServingTile *> &tiles, int count, int current,
                   const std::function<QString(int)> &text)
 {
-    const int perPage = int(tiles.size());
-    const int first = current < 0 || perPage == 0 ? 0 : (current / perPage) * perPage;
+    const int first = tileItem(current, int(tiles.size()), 0);
     for (int i = 0; i < tiles.size(); ++i) {
         TServingTile *tile = tiles.at(i);
         const int index = first + i;

@@ -200,5 +200,12 @@ void registerServing();
 // item's text. Tiles past the end are emptied and disabled.
 void drawTilePage(const QVector<TServingTile *> &tiles, int count, int current,
                   const std::function<QString(int)> &text);
+// The item a tile (slot on its page) stands for while the page holds item current.
+int tileItem(int current, int perPage, int slot);
+// A black board of columns x rows tiles, appended to tiles; clicked and
+// doubleClicked get the item the tile stands for (tileItem).
+QWidget *makeTileBoard(QWidget *parent, int columns, int rows, QVector<TServingTile *> &tiles,
+                       const std::function<int()> &current, const std::function<void(int item)> &clicked,
+                       const std::function<void(int item)> &doubleClicked = {});
 void showServingMessage(const QString &id, const QString &dishName, const QString &title);
 } // namespace zq::dinein

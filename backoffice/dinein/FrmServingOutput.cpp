@@ -9,7 +9,6 @@
 
 #include <QButtonGroup>
 #include <QEvent>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,22 +37,8 @@ TFrmBaseCBChuPin::TFrmBaseCBChuPin(zq::Db &db, const zq::core::Options &options,
     resize(1000, 700);
 
     auto *top = new QVBoxLayout(this);
-    auto *board = new QWidget(this);
-    board->setObjectName(QStringLiteral("pnlTiles"));
-    board->setStyleSheet(QStringLiteral("#pnlTiles { background: black; }"));
-    board->setAutoFillBackground(true);
-    auto *grid = new QGridLayout(board);
-    grid->setSpacing(6);
-    for (int i = 0; i < Columns * Rows; ++i) {
-        auto *tile = new TServingTile(board);
-        tile->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
-        grid->addWidget(tile, i / Columns, i % Columns);
-        connect(tile, &TServingTile::clicked, this, [this, i] {
-            const int page = m_current < 0 ? 0 : m_current / (Columns * Rows);
-            selectIndex(page * Columns * Rows + i);
-        });
-        Panels << tile;
-    }
+    QWidget *board = zq::dinein::makeTileBoard(
+        this, Columns, Rows, Panels, [this] { return m_current; }, [this](int index) { selectIndex(index); });
     top->addWidget(board, 1);
 
     auto *bar = new QHBoxLayout;

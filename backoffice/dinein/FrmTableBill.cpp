@@ -1,6 +1,7 @@
 #include "FrmTableBill.h"
 
 #include "AdminGate.h"
+#include "BillGuard.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseMMemo.h"
@@ -96,11 +97,6 @@ QString quantity(const QSqlRecord &r, const char *f)
     return Money::fromDb(r.value(QLatin1String(f))).toPlainString();
 }
 
-bool lostRace(const QString &id)
-{
-    return id == QLatin1String("1403") || id == QLatin1String("1404") || id == QLatin1String("1405")
-        || id == QLatin1String("1406");
-}
 
 } // namespace
 
@@ -392,7 +388,7 @@ bool TFrmBaseXFPos::report(const TableBillResult &r)
     if (r.status == Status::NeedsAuthorisation)
         return false;
     say(r.messageId.isEmpty() ? QStringLiteral("1037") : r.messageId, this);
-    if (lostRace(r.messageId))
+    if (zq::dinein::GuardedBill::isLostRace(r.messageId))
         reloadByBill();
     return false;
 }
@@ -791,7 +787,7 @@ void TFrmBaseXFPosChuPin::save()
     }
     if (!r.ok()) {
         say(r.messageId.isEmpty() ? QStringLiteral("1037") : r.messageId, this);
-        if (lostRace(r.messageId))
+        if (zq::dinein::GuardedBill::isLostRace(r.messageId))
             reject();
         return;
     }
@@ -879,7 +875,7 @@ void TFrmBaseXFPosDiscount::save()
     }
     if (!r.ok()) {
         say(r.messageId.isEmpty() ? QStringLiteral("1037") : r.messageId, this);
-        if (lostRace(r.messageId))
+        if (zq::dinein::GuardedBill::isLostRace(r.messageId))
             reject();
         return;
     }

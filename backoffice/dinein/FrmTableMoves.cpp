@@ -132,12 +132,17 @@ TFrmBaseChangeRoom::TFrmBaseChangeRoom(Db &db, const Clock &clock, const core::O
     connect(grdRooms, &QTableWidget::cellClicked, this, &TFrmBaseChangeRoom::roomClicked);
 }
 
-bool TFrmBaseChangeRoom::run(QWidget *parent, const QString &tableCode, const QString &billNo, QString *target)
+namespace {
+
+// Both move dialogs: on the program's connection, modal; true when the bill or
+// its dishes moved, with the table they are on now in *target.
+template <class Dialog>
+bool runMoveDialog(QWidget *parent, const QString &tableCode, const QString &billNo, QString *target)
 {
     using namespace zq::core;
     if (!golPub || !DM)
         return false;
-    QPointer<TFrmBaseChangeRoom> w = new TFrmBaseChangeRoom(DM->DBCon, golPub->clock(), *golPub, golPub->OperatorName, parent);
+    QPointer<Dialog> w = new Dialog(DM->DBCon, golPub->clock(), *golPub, golPub->OperatorName, parent);
     w->SourceTable = tableCode;
     w->BillNo = billNo;
     w->exec();
@@ -148,6 +153,13 @@ bool TFrmBaseChangeRoom::run(QWidget *parent, const QString &tableCode, const QS
         *target = w->TargetTable;
     delete w;
     return done;
+}
+
+} // namespace
+
+bool TFrmBaseChangeRoom::run(QWidget *parent, const QString &tableCode, const QString &billNo, QString *target)
+{
+    return runMoveDialog<TFrmBaseChangeRoom>(parent, tableCode, billNo, target);
 }
 
 void TFrmBaseChangeRoom::FormShow()
@@ -305,20 +317,7 @@ TFrmBaseLinkRoom::TFrmBaseLinkRoom(Db &db, const Clock &clock, const core::Optio
 
 bool TFrmBaseLinkRoom::run(QWidget *parent, const QString &tableCode, const QString &billNo, QString *target)
 {
-    using namespace zq::core;
-    if (!golPub || !DM)
-        return false;
-    QPointer<TFrmBaseLinkRoom> w = new TFrmBaseLinkRoom(DM->DBCon, golPub->clock(), *golPub, golPub->OperatorName, parent);
-    w->SourceTable = tableCode;
-    w->BillNo = billNo;
-    w->exec();
-    if (!w)
-        return false;
-    const bool done = w->Done;
-    if (done && target)
-        *target = w->TargetTable;
-    delete w;
-    return done;
+    return runMoveDialog<TFrmBaseLinkRoom>(parent, tableCode, billNo, target);
 }
 
 void TFrmBaseLinkRoom::FormShow()

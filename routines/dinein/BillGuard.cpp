@@ -80,6 +80,12 @@ QString GuardedBill::messageId() const
     return QStringLiteral("1037");
 }
 
+bool GuardedBill::isLostRace(const QString &messageId)
+{
+    return messageId == QLatin1String("1403") || messageId == QLatin1String("1404")
+        || messageId == QLatin1String("1405") || messageId == QLatin1String("1406");
+}
+
 bool BillGuard::lockTables(Db &db, QStringList codes, QString *error)
 {
     if (db.transactionDepth() == 0) {

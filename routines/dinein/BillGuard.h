@@ -36,6 +36,9 @@ struct GuardedBill {
     // The numbered message a window shows for a refusal ("1403"...; "1037" on a
     // database error); empty for Ok.
     QString messageId() const;
+    // True for the messages of a change that lost its race ("1403"-"1406"): the
+    // window reloads the bill after showing it.
+    static bool isLostRace(const QString &messageId);
 };
 
 class BillGuard {

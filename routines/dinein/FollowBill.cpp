@@ -153,9 +153,7 @@ QString FollowBillData::messageId() const
 
 bool FollowResult::lostRace() const
 {
-    return status == Status::Refused
-        && (messageId == QLatin1String("1403") || messageId == QLatin1String("1404")
-            || messageId == QLatin1String("1405") || messageId == QLatin1String("1406"));
+    return status == Status::Refused && GuardedBill::isLostRace(messageId);
 }
 
 FollowBill::FollowBill(Db &db, const Clock &clock, const QString &operatorName)

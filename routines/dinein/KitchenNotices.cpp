@@ -66,7 +66,7 @@ QString NoticeData::messageId() const
 
 bool NoticeResult::lostRace() const
 {
-    return status == Status::Refused && messageId != QLatin1String("1446") && messageId != QLatin1String("1449");
+    return status == Status::Refused && GuardedBill::isLostRace(messageId);
 }
 
 KitchenNotices::KitchenNotices(Db &db, const Clock &clock, const core::Options &options, const QString &operatorName)

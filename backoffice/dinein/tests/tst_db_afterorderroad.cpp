@@ -201,7 +201,7 @@ private slots:
             QVERIFY2(ids.isEmpty(), qPrintable(shown()));
             QCOMPARE(moneyOf(db, "SELECT Total FROM XFDetail WHERE Aut_ID = ?", {tofu}), zqtest::money("17.6"));
             QCOMPARE(intOf(db, "SELECT isTJ FROM XFDetail WHERE Aut_ID = ?", {tofu}), 1);
-            QCOMPARE(textOf(db, "SELECT Log1 FROM S_Log WHERE sType = '指定折扣' AND BNo = ?", {a01.billNo}),
+            QCOMPARE(textOf(db, "SELECT Log1 FROM S_Log WHERE sType = ? AND BNo = ?", {QStringLiteral("指定折扣"), a01.billNo}),
                      QStringLiteral("王经理老顾客优惠"));
         }
 
@@ -221,10 +221,11 @@ private slots:
         QVERIFY2(ids.isEmpty(), qPrintable(shown()));
         const qint64 chicken = lineOf("0207");
         QCOMPARE(moneyOf(db, "SELECT TuiAmount FROM XFDetail WHERE Aut_ID = ?", {chicken}), Money::fromInt(1));
-        QCOMPARE(textOf(db, "SELECT Log FROM S_Log WHERE sType = '退菜' AND BNo = ?", {a01.billNo}),
+        QCOMPARE(textOf(db, "SELECT Log FROM S_Log WHERE sType = ? AND BNo = ?", {QStringLiteral("退菜"), a01.billNo}),
                  QStringLiteral("出品 宫保鸡丁 原数量 2 退菜数量为: 1 操作"));
-        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM S_PrintList WHERE PrintModel = 'StopBill' AND B_ChuPinAut_ID ="
-                           " (SELECT Aut_ID FROM B_ChuPin WHERE C_ID = '0207')"),
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM S_PrintList WHERE PrintModel = ? AND B_ChuPinAut_ID ="
+                           " (SELECT Aut_ID FROM B_ChuPin WHERE C_ID = ?)",
+                       {"StopBill", "0207"}),
                  1);
         QCOMPARE(moneyOf(db, "SELECT Amount FROM S_PrintList WHERE PrintType = 4"), Money::fromInt(1));
         QCOMPARE(textOf(db, "SELECT Remark FROM S_PrintList WHERE PrintType = 4"), QStringLiteral("王经理上错菜"));
@@ -293,8 +294,8 @@ private slots:
         QVERIFY2(moved, qPrintable(shown()));
         follow.reset();
         QCOMPARE(textOf(db, "SELECT R_ID FROM XFMaster WHERE Aut_ID = ?", {a02.billId}), QStringLiteral("A03"));
-        QCOMPARE(textOf(db, "SELECT CAST(iType AS VARCHAR(2)) || BNo FROM B_CRoom WHERE R_ID = 'A03'"), "4" + a02.billNo);
-        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A02'"), 1);
+        QCOMPARE(textOf(db, "SELECT CAST(iType AS VARCHAR(2)) || BNo FROM B_CRoom WHERE R_ID = ?", {"A03"}), "4" + a02.billNo);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = ?", {"A02"}), 1);
 
         // ---- Serving tracker: every dish of that bill picked and served; A03 is all served.
         {
@@ -322,8 +323,8 @@ private slots:
             QVERIFY2(ids.isEmpty(), qPrintable(shown()));
         }
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ? AND ChuPinAmount = Amount", {a02.billId}), 2);
-        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A03'"), 5);
-        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 4);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = ?", {"A03"}), 5);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = ?", {"A01"}), 4);
 
         // ---- Paid by the member's card.
         const Money balanceBefore = moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = ?", {kMember});
@@ -358,9 +359,9 @@ private slots:
             QVERIFY(noted);
         }
         // The table, still checked out with this bill, is ordered again.
-        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A03'"), 4);
+        QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = ?", {"A03"}), 4);
         QCOMPARE(intOf(db, "SELECT isFinish FROM XFMaster WHERE Aut_ID = ?", {a02.billId}), 0);
-        QCOMPARE(textOf(db, "SELECT Log FROM S_Log WHERE BNo = ? AND sType = '结单补救'", {a02.billNo}),
+        QCOMPARE(textOf(db, "SELECT Log FROM S_Log WHERE BNo = ? AND sType = ?", {a02.billNo, QStringLiteral("结单补救")}),
                  QStringLiteral("客人要加菜"));
         QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = ?", {kMember}), balanceBefore);
         QCOMPARE(moneyOf(db, "SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney WHERE XFID = ?", {a02.billNo}), Money());
