@@ -44,6 +44,7 @@ CREATE INDEX IX_C_Order_Sweep ON C_Order (isFinish, Status, DDate);
 CREATE INDEX IX_C_Order_BNo ON C_Order (BNo);
 CREATE INDEX IX_C_Order_CBNo ON C_Order (CBNo);
 CREATE INDEX IX_C_Order_ODate ON C_Order (ODate);
+CREATE INDEX IX_C_Order_DDate ON C_Order (DDate);
 
 -- Tables set aside by a reservation.
 CREATE TABLE C_OrderRoom (

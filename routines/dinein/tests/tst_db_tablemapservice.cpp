@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(db.transactionDepth(), 0);
     }
 
-    // RoomColor is not part of every installation: rows in Aut_ID order, a
-    // missing default is no colour (not black), and a choice lands on its state's row.
+    // RoomColor rows in Aut_ID order (at most eight), a missing default is no
+    // colour (not black), and a choice lands on its state's row.
     void storedLegendColours()
     {
         zqtest::TestDb t;
@@ -144,13 +144,18 @@ private slots:
         Db &db = t.db();
         FixedClock clock(kNow);
         TableMapService svc(db, clock);
-        QVERIFY(svc.stateColours().isEmpty());
-        QVERIFY(!svc.setUserColour(1, 0xFF));
+        // A new database holds the map's built-in colours, no user choice.
+        const QList<StoredStateColour> seeded = svc.stateColours();
+        QCOMPARE(seeded.size(), 8);
+        for (const StoredStateColour &s : seeded) {
+            QCOMPARE(s.user, qint64(0));
+            QVERIFY(s.preset);
+        }
+        QCOMPARE(*seeded[0].preset, qint64(0x8AD18F));
 
-        QVERIFY(db.execRaw("CREATE TABLE RoomColor (Aut_ID INTEGER PRIMARY KEY, PName VARCHAR(10), "
-                           "UColor BIGINT, DColor BIGINT)"));
+        QVERIFY(db.exec("DELETE FROM RoomColor"));
         QVERIFY(db.exec("INSERT INTO RoomColor (Aut_ID, PName, UColor, DColor) VALUES "
-                        "(3, 'P3', 0, 16711680), (1, 'P1', 0, NULL), (2, 'P2', 255, 65280)"));
+                        "(103, 'P3', 0, 16711680), (101, 'P1', 0, NULL), (102, 'P2', 255, 65280)"));
         QList<StoredStateColour> c = svc.stateColours();
         QCOMPARE(c.size(), 3);
         QCOMPARE(c[0].user, qint64(0));
@@ -187,10 +192,12 @@ private slots:
                     out << r.state;
             return out;
         };
-        // Without the reservation view nothing is occupied, whatever the tables' states.
+        // Without occupations nothing is occupied, whatever the tables' states.
         QCOMPARE(states(), (QList<int>{0, 0, 0, 0, 0, 0}));
 
+        // The view's rows stand in a table of the same name here.
         const QString dateType = db.dialect().dateTimeType();
+        QVERIFY(db.execRaw(QStringLiteral("DROP VIEW vwm_StatusRoom")));
         QVERIFY(db.execRaw(QStringLiteral("CREATE TABLE vwm_StatusRoom (R_ID VARCHAR(30), CNo VARCHAR(30), "
                                           "IType INTEGER, DDate %1)").arg(dateType)));
         const struct { const char *code; int type; QTime time; } rows[] = {
