@@ -6,6 +6,7 @@
 #include "FrmBaseSelTSMemo.h"
 #include "FrmBaseVIPSK.h"
 #include "FrmBillAudit.h"
+#include "FrmDishStatus.h"
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
@@ -46,6 +47,7 @@ void registerDineInModules()
     };
     registerTableBill();
     registerBillAudit();
+    registerDishListsAndDrinks();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
