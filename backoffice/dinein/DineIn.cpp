@@ -9,6 +9,7 @@
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
+#include "FrmBasePosClass.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
 #include "FrmFollowBill.h"
@@ -46,6 +47,7 @@ void registerDineInModules()
     };
     registerTableBill();
     registerBillAudit();
+    registerPosClass();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {
