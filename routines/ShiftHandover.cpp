@@ -180,6 +180,7 @@ ShiftHandover::StartResult ShiftHandover::Start(Db &db, const Clock &clock, cons
     if (!q.next())
         return refuse(StartStatus::Busy, "1159");
     r.shiftId = q.value(0).toInt();
+    q.finish();
     r.status = StartStatus::Started;
     return r;
 }

@@ -31,6 +31,12 @@ QString ShiftBench::prepare()
         return QString();
     }
     zq::Transaction tx(m_db);
+    // The checkout bench closes its bills under shift 1: that one is not ours.
+    if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
+                                  " SELECT 1, 'bench', '午班', 'BENCH-TILL', 0, ?, 1"
+                                  " WHERE NOT EXISTS (SELECT 1 FROM S_PosClass)"),
+                   {m_clock.now().addDays(-1)}))
+        return m_db.lastError();
     QSqlQuery q;
     if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
                                   " VALUES (?, 'bench', '午班', ?, 500, ?, 1) RETURNING Aut_ID"),
@@ -38,6 +44,7 @@ QString ShiftBench::prepare()
         || !q.next())
         return m_db.lastError();
     m_shift = q.value(0).toInt();
+    q.finish(); // SQLite commits nothing while a statement is still open
     // The newest closed bills, as many as a busy cashier takes in one day; some
     // gave change back.
     if (!m_db.exec(QStringLiteral("UPDATE XFMaster SET ClassID = ?, Return = CASE WHEN Aut_ID % 3 = 0 THEN 2 ELSE 0 END"
