@@ -10,6 +10,7 @@
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
+#include "FrmBasePosClass.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
 #include "FrmFollowBill.h"
@@ -48,6 +49,7 @@ void registerDineInModules()
     registerTableBill();
     registerBillAudit();
     registerDishListsAndDrinks();
+    registerPosClass();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {

@@ -27,6 +27,7 @@
 #include "OrderSaveBench.h"
 #include "OpenTable.h"
 #include "Serving.h"
+#include "ShiftBench.h"
 #include "TableBill.h"
 #include "TableMoves.h"
 #include "Options.h"
@@ -499,6 +500,13 @@ int main(int argc, char *argv[])
     bench::CheckoutCloseBench checkout(db, clock, options);
     routines.push_back({QStringLiteral("checkout+close (20 lines, 2 ways)"),
                         [&](int i, Sample *sample) { return checkout.once(i, meter, sample); }});
+
+    // A cashier's shift of 300 bills: the figures shown, and the handover that sums them again.
+    bench::ShiftBench shift(db, clock);
+    routines.push_back({QStringLiteral("shift figures (300 bills)"),
+                        [&](int, Sample *sample) { return shift.figures(meter, sample); }});
+    routines.push_back({QStringLiteral("shift handover (300 bills)"),
+                        [&](int, Sample *sample) { return shift.handover(meter, sample); }});
 
     // After ordering: moves, a return with its ticket and notice, the table bill,
     // the serving tracker. Each run puts back (untimed) what it changed.
