@@ -9,6 +9,7 @@
 #include "FrmGath.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
+#include "FrmBaseRoom.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
 #include "FrmFollowBill.h"
@@ -37,6 +38,7 @@ void registerDineInModules()
     registerServing();
     registerDiscountPlans();
     registerFollowBill();
+    registerReservationBoard();
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);
