@@ -10,6 +10,7 @@
 #include "FrmBaseRoom.h"
 #include "Messenger.h"
 #include "Modules.h"
+#include "Money.h"
 #include "Options.h"
 #include "RecordingMessenger.h"
 #include "TableMap.h"
@@ -52,8 +53,14 @@ struct Fixture {
     {
         opts.buttonWidth = 70;
         opts.buttonHeight = 60;
+        // The board sweeps when it shows: guests may be two hours late, and A02
+        // is taken by walk-in guests, so C002 cannot have it and shows as expired.
+        opts.orderOverMinuter = Money::fromInt(120);
         dir.copyFromBuild(QStringLiteral("language.ini"));
-        ok = t.ok() && (!withRestaurant || fillBoardRestaurant(t.db()));
+        ok = t.ok()
+            && (!withRestaurant
+                || (fillBoardRestaurant(t.db())
+                    && t.db().exec("UPDATE B_CRoom SET iType = 4, BNo = 'XF09' WHERE R_ID = 'A02'")));
     }
     std::unique_ptr<TFrmBaseRoom> open(int mask = kAllRights)
     {
@@ -175,8 +182,8 @@ private slots:
         auto w = f.open();
         QCOMPARE(cellCodes(*w), QStringLiteral("A01=3 A02=5 A02=6 A03=4 A04=6 A05=3 A05=4 B01=2 B02=2 V01=7 V02=1"));
         QCOMPARE(w->TabSet1->tabText(2), QStringLiteral("        包间"));
-        // Legend: the tables' current states (3 idle of 9), P5 is the expired panel.
-        QCOMPARE(w->legend[0]->text(), QStringLiteral("空台\n33%"));
+        // Legend: the tables' current states (2 idle of 9), P5 is the expired panel.
+        QCOMPARE(w->legend[0]->text(), QStringLiteral("空台\n22%"));
         QVERIFY(w->legend[4]->text().startsWith(QStringLiteral("已过期")));
 
         // "晚餐" 17:00-19:00: nothing changes until refreshed.
@@ -434,6 +441,28 @@ private slots:
         QCOMPARE(again->stateColour(3), chosen);
         QTest::mouseDClick(again->findChild<QLabel *>("P4"), Qt::LeftButton);
         QCOMPARE(f.t.db().scalar("SELECT count(*) FROM RoomColor WHERE UColor <> 0")->toInt(), 1);
+    }
+
+    // Showing the board sweeps first: due reservations hold their tables, lapsed
+    // ones close, and a reservation whose table is taken brings up the anomalies.
+    void sweepsAtShow()
+    {
+        Fixture f;
+        ZQ_REQUIRE_DB(f.t);
+        QVERIFY(f.ok);
+        f.opts.orderHour = Money::fromInt(2);
+        f.opts.orderOverMinuter = Money::fromInt(30);
+        QList<int> pages;
+        TFrmBaseRoom::showAnomalies = [&](QWidget *, int page) { pages << page; };
+        auto w = f.open();
+        // C001 (19:30) arranged; C003 (17:00) lapsed and its table freed; C002
+        // finds A02 taken and C006 (20:00) A05 held by C007: both wait.
+        QCOMPARE(cellCodes(*w), QStringLiteral("A01=4 A02=5 A02=6 A03=6 A04=6 A05=3 A05=4 B01=2 B02=2 V01=7 V02=1"));
+        QCOMPARE(pages, QList<int>{1});
+        Db &db = f.t.db();
+        QCOMPARE(db.scalar("SELECT iType FROM B_CRoom WHERE R_ID = 'A01'")->toInt(), 3);
+        QCOMPARE(db.scalar("SELECT iType FROM B_CRoom WHERE R_ID = 'A03'")->toInt(), 1);
+        QCOMPARE(db.scalar("SELECT iType FROM B_CRoom WHERE R_ID = 'A05'")->toInt(), 3);
     }
 
     // Table changes made elsewhere reach the open board through the map's refresh.
