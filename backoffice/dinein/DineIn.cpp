@@ -11,6 +11,7 @@
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBasePosClass.h"
+#include "FrmBaseRoom.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
 #include "FrmFollowBill.h"
@@ -39,6 +40,7 @@ void registerDineInModules()
     registerServing();
     registerDiscountPlans();
     registerFollowBill();
+    registerReservationBoard();
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);

@@ -67,10 +67,14 @@ TFrmBaseRoomPos *TFrmBaseRoomPos::current()
     return g_roomPos.data();
 }
 
+std::function<void()> TFrmBaseRoomPos::alsoRefresh;
+
 void TFrmBaseRoomPos::refreshIfOpen()
 {
     if (g_roomPos)
         g_roomPos->RefreshTables();
+    if (alsoRefresh)
+        alsoRefresh();
 }
 
 TFrmBaseRoomPos::TFrmBaseRoomPos(Db &db, const Clock &clock, const Options &options, QWidget *parent)

@@ -72,8 +72,10 @@ public:
 
     // The open table map, or nullptr; other windows refresh it after changing tables.
     static TFrmBaseRoomPos *current();
-    // Reopens the tables and redraws (RefreshTables) when the map is open.
+    // Reopens the tables and redraws (RefreshTables) when the map is open, then
+    // runs alsoRefresh: other windows that show table states follow the map.
     static void refreshIfOpen();
+    static std::function<void()> alsoRefresh;
 
     void RefreshTables();
     void DrawTables();

@@ -15,6 +15,7 @@
 #include "BillAudit.h"
 #include "BillNumbers.h"
 #include "BillRecalc.h"
+#include "BoardBench.h"
 #include "CheckoutCloseBench.h"
 #include "BenchDatabase.h"
 #include "Clock.h"
@@ -605,6 +606,14 @@ int main(int argc, char *argv[])
                                                                   : QStringLiteral("%1 bills").arg(list->size());
                         }),
                         dayOpened});
+
+    bench::BoardBench board(db, clock);
+    routines.push_back({QStringLiteral("reservation board (one meal)"), whole([&](int i) { return board.once(i); }),
+                        [&] {
+                            const QString e = board.prepare();
+                            if (!e.isEmpty())
+                                std::fprintf(stderr, "reservations: %s\n", qPrintable(e));
+                        }});
 
     // Reopening a closed bill paid by a member's card: the ledger row given back,
     // the points taken back. Closed again (untimed, without a new charge) for the
