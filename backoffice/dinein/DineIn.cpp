@@ -1,4 +1,5 @@
 #include "DineIn.h"
+#include "FrmBaseAlater.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseDisFA.h"
@@ -37,6 +38,7 @@ void registerDineInModules()
     registerServing();
     registerDiscountPlans();
     registerFollowBill();
+    registerAnomalies();
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);
