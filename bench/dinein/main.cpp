@@ -25,6 +25,7 @@
 #include "LineTakeOff.h"
 #include "Meter.h"
 #include "OrderSaveBench.h"
+#include "ReservationBench.h"
 #include "OpenTable.h"
 #include "Serving.h"
 #include "TableBill.h"
@@ -490,6 +491,22 @@ int main(int argc, char *argv[])
     };
     routines.push_back({QStringLiteral("OpenTable (one table)"), opening(1), idleTables});
     routines.push_back({QStringLiteral("OpenTable (banquet of 3)"), opening(3), idleTables});
+
+    // The reservation sweep: taking today's waiting reservations (put back, untimed,
+    // before each run), and a sweep that finds nothing new.
+    bench::ReservationBench reservations(db, clock);
+    routines.push_back({QStringLiteral("sweep (today's due taken)"), [&](int, Sample *sample) {
+                            const QString reset = reservations.reset();
+                            if (!reset.isEmpty())
+                                return reset;
+                            meter.start();
+                            const QString error = reservations.sweep(true);
+                            *sample = meter.stop();
+                            return error;
+                        }});
+    routines.push_back({QStringLiteral("sweep (nothing new)"),
+                        whole([&](int) { return reservations.sweep(false); }),
+                        [&] { reservations.sweep(false); }});
 
     bench::OrderSaveBench orderSave(db, clock, options, w);
     routines.push_back(
