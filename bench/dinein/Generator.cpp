@@ -388,7 +388,8 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
             *error = QLatin1String(what) + QStringLiteral(": ") + db.lastError();
         return false;
     };
-    if (!db.exec(QStringLiteral("SELECT R_ID FROM B_CRoom ORDER BY R_ID"), {}, &q))
+    // The dining room of the open bills (T01...), not the reservations' rooms (R001...).
+    if (!db.exec(QStringLiteral("SELECT R_ID FROM B_CRoom WHERE R_ID LIKE 'T%' ORDER BY R_ID"), {}, &q))
         return failed("B_CRoom");
     while (q.next())
         w.tableCodes << q.value(0).toString();
@@ -469,7 +470,7 @@ bool Generator::reservations()
             else
                 arrival = QDateTime(day, QTime(11, 0)).addSecs(qint64(rnd(600)) * 60);
             int status = 0, finished = 0;
-            QString bill;
+            QString bill = QStringLiteral("");
             if (!isToday) {
                 const int fate = rnd(10);
                 if (fate < 7) {

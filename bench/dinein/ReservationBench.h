@@ -16,9 +16,10 @@ namespace bench {
 class ReservationBench {
 public:
     ReservationBench(zq::Db &db, const zq::Clock &clock);
-    // Untimed: today's waiting reservations back to "not arranged", their
-    // tables free, no conflict rows: the next sweep takes them all.
-    QString reset();
+    // Untimed: the first `count` of today's waiting reservations back to "not
+    // arranged" and their tables free, no conflict rows: the next sweep takes
+    // them (the others stay held). count < 0: all of them.
+    QString reset(int count);
     // One sweep; `taking` true checks that it held tables.
     QString sweep(bool taking);
 
