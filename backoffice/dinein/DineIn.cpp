@@ -1,4 +1,5 @@
 #include "DineIn.h"
+#include "FrmBaseAlater.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseDisFA.h"
@@ -11,6 +12,7 @@
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBasePosClass.h"
+#include "FrmBaseCOrderMoney.h"
 #include "FrmBaseRoom.h"
 #include "FrmBaseSelChuPin.h"
 #include "FrmBaseSelYX.h"
@@ -41,6 +43,8 @@ void registerDineInModules()
     registerDiscountPlans();
     registerFollowBill();
     registerReservationBoard();
+    registerAnomalies();
+    TFrmBaseRoom::openDepositRefunds = [](QWidget *parent, int mask) { TFrmBaseCOrderMoney::open(parent, mask); };
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);
