@@ -7,6 +7,7 @@
 #include "FrmBaseVIPSK.h"
 #include "FrmBillAudit.h"
 #include "FrmGath.h"
+#include "FrmGathCollect.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBaseSelChuPin.h"
@@ -46,6 +47,7 @@ void registerDineInModules()
     };
     registerTableBill();
     registerBillAudit();
+    registerTakings();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {

@@ -40,6 +40,7 @@ public:
 private:
     bool masterData();
     bool closedBills();
+    bool closedBillShifts();
     bool openBills();
     bool fail(const QString &what);
 
