@@ -159,7 +159,14 @@ bool TakingsBench::run(const QString &label, QString *error)
         *error = QStringLiteral("XFDetail: ") + m_db.lastError();
         return false;
     }
-    m_db.optimize();
+    // The statistics of a database whose lines the openings mark every day: the
+    // index of pending lines holds about a day of them. (Those gathered right
+    // after generation saw every line pending and would send the opening
+    // through the whole table.)
+    if (m_db.dialect().isSqlite() && !m_db.execRaw(QStringLiteral("ANALYZE XFDetail"))) {
+        *error = QStringLiteral("ANALYZE: ") + m_db.lastError();
+        return false;
+    }
 
     std::vector<Sample> opening;
     for (int i = 0; i < 5; ++i) {

@@ -13,7 +13,9 @@ namespace bench {
 // afterwards: the bench first closes the open bills and writes the day's 1,000
 // bills there (untimed), the opening joins it, and the rollback leaves the
 // database as it was for the next run and the next session. Its commit (one
-// write of the changed pages) is therefore not in the figure.
+// write of the changed pages) is therefore not in the figure. Before it, the
+// closed bills' lines are marked as the year's openings left them and, on
+// SQLite, XFDetail is analyzed again.
 class TakingsBench {
 public:
     TakingsBench(zq::Db &db, Meter &meter) : m_db(db), m_meter(meter) {}

@@ -170,7 +170,7 @@ std::optional<TakingsSummary> Takings::Run(Db &db, const TakingsQuery &query, QS
         db,
         QStringLiteral("SELECT P.P_ID, P.PName, P.Rate, COALESCE(SUM(P.YTotal), 0), COALESCE(SUM(P.PTotal), 0)"
                        " FROM XFMaster X INNER JOIN XFPayList P ON P.XFMasterAut_ID = X.Aut_ID"
-                       " WHERE X.GathDate >= ? AND X.GathDate < ? AND X.KType = 0 AND X.isFinish = 1")
+                       " WHERE X.GathDate >= ? AND X.GathDate < ? AND X.KType = 0 AND X.isFinish <> 0")
             + cashierPart(query, QStringLiteral("X."))
             + QStringLiteral(" AND P.PTotal > 0 GROUP BY P.P_ID, P.PName, P.Rate ORDER BY P.P_ID, P.PName"),
         withCashier(period, query, false), error, [](const QSqlQuery &q) {
