@@ -101,14 +101,14 @@ bool TakingsBench::dayOfBills(int run, QString *error)
 
 bool TakingsBench::run(const QString &label, QString *error)
 {
-    // The year's days: the bills carry shifts (ClassID) up to the last generated day.
+    // The generated year: its last day is the day of the last cashier shift.
     const QDateTime last = zq::dates::fromDb(
-        m_db.scalar(QStringLiteral("SELECT MAX(GathDate) FROM XFMaster WHERE ClassID > 0")).value_or(QVariant()));
+        m_db.scalar(QStringLiteral("SELECT MAX(BeginDate) FROM S_PosClass")).value_or(QVariant()));
     if (!last.isValid()) {
-        *error = QStringLiteral("no closed bills with shifts: ") + m_db.lastError();
+        *error = QStringLiteral("no cashier shifts: ") + m_db.lastError();
         return false;
     }
-    const QDate lastDay = last.date();
+    const QDate lastDay = last.date().addDays(1);
 
     std::vector<Sample> day, month, cashier;
     for (int i = 0; i < 105; ++i) {
