@@ -92,4 +92,9 @@ QString Dialect::forUpdate() const
     return isSqlite() ? QString() : QStringLiteral(" FOR UPDATE");
 }
 
+QString Dialect::lockAgainstWrites(const QString &table) const
+{
+    return isSqlite() ? QString() : QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table);
+}
+
 } // namespace zq

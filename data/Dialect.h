@@ -39,6 +39,10 @@ public:
     // Lock the rows a SELECT reads until the transaction ends (empty on SQLite,
     // whose write transactions already hold the whole file).
     QString forUpdate() const;
+    // A statement that keeps other connections from writing to table (inserts,
+    // updates, deletes) until the transaction ends, while they may still read it;
+    // empty on SQLite, whose write transactions already hold the whole file.
+    QString lockAgainstWrites(const QString &table) const;
 
 private:
     Engine m_engine;

@@ -186,6 +186,11 @@ QVariantMap PrintHelpers::reportVariables(const Options &o)
     };
 }
 
+QVariantMap PrintHelpers::callerVariables(QWidget *caller)
+{
+    return caller ? caller->property("reportVariables").toMap() : QVariantMap();
+}
+
 QMap<QString, zq::printing::DataSet> PrintHelpers::callerDataSets(QWidget *caller, bool openOnly)
 {
     QMap<QString, zq::printing::DataSet> out;
@@ -253,7 +258,8 @@ bool PrintHelpers::PrintWithDefaultTemplate(int tag, QWidget *caller)
     const auto dataSets = callerDataSets(caller, false);
     for (auto it = dataSets.begin(); it != dataSets.end(); ++it)
         report.setDataSet(it.key(), it.value());
-    const QVariantMap vars = reportVariables(m_options);
+    QVariantMap vars = reportVariables(m_options);
+    vars.insert(callerVariables(caller));
     for (auto it = vars.begin(); it != vars.end(); ++it)
         report.setVariable(it.key(), it.value());
     const QString title = caller ? caller->windowTitle() : QString();

@@ -73,6 +73,9 @@ public:
     static bool askPreviewWithoutPrinter(QWidget *parent);
     // The report variables of the company block and the welcome slogan.
     static QVariantMap reportVariables(const Options &options);
+    // Variables of the caller's own (its figures), from its dynamic property
+    // "reportVariables" (a QVariantMap); they come after the company block.
+    static QVariantMap callerVariables(QWidget *caller);
     // The caller's named item models as report data sets ("RMDS" + name); with
     // openOnly, models without columns are left out. Lazy models are read to the end;
     // the current row follows the caller's view of the model.

@@ -233,6 +233,7 @@ void TFrmPrintDesign::InitForPrintTag(const QString &tag)
     for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
         m_report.setDataSet(it.key(), it.value());
     m_variables = PrintHelpers::reportVariables(m_options);
+    m_variables.insert(PrintHelpers::callerVariables(CallerForm));
     m_report.clearVariables();
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         m_report.setVariable(it.key(), it.value());

@@ -9,6 +9,7 @@
 #include "FrmBillAudit.h"
 #include "FrmDishStatus.h"
 #include "FrmGath.h"
+#include "FrmGathCollect.h"
 #include "FrmBaseMMemo.h"
 #include "FrmBaseOpenBill.h"
 #include "FrmBasePosClass.h"
@@ -56,6 +57,7 @@ void registerDineInModules()
     registerBillAudit();
     registerDishListsAndDrinks();
     registerPosClass();
+    registerTakings();
 
     TFrmBaseRoomPos::openTableOpening = [](QWidget *parent, const QString &tableCode, const QString &billNo,
                                            bool shared, int state) {

@@ -127,7 +127,7 @@ bool Generator::run(QString *error)
     // A larger page cache while the indexes grow; back to the default afterwards.
     if (m_db.dialect().isSqlite())
         m_db.execRaw(QStringLiteral("PRAGMA cache_size=-262144"));
-    const bool ok = masterData() && closedBills() && openBills() && reservations();
+    const bool ok = masterData() && closedBills() && closedBillShifts() && openBills() && reservations();
     if (m_db.dialect().isSqlite())
         m_db.execRaw(QStringLiteral("PRAGMA cache_size=-2000"));
     if (!ok && error)
@@ -328,6 +328,93 @@ bool Generator::closedBills()
     if (!m_db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT COALESCE(SUM(CMoney), 0) FROM P_VIPMoney"
                                   " WHERE VIP = B_Client.C_ID)")))
         return fail(QStringLiteral("B_Client"));
+    return true;
+}
+
+// The cash office of the closed bills, after they went in: three cashier shifts
+// a day (S_PosClass, one cashier each) whose bills carry their ClassID and
+// cashier; one cash bill in seven paid with 5 over and given change, one in
+// fifty leaving 3 as a tip. Derived from the bill numbers alone; the bills'
+// totals, lines and what each way received stay as closedBills() made them.
+bool Generator::closedBillShifts()
+{
+    const qint64 n = m_sizes.closedBills;
+    if (n <= 0)
+        return true;
+    const QDate firstDay = m_now.date().addDays(-365);
+    const qint64 perDay = (n + 364) / 365;
+    const qint64 days = (n + perDay - 1) / perDay;
+    constexpr int kShifts = 3;
+    zq::Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    // Bill k of a day is opened at 10:00 + k x 12 h / perDay and paid 90 minutes
+    // later; shift s takes the bills opened in its four hours.
+    BatchInsert shifts(m_db, QStringLiteral("S_PosClass"),
+                       {"Aut_ID", "U_ID", "UName", "ClassName", "PosID", "BDate", "EDate", "InMoney", "BeginDate",
+                        "EndDate", "isFinish"},
+                       kRowsPerStatement);
+    for (qint64 d = 0; d < days; ++d) {
+        for (int s = 0; s < kShifts; ++s) {
+            const QDateTime begin(firstDay.addDays(d), QTime(10 + 4 * s, 0));
+            const QDateTime end = begin.addSecs(4 * 3600 + 5400);
+            const QString beginText = zq::dates::toDbText(begin), endText = zq::dates::toDbText(end);
+            if (!shifts.add({d * kShifts + s + 1, s + 1, QStringLiteral("收银员%1").arg(s + 1),
+                             QStringLiteral("班次%1").arg(s + 1), QStringLiteral("POS1"), beginText, endText,
+                             money(Money::fromInt(500)), beginText, endText, 1})) {
+                m_error = QStringLiteral("S_PosClass: ") + shifts.error();
+                return false;
+            }
+        }
+    }
+    if (!shifts.flush()) {
+        m_error = QStringLiteral("S_PosClass: ") + shifts.error();
+        return false;
+    }
+    // i = Aut_ID - 1 as closedBills() numbered them; cash bills are those not
+    // paid by member card (i % 10 = 5) or bank card (i % 4 = 3).
+    const QString i = QStringLiteral("(Aut_ID - 1)");
+    const QString cash = QStringLiteral("%1 %% 10 <> 5 AND %1 %% 4 <> 3").arg(i);
+    const QString change = cash + QStringLiteral(" AND %1 %% 7 = 1").arg(i);
+    const QString tip = cash + QStringLiteral(" AND %1 %% 7 <> 1 AND %1 %% 50 = 7").arg(i);
+    const QString shift = QStringLiteral("((%1 / %2) * %3 + (%1 %% %2) * %3 / %2 + 1)").arg(i).arg(perDay).arg(kShifts);
+    const QString shiftNo = QStringLiteral("(((%1 %% %2) * %3 / %2) + 1)").arg(i).arg(perDay).arg(kShifts);
+    const QString sqlMod = QStringLiteral("%%");
+    auto sql = [&](QString text) { return text.replace(sqlMod, QStringLiteral("%")); };
+    const QString bills = QStringLiteral(" WHERE Aut_ID <= %1").arg(n);
+    if (!m_db.exec(sql(QStringLiteral("UPDATE XFMaster SET ClassID = %1, GathUID = CAST(%2 AS VARCHAR(20)),"
+                                      " GathName = '收银员' || CAST(%2 AS VARCHAR(20))")
+                           .arg(shift, shiftNo)
+                       + bills)))
+        return fail(QStringLiteral("XFMaster ClassID"));
+    if (!m_db.exec(sql(QStringLiteral("UPDATE XFMaster SET GathTotal = Total + 5, Return = 5") + bills
+                       + QStringLiteral(" AND ") + change))
+        || !m_db.exec(sql(QStringLiteral("UPDATE XFMaster SET GathTotal = Total + 3, Return = 3, iGathType = 2") + bills
+                          + QStringLiteral(" AND ") + tip)))
+        return fail(QStringLiteral("XFMaster change"));
+    const QString payI = QStringLiteral("(XFMasterAut_ID - 1)");
+    QString payChange = change, payTip = tip;
+    payChange.replace(i, payI);
+    payTip.replace(i, payI);
+    if (!m_db.exec(sql(QStringLiteral("UPDATE XFPayList SET YTotal = YTotal + 5, PTotal = PTotal + 5 WHERE P_ID = '01'"
+                                      " AND XFMasterAut_ID <= %1 AND ")
+                           .arg(n)
+                       + payChange))
+        || !m_db.exec(sql(QStringLiteral("UPDATE XFPayList SET YTotal = YTotal + 3, PTotal = PTotal + 3 WHERE P_ID = '01'"
+                                         " AND XFMasterAut_ID <= %1 AND ")
+                              .arg(n)
+                          + payTip)))
+        return fail(QStringLiteral("XFPayList change"));
+    if (!m_db.exec(QStringLiteral("UPDATE S_PosClass SET GathTotal = (SELECT SUM(GathTotal - Return) FROM XFMaster"
+                                  " WHERE ClassID = S_PosClass.Aut_ID)")))
+        return fail(QStringLiteral("S_PosClass GathTotal"));
+    if (m_db.dialect().isPostgres()
+        && !m_db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('s_posclass', 'aut_id'),"
+                                       " (SELECT MAX(Aut_ID) FROM S_PosClass))")))
+        return fail(QStringLiteral("setval"));
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    progress(QStringLiteral("  %1 cashier shifts").arg(days * kShifts));
     return true;
 }
 

@@ -47,6 +47,7 @@ public:
 private:
     bool masterData();
     bool closedBills();
+    bool closedBillShifts();
     bool openBills();
     bool reservations();
     bool fail(const QString &what);

@@ -32,6 +32,7 @@
 #include "ShiftBench.h"
 #include "TableBill.h"
 #include "TableMoves.h"
+#include "TakingsBench.h"
 #include "Options.h"
 #include "SchemaInstaller.h"
 #include "TableStates.h"
@@ -699,6 +700,8 @@ int main(int argc, char *argv[])
     printTableHead();
     for (Timing &t : results)
         report(t, relay != nullptr, setting.label);
+    if (QString takingsError; !bench::TakingsBench(db, meter).run(setting.label, &takingsError))
+        std::printf("cash office: failed: %s\n", qPrintable(takingsError));
     if (relay) {
         const qint64 chunks = relay->clientChunks() + relay->serverChunks();
         std::printf("relay: %lld connection(s); %lld round trips, %lld chunks to the server, %lld back; each chunk"
