@@ -108,6 +108,13 @@ struct ReservationOperator {
     QString name;
 };
 
+// What a reservation takes over from a chosen client (B_Client).
+struct ReservationClient {
+    QString name;
+    QString tel;
+    qint64 employeeId = 0;   // B_EmployeeAut_ID
+};
+
 struct ReservationNewResult {
     bool ok = false;
     QString error;
@@ -185,6 +192,12 @@ public:
     // A new reservation: serial from the rule "C_Order", entered now, arriving
     // today at 12:00, "订台", entered and taken by the operator.
     static ReservationNewResult newReservation(Db &db, const Clock &clock, const ReservationOperator &op);
+
+    // A client by Aut_ID; nullopt when there is none or on a database error (*error).
+    static std::optional<ReservationClient> findClient(Db &db, qint64 clientId, QString *error = nullptr);
+    // The name (TZContent) of the one table with that code; nullopt when there
+    // is not exactly one (or on a database error, *error).
+    static std::optional<QString> tableName(Db &db, const QString &code, QString *error = nullptr);
 
     // Typed guests / tables: empty is 0, else a whole number >= 0.
     static std::optional<int> parseCount(const QString &text);
