@@ -1,6 +1,7 @@
 #include "DineIn.h"
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmBaseCOrder.h"
 #include "FrmBaseDisFA.h"
 #include "FrmBaseInput.h"
 #include "FrmBaseSelTSMemo.h"
@@ -37,6 +38,7 @@ void registerDineInModules()
     registerServing();
     registerDiscountPlans();
     registerFollowBill();
+    registerReservationEntry();
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);
