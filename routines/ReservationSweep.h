@@ -12,7 +12,7 @@ namespace zq::core {
 
 // What one sweep did.
 struct SweepResult {
-    bool ran = false;            // false: another sweep of this process was running
+    bool ran = false;            // false: a sweep was already running on this thread
     bool ok = true;              // false: a database error (see error); that reservation's changes rolled back
     int tablesTaken = 0;         // tables put into state 3 for a due reservation
     int tablesFreed = 0;         // tables of lapsed reservations released

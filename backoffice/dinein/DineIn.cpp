@@ -1,4 +1,5 @@
 #include "DineIn.h"
+#include "FrmBaseAlater.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmBaseCOrder.h"
@@ -39,6 +40,7 @@ void registerDineInModules()
     registerDiscountPlans();
     registerFollowBill();
     registerReservationEntry();
+    registerAnomalies();
 
     TFrmBaseMGenDan::moveWholeBill = [](QWidget *parent, const QString &tableCode, const QString &billNo) {
         return TFrmBaseChangeRoom::run(parent, tableCode, billNo);

@@ -127,7 +127,7 @@ bool Generator::run(QString *error)
     // A larger page cache while the indexes grow; back to the default afterwards.
     if (m_db.dialect().isSqlite())
         m_db.execRaw(QStringLiteral("PRAGMA cache_size=-262144"));
-    const bool ok = masterData() && closedBills() && openBills();
+    const bool ok = masterData() && closedBills() && openBills() && reservations();
     if (m_db.dialect().isSqlite())
         m_db.execRaw(QStringLiteral("PRAGMA cache_size=-2000"));
     if (!ok && error)
@@ -388,7 +388,8 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
             *error = QLatin1String(what) + QStringLiteral(": ") + db.lastError();
         return false;
     };
-    if (!db.exec(QStringLiteral("SELECT R_ID FROM B_CRoom ORDER BY R_ID"), {}, &q))
+    // The dining room of the open bills (T01...), not the reservations' rooms (R001...).
+    if (!db.exec(QStringLiteral("SELECT R_ID FROM B_CRoom WHERE R_ID LIKE 'T%' ORDER BY R_ID"), {}, &q))
         return failed("B_CRoom");
     while (q.next())
         w.tableCodes << q.value(0).toString();
@@ -416,6 +417,106 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
             *error = QStringLiteral("the database holds no workload (generate it first)");
         return false;
     }
+    return true;
+}
+
+// A year of reservations as a restaurant sees them: most finished (their
+// guests came), some lapsed or cancelled, deposits on four in ten (some counting
+// toward the bill, a few refunded with their refund rows); today's later ones
+// still waiting, dueToday of them within the sweep's two hours.
+bool Generator::reservations()
+{
+    progress(QStringLiteral("reservations..."));
+    zq::Transaction tx(m_db);
+    for (int t = 0; t < m_sizes.reservationTables; ++t)
+        if (!m_db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) VALUES (?, ?, 1)"),
+                       {QStringLiteral("R%1").arg(t + 1, 3, 10, QLatin1Char('0')), QStringLiteral("包厢%1").arg(t + 1)}))
+            return fail(QStringLiteral("reservation tables"));
+    const qint64 first = m_db.scalar(QStringLiteral("SELECT COALESCE(MAX(Aut_ID), 0) FROM C_Order")).value_or(0).toLongLong();
+    const QStringList orderCols{QStringLiteral("Aut_ID"), QStringLiteral("CNo"),    QStringLiteral("CType"),
+                                QStringLiteral("CName"),  QStringLiteral("Tel"),    QStringLiteral("MNum"),
+                                QStringLiteral("RNum"),   QStringLiteral("ODate"),  QStringLiteral("DDate"),
+                                QStringLiteral("DPay"),   QStringLiteral("Status"), QStringLiteral("isFinish"),
+                                QStringLiteral("BNo"),    QStringLiteral("isPayGath"), QStringLiteral("isReturn"),
+                                QStringLiteral("IOType"), QStringLiteral("CBNo"),   QStringLiteral("operator")};
+    BatchInsert orders(m_db, QStringLiteral("C_Order"), orderCols, kRowsPerStatement / 20);
+    BatchInsert rooms(m_db, QStringLiteral("C_OrderRoom"),
+                      {QStringLiteral("C_OrderAut_ID"), QStringLiteral("R_ID"), QStringLiteral("R_Name")},
+                      kRowsPerStatement / 4);
+    const QDate today = m_now.date();
+    qint64 id = first;
+    int tableCursor = 0;
+    quint32 seed = 20261215;
+    auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto addOrder = [&](const QVariantList &row) { return orders.add(row); };
+    for (int d = m_sizes.reservationDays - 1; d >= 0; --d) {
+        const QDate day = today.addDays(-d);
+        const bool isToday = d == 0;
+        for (int k = 0; k < m_sizes.reservationsPerDay; ++k) {
+            ++id;
+            const QString cno = QStringLiteral("YD%1%2").arg(day.toString(QStringLiteral("yyMMdd"))).arg(k + 1, 4, 10,
+                                                                                                          QLatin1Char('0'));
+            // Today: the first dueToday arrive within two hours from now, the
+            // rest later in the evening; other days from 11:00 to 21:00.
+            QDateTime arrival;
+            const bool due = isToday && k < m_sizes.dueToday;
+            if (due)
+                arrival = m_now.addSecs(qint64(k) * 7200 / qMax(1, m_sizes.dueToday));
+            else if (isToday)
+                arrival = m_now.addSecs(3 * 3600 + k * 60);
+            else
+                arrival = QDateTime(day, QTime(11, 0)).addSecs(qint64(rnd(600)) * 60);
+            int status = 0, finished = 0;
+            QString bill = QStringLiteral("");
+            if (!isToday) {
+                const int fate = rnd(10);
+                if (fate < 7) {
+                    status = 1;
+                    finished = 1;
+                    bill = QStringLiteral("XF%1%2").arg(day.toString(QStringLiteral("yyMMdd"))).arg(k + 1, 4, 10,
+                                                                                                   QLatin1Char('0'));
+                } else {
+                    status = fate < 9 ? 3 : 2;
+                }
+            }
+            const bool deposit = rnd(10) < 4;
+            const Money dpay = deposit ? Money::fromInt(100 * (1 + rnd(10))) : Money();
+            const bool payGath = deposit && rnd(10) < 3;
+            const bool refunded = deposit && !payGath && !finished && rnd(10) < 3;
+            const QDateTime entered = arrival.addDays(-1 - rnd(7));
+            if (!addOrder({id, cno, QStringLiteral("订台"), QStringLiteral("客人%1").arg(id), QStringLiteral("1380000%1").arg(id % 10000, 4, 10, QLatin1Char('0')),
+                           4 + rnd(12), 1, zq::dates::toDb(entered), zq::dates::toDb(arrival), money(dpay), status,
+                           finished, bill, payGath ? 1 : 0, refunded ? 1 : 0, QVariant(QMetaType::fromType<int>()),
+                           QString(""), QStringLiteral("bench")}))
+                return fail(QStringLiteral("C_Order: ") + orders.error());
+            const int tables = 1 + rnd(3);
+            for (int t = 0; t < tables; ++t) {
+                const int table = (due ? tableCursor++ : rnd(m_sizes.reservationTables)) % m_sizes.reservationTables;
+                const QString code = QStringLiteral("R%1").arg(table + 1, 3, 10, QLatin1Char('0'));
+                if (!rooms.add({id, code, code}))
+                    return fail(QStringLiteral("C_OrderRoom: ") + rooms.error());
+            }
+            if (refunded) {
+                ++id;
+                if (!addOrder({id, QStringLiteral("TD%1").arg(cno.mid(2)), QStringLiteral("退订"), QStringLiteral("客人%1").arg(id - 1),
+                               QString(""), 0, 0, zq::dates::toDb(entered.addDays(1)),
+                               zq::dates::toDb(QDateTime(entered.date().addDays(1), QTime(12, 0))), money(dpay), 0, 0,
+                               QString(""), 0, 1, -1, cno, QStringLiteral("bench")}))
+                    return fail(QStringLiteral("refund row: ") + orders.error());
+            }
+        }
+    }
+    if (!orders.flush() || !rooms.flush())
+        return fail(QStringLiteral("reservations: ") + orders.error() + rooms.error());
+    // PostgreSQL's identity continues after the rows given their own ids.
+    if (m_db.dialect().isPostgres()
+        && !m_db.scalar(QStringLiteral("SELECT setval(pg_get_serial_sequence('c_order', 'aut_id'), ?)"), {id}))
+        return fail(QStringLiteral("C_Order identity"));
+    if (!tx.commit())
+        return fail(QStringLiteral("reservations commit"));
     return true;
 }
 

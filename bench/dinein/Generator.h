@@ -16,6 +16,13 @@ struct Sizes {
     int linesPerClosedBill = 10;
     int openLinesPerBill = 20;   // one open bill per table
     int members = 200;           // one closed bill in ten is paid by a member's card
+    // Reservations: a year of them on tables of their own (R001...), about this
+    // many a day with 1-3 tables each; dueToday of today's wait for the sweep
+    // (arriving within two hours of the generation).
+    int reservationDays = 365;
+    int reservationsPerDay = 100;
+    int reservationTables = 120;
+    int dueToday = 36;
 };
 
 // What the timing loops work on.
@@ -41,6 +48,7 @@ private:
     bool masterData();
     bool closedBills();
     bool openBills();
+    bool reservations();
     bool fail(const QString &what);
 
     zq::Db &m_db;

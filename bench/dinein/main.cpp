@@ -26,6 +26,7 @@
 #include "Meter.h"
 #include "OrderSaveBench.h"
 #include "ReservationSaveBench.h"
+#include "ReservationBench.h"
 #include "OpenTable.h"
 #include "Serving.h"
 #include "TableBill.h"
@@ -491,6 +492,30 @@ int main(int argc, char *argv[])
     };
     routines.push_back({QStringLiteral("OpenTable (one table)"), opening(1), idleTables});
     routines.push_back({QStringLiteral("OpenTable (banquet of 3)"), opening(3), idleTables});
+
+    // The reservation sweep, as every five minutes: one reservation newly due
+    // (put back, untimed, before each run); a sweep that finds nothing new; and
+    // the first sweep of a day, taking all of today's due at once.
+    bench::ReservationBench reservations(db, clock);
+    auto sweepTaking = [&](int count) {
+        return [&, count](int, Sample *sample) {
+            const QString reset = reservations.reset(count);
+            if (!reset.isEmpty())
+                return reset;
+            meter.start();
+            const QString error = reservations.sweep(true);
+            *sample = meter.stop();
+            return error;
+        };
+    };
+    auto allHeld = [&] {
+        reservations.reset(-1);
+        reservations.sweep(false);
+    };
+    routines.push_back({QStringLiteral("sweep (one newly due)"), sweepTaking(1), allHeld});
+    routines.push_back({QStringLiteral("sweep (nothing new)"), whole([&](int) { return reservations.sweep(false); }),
+                        allHeld});
+    routines.push_back({QStringLiteral("sweep (all of today's due)"), sweepTaking(-1), allHeld});
 
     bench::OrderSaveBench orderSave(db, clock, options, w);
     routines.push_back(
