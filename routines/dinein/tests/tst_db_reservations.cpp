@@ -354,6 +354,34 @@ private slots:
         QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A04'"), QStringLiteral("999"));
     }
 
+    // Due tonight: after the rearrangement the sweep at once holds the new list
+    // of tables, and the table no longer listed is free.
+    void rearrangedAndSweptAtOnce()
+    {
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        QVERIFY(addTables(db, {"A01", "A02", "A03"}));
+        core::Options options;
+        options.orderHour = Money::fromInt(3);
+        options.orderOverMinuter = Money::fromInt(30);
+        Reservation r = sample({"A01", "A02"});
+        QVERIFY(Reservations::save(db, clock, options, r).ok());
+        arrange(db, r.autId, {"A01", "A02"});
+
+        r.rooms = {{"A02", "A02厅"}, {"A03", "A03厅"}};
+        const auto res = Reservations::save(db, clock, options, r);
+        QVERIFY2(res.ok(), qPrintable(res.error));
+        QVERIFY(res.rearranged);
+        QVERIFY(res.sweep.ran && res.sweep.ok);
+        QCOMPARE(r.Status, int(ReservationArranged));
+        QCOMPARE(tableState(db, "A01"), 1);
+        QCOMPARE(tableState(db, "A02"), 3);
+        QCOMPARE(tableState(db, "A03"), 3);
+        QCOMPARE(textOf(db, "SELECT BNo FROM B_CRoom WHERE R_ID = 'A03'"), QString::number(r.autId));
+        QCOMPARE(intOf(db, "SELECT Status FROM C_Order WHERE Aut_ID = ?", {r.autId}), 1);
+    }
+
     // "删除(F8)": the whole reservation, only while unarranged, not finished and
     // its deposit 0 or refunded; a refusal changes nothing.
     void deleteRules_data()
