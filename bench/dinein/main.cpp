@@ -522,7 +522,7 @@ int main(int argc, char *argv[])
         {QStringLiteral("saveOrder (10 lines, released)"), whole([&](int i) { return orderSave.once(i); })});
 
     bench::ReservationSaveBench reservationSave(db, clock, options);
-    routines.push_back({QStringLiteral("save a reservation (3 tables, 10 dishes)"),
+    routines.push_back({QStringLiteral("reservation (3 tables, 10 dishes)"),
                         [&](int i, Sample *sample) { return reservationSave.once(i, meter, sample); },
                         [&] { reservationSave.prepare(); }});
 
