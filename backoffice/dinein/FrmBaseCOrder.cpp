@@ -361,7 +361,7 @@ void TFrmBaseCOrder::loadReservation()
     fillRooms();
     fillDishes();
     fillHosts();
-    lockEditing(m_res.locked() || m_res.CNo.isNull());
+    lockEditing(m_res.locked());
     m_dirty = false;
 }
 
