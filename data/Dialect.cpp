@@ -30,6 +30,7 @@ QString Dialect::expandDdl(const QString &ddl) const
     s.replace(QLatin1String("%DATETIME%"), dateTimeType());
     s.replace(QLatin1String("%DATE%"), dateType());
     s.replace(QLatin1String("%BLOB%"), blobType());
+    s.replace(QLatin1String("%TOMORROW%"), addDays(currentTimestamp(), QStringLiteral("1")));
     s.replace(QLatin1String("%NOW%"), currentTimestamp());
     return s;
 }

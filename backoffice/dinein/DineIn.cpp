@@ -2,6 +2,7 @@
 #include "FrmBaseAlater.h"
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "FrmBaseCOrder.h"
 #include "FrmBaseDisFA.h"
 #include "FrmBaseInput.h"
 #include "FrmBaseSelTSMemo.h"
@@ -26,6 +27,8 @@
 #include "FrmTablePicker.h"
 #include "FrmTableBill.h"
 #include "InputDialogs.h"
+#include "Messenger.h"
+#include "Reservations.h"
 #include "TableMap.h"
 
 #include <QLabel>
@@ -44,6 +47,15 @@ void registerDineInModules()
     registerDiscountPlans();
     registerFollowBill();
     registerReservationBoard();
+    registerReservationEntry();
+    TFrmBaseRoom::cancelReservation = [](QWidget *parent, qint64 reservationId) {
+        if (!DM)
+            return false;
+        const ReservationCancelResult r = Reservations::cancel(DM->DBCon, reservationId);
+        if (!r.ok())
+            Messenger::current().numbered(r.messageId(), false, parent);
+        return r.ok();
+    };
     registerAnomalies();
     TFrmBaseRoom::openDepositRefunds = [](QWidget *parent, int mask) { TFrmBaseCOrderMoney::open(parent, mask); };
 

@@ -26,6 +26,7 @@
 #include "LineTakeOff.h"
 #include "Meter.h"
 #include "OrderSaveBench.h"
+#include "ReservationSaveBench.h"
 #include "ReservationBench.h"
 #include "OpenTable.h"
 #include "Serving.h"
@@ -522,6 +523,11 @@ int main(int argc, char *argv[])
     bench::OrderSaveBench orderSave(db, clock, options, w);
     routines.push_back(
         {QStringLiteral("saveOrder (10 lines, released)"), whole([&](int i) { return orderSave.once(i); })});
+
+    bench::ReservationSaveBench reservationSave(db, clock, options);
+    routines.push_back({QStringLiteral("reservation (3 tables, 10 dishes)"),
+                        [&](int i, Sample *sample) { return reservationSave.once(i, meter, sample); },
+                        [&] { reservationSave.prepare(); }});
 
     // Checkout and close: each run opens and orders a bill of its own (not timed).
     bench::CheckoutCloseBench checkout(db, clock, options);

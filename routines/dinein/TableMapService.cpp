@@ -5,6 +5,7 @@
 #include "Db.h"
 #include "TableStates.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -80,24 +81,47 @@ std::optional<QList<RoomStatus>> readTables(Db &db, const TableFilter &filter, Q
 std::optional<QList<RoomStatus>> readTablesAround(Db &db, const QDateTime &at, const Money &hoursEitherSide,
                                                   QString *error)
 {
-    if (!db.tableExists(QStringLiteral("vwm_StatusRoom"))) {
-        // No reservation view in this database: no occupations.
-        auto tables = readTables(db, {}, error);
-        if (tables)
-            for (RoomStatus &t : *tables)
-                t.state = 0;
+    auto tables = readTables(db, {}, error);
+    if (!tables)
         return tables;
-    }
+    for (RoomStatus &t : *tables)
+        t.state = 0;
+    // Without the reservation view in this database no table is occupied.
+    if (!db.tableExists(QStringLiteral("vwm_StatusRoom")))
+        return tables;
     const qint64 secs = hoursEitherSide.raw() * 3600 / Money::Scale;
-    // Occupations in the window: a table's only row, or its banquet rows (value 2 here).
-    const QString sql = QStringLiteral(
-        "WITH W AS (SELECT R_ID, CNo, IType FROM vwm_StatusRoom WHERE DDate >= ? AND DDate <= ?), "
-        "D AS (SELECT CASE WHEN IType = 7 THEN 2 ELSE IType END AS IType, CNo, R_ID FROM W "
-        "      WHERE R_ID IN (SELECT R_ID FROM W GROUP BY R_ID HAVING count(*) = 1) "
-        "      UNION SELECT 2, CNo, R_ID FROM W WHERE IType = 7) "
-        "SELECT %1 FROM B_CRoom R LEFT JOIN D ON lower(D.R_ID) = lower(R.R_ID) "
-        "LEFT JOIN B_CRoomType T ON T.Aut_ID = R.TAut_ID ORDER BY R.R_ID").arg(roomColumns(QStringLiteral("D.IType")));
-    return readRooms(db, sql, {dates::toDb(at.addSecs(-secs)), dates::toDb(at.addSecs(secs))}, error);
+    // Every occupation in the window counts, also a table's second or third; a
+    // cancelled or void reservation (6) holds nothing. A finished reservation
+    // (7) is a table in use here. Of several, the strongest decides:
+    // in use (2), arranged (4), past due (5), then reserved (3).
+    auto rank = [](int type) {
+        switch (type) {
+        case 2: return 4;
+        case 4: return 3;
+        case 5: return 2;
+        case 3: return 1;
+        default: return 0;
+        }
+    };
+    QHash<QString, int> occupied;
+    if (!db.eachRow(QStringLiteral("SELECT R_ID, IType FROM vwm_StatusRoom WHERE DDate >= ? AND DDate <= ? "
+                                   "AND IType <> 6"),
+                    {dates::toDb(at.addSecs(-secs)), dates::toDb(at.addSecs(secs))}, [&](const QSqlQuery &q) {
+                        const QString code = q.value(0).toString().toLower();
+                        int type = q.value(1).toInt();
+                        if (type == 7)
+                            type = 2;
+                        const auto it = occupied.constFind(code);
+                        if (it == occupied.constEnd() || rank(type) > rank(*it))
+                            occupied.insert(code, type);
+                    })) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    for (RoomStatus &t : *tables)
+        t.state = occupied.value(t.code.toLower(), 0);
+    return tables;
 }
 
 QList<RoomType> readRoomTypes(Db &db)

@@ -85,8 +85,10 @@ struct BillRow {
 // The tables with their type names, ordered by code; nullopt on a database error (*error).
 std::optional<QList<RoomStatus>> readTables(Db &db, const TableFilter &filter, QString *error = nullptr);
 // Every table with its occupation within hoursEitherSide of at as its state
-// (0 = none): the value of a table's only reservation row, 2 for a banquet row.
-// Without the reservation view no table is occupied.
+// (0 = none). Every occupation counts, however many a table has, except a
+// cancelled or void reservation (6); a finished one (7) counts as in use (2);
+// of several the strongest is given: 2, then 4, 5, 3. Without the reservation
+// view no table is occupied.
 std::optional<QList<RoomStatus>> readTablesAround(Db &db, const QDateTime &at, const Money &hoursEitherSide,
                                                   QString *error = nullptr);
 // The table types in their order; empty on a database error.

@@ -172,13 +172,14 @@ private slots:
     }
 
     // With a reservation time the state is the occupation within the hours
-    // either side (boundaries included): a table's only row, a banquet row as 2.
+    // either side (boundaries included), a banquet row as 2. A table with several
+    // occupations is never free; a cancelled or void reservation holds nothing.
     void occupationsAroundReservation()
     {
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         Db &db = t.db();
-        const QStringList codes{"A01", "A02", "A03", "A04", "A05", "A06"};
+        const QStringList codes{"A01", "A02", "A03", "A04", "A05", "A06", "A07"};
         for (const QString &c : codes)
             QVERIFY(addTable(db, c, 4, "B1"));
         const QDateTime at(QDate(2024, 5, 6), QTime(18, 0));
@@ -193,7 +194,7 @@ private slots:
             return out;
         };
         // Without occupations nothing is occupied, whatever the tables' states.
-        QCOMPARE(states(), (QList<int>{0, 0, 0, 0, 0, 0}));
+        QCOMPARE(states(), (QList<int>{0, 0, 0, 0, 0, 0, 0}));
 
         // The view's rows stand in a table of the same name here.
         const QString dateType = db.dialect().dateTimeType();
@@ -204,14 +205,18 @@ private slots:
             {"a01", 3, QTime(19, 30)},   // on the boundary; codes match in any case
             {"A02", 7, QTime(18, 0)},    // banquet
             {"A03", 3, QTime(16, 29)},   // just before the window
-            {"A04", 3, QTime(17, 0)},    // two rows: not a table's only row
+            {"A04", 3, QTime(17, 0)},    // two rows: still reserved
             {"A04", 3, QTime(19, 0)},
+            {"A05", 6, QTime(18, 0)},    // cancelled: free
             {"A06", 5, QTime(16, 30)},
+            {"A07", 6, QTime(17, 0)},    // several kinds: the strongest
+            {"A07", 4, QTime(18, 0)},
+            {"A07", 3, QTime(18, 30)},
         };
         for (const auto &r : rows)
             QVERIFY(db.exec("INSERT INTO vwm_StatusRoom (R_ID, CNo, IType, DDate) VALUES (?, 'C', ?, ?)",
                             {QString::fromLatin1(r.code), r.type, dates::toDb(QDateTime(at.date(), r.time))}));
-        QCOMPARE(states(), (QList<int>{3, 2, 0, 0, 0, 5}));
+        QCOMPARE(states(), (QList<int>{3, 2, 0, 3, 0, 5, 4}));
     }
 
     // Amounts as two-decimal text, the order time as HH:mm, and the set-meal marks.
