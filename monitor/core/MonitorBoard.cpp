@@ -4,7 +4,10 @@
 #include "Dates.h"
 #include "Db.h"
 #include "Gbk.h"
+#include "RowBatch.h"
 #include "TableStates.h"
+
+#include <QHash>
 
 #include <QSqlQuery>
 
@@ -17,33 +20,31 @@ namespace {
 const QString kLeft = QStringLiteral("ROUND(COALESCE(Amount, 0) - COALESCE(FeiAmount, 0) - COALESCE(TuiAmount, 0)"
                                      " - COALESCE(ChuPinAmount, 0), 4)");
 
-// The bills with work left at this station, as a subquery of bill ids: at a floor
-// station a dish line with something left to serve, at a kitchen station a dish
-// line of the station's department not yet produced. Set-meal head lines are no
-// dishes. Appends the department to params.
+// The station's kitchen department; -1 (no department) when it is not a number.
+qint64 department(const MonitorSettings &s)
+{
+    bool isNumber = false;
+    const qint64 id = s.department.trimmed().toLongLong(&isNumber);
+    return isNumber ? id : qint64(-1);
+}
+
+// The bills with work left at this station: at a floor station a dish line with
+// something left to serve, at a kitchen station a dish line of the station's
+// department not yet produced. Set-meal head lines are no dishes. Read from the
+// partial index of open work alone (the dish test kept off the dish index with
+// "+"), so that neither engine walks the year's lines or bills; the bills
+// themselves are read by key afterwards. Appends the department to params.
 QString workLeftBills(const MonitorSettings &s, QVariantList &params)
 {
     if (s.isKitchen()) {
-        bool isNumber = false;
-        const qint64 department = s.department.trimmed().toLongLong(&isNumber);
-        params << (isNumber ? department : qint64(-1));
-        return QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE isChuPin = 0 AND isTaoCan = 0"
-                              " AND B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin WHERE B_DepartMentChuPinAut_ID = ?)");
+        params << department(s);
+        return QStringLiteral("SELECT DISTINCT XFMasterAut_ID FROM XFDetail WHERE isChuPin = 0 AND isTaoCan = 0"
+                              " AND +B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin WHERE B_DepartMentChuPinAut_ID = ?)"
+                              " ORDER BY XFMasterAut_ID");
     }
-    return QStringLiteral("SELECT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0").arg(kLeft);
-}
-
-// " AND M.Aut_ID NOT IN (?, ...)" for the bills the windows show, bound.
-QString leaveOut(const QList<qint64> &shown, QVariantList &params)
-{
-    if (shown.isEmpty())
-        return QString();
-    QStringList marks;
-    for (qint64 id : shown) {
-        marks << QStringLiteral("?");
-        params << id;
-    }
-    return QStringLiteral(" AND M.Aut_ID NOT IN (%1)").arg(marks.join(QStringLiteral(", ")));
+    return QStringLiteral("SELECT DISTINCT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0"
+                          " ORDER BY XFMasterAut_ID")
+        .arg(kLeft);
 }
 
 } // namespace
@@ -91,20 +92,16 @@ MonitorBoard::Tick MonitorBoard::tick()
 
 bool MonitorBoard::refresh(QString *error)
 {
-    // The first four bills with work left that no window shows, in bill order.
-    QVariantList params;
-    const QString work = workLeftBills(m_settings, params);
-    const QString out = leaveOut(shownBills(), params);
-    QList<qint64> next;
-    const bool read = m_db.eachRow(QStringLiteral("SELECT M.Aut_ID FROM XFMaster M WHERE M.Aut_ID IN (%1)%2"
-                                                  " ORDER BY M.Aut_ID LIMIT 4")
-                                       .arg(work, out),
-                                   params, [&next](const QSqlQuery &q) { next << q.value(0).toLongLong(); });
-    if (!read) {
-        if (error)
-            *error = m_db.lastError();
+    QList<WorkBill> work;
+    if (!readWork(&work, error))
         return false;
-    }
+    // The first four bills with work left, less those the windows show, go into
+    // the empty windows in order; windows that show a bill are not reloaded.
+    QList<qint64> next;
+    const QList<qint64> shown = shownBills();
+    for (int i = 0; i < work.size() && i < WindowCount; ++i)
+        if (!shown.contains(work.at(i).id))
+            next << work.at(i).id;
     for (int n = 1; n <= WindowCount && !next.isEmpty(); ++n) {
         if (!window(n).isEmpty())
             continue;
@@ -115,52 +112,79 @@ bool MonitorBoard::refresh(QString *error)
             return false;
         }
     }
-    return readPending(error);
+    // The panel: every other bill with work left whose table code is long enough.
+    const QList<qint64> nowShown = shownBills();
+    QList<PendingTable> pending;
+    for (const WorkBill &b : std::as_const(work))
+        if (!nowShown.contains(b.id) && hasButton(b.tableCode))
+            pending.append({b.id, b.tableCode, buttonCaption(b.tableCode)});
+    m_pending = pending;
+    return true;
 }
 
-bool MonitorBoard::readPending(QString *error)
+bool MonitorBoard::readWork(QList<WorkBill> *out, QString *error)
 {
-    QVariantList params;
-    const QString work = workLeftBills(m_settings, params);
-    const QString out = leaveOut(shownBills(), params);
-    QList<PendingTable> pending;
-    const bool read = m_db.eachRow(QStringLiteral("SELECT M.Aut_ID, M.R_ID FROM XFMaster M WHERE M.Aut_ID IN (%1)%2"
-                                                  " ORDER BY M.Aut_ID")
-                                       .arg(work, out),
-                                   params, [&pending](const QSqlQuery &q) {
-                                       const QString code = q.value(1).toString();
-                                       if (!hasButton(code))
-                                           return;
-                                       pending.append({q.value(0).toLongLong(), code, buttonCaption(code)});
-                                   });
-    if (!read) {
+    auto failed = [this, error] {
         if (error)
             *error = m_db.lastError();
         return false;
+    };
+    QVariantList params;
+    const QString sql = workLeftBills(m_settings, params);
+    QVariantList ids;
+    if (!m_db.eachRow(sql, params, [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); }))
+        return failed();
+    QHash<qint64, QString> tables;
+    for (const auto &list : dinein::batch::inLists(ids))
+        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, R_ID FROM XFMaster WHERE Aut_ID IN %1").arg(list.marks), list.params,
+                          [&tables](const QSqlQuery &q) { tables.insert(q.value(0).toLongLong(), q.value(1).toString()); }))
+            return failed();
+    // Lines of a bill that is gone are nobody's work.
+    out->clear();
+    for (const QVariant &id : std::as_const(ids))
+        if (tables.contains(id.toLongLong()))
+            out->append({id.toLongLong(), tables.value(id.toLongLong())});
+    return true;
+}
+
+bool MonitorBoard::billsOfTable(const QList<qint64> &ids, const QString &tableCode, QList<qint64> *out, QString *error)
+{
+    QVariantList values;
+    for (qint64 id : ids)
+        values << id;
+    out->clear();
+    for (const auto &list : dinein::batch::inLists(values)) {
+        QVariantList params = list.params;
+        params << tableCode;
+        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE Aut_ID IN %1 AND lower(R_ID) = lower(?)"
+                                         " ORDER BY Aut_ID")
+                              .arg(list.marks),
+                          params, [out](const QSqlQuery &q) { *out << q.value(0).toLongLong(); })) {
+            if (error)
+                *error = m_db.lastError();
+            return false;
+        }
     }
-    m_pending = pending;
     return true;
 }
 
 MonitorBoard::ShowTable MonitorBoard::showTable(const QString &tableCode, QString *error)
 {
-    QVariantList params{tableCode};
-    const QString work = workLeftBills(m_settings, params);
-    QList<qint64> firstThree;
-    for (int n = 1; n <= 3; ++n)
-        if (!window(n).isEmpty())
-            firstThree << billOf(n);
-    const QString out = leaveOut(firstThree, params);
-    QList<qint64> found;
-    const bool read = m_db.eachRow(QStringLiteral("SELECT M.Aut_ID FROM XFMaster M WHERE lower(M.R_ID) = lower(?)"
-                                                  " AND M.Aut_ID IN (%1)%2 ORDER BY M.Aut_ID LIMIT 2")
-                                       .arg(work, out),
-                                   params, [&found](const QSqlQuery &q) { found << q.value(0).toLongLong(); });
-    if (!read) {
-        if (error)
-            *error = m_db.lastError();
+    QList<WorkBill> work;
+    if (!readWork(&work, error))
         return ShowTable::DbError;
+    // Bills with work left that windows 1 to 3 do not show.
+    QList<qint64> candidates;
+    for (const WorkBill &b : std::as_const(work)) {
+        bool inFirstThree = false;
+        for (int n = 1; n <= 3; ++n)
+            inFirstThree = inFirstThree || billOf(n) == b.id;
+        if (!inFirstThree)
+            candidates << b.id;
     }
+    QList<qint64> found;
+    if (!billsOfTable(candidates, tableCode, &found, error))
+        return ShowTable::DbError;
     if (found.isEmpty())
         return ShowTable::NoBill;
     if (found.size() > 1)
@@ -212,12 +236,10 @@ WindowLoad MonitorBoard::loadWindow(int n)
     QVariantList params{view.billId};
     QString sql;
     if (kitchen) {
-        bool isNumber = false;
-        const qint64 department = m_settings.department.trimmed().toLongLong(&isNumber);
-        params << (isNumber ? department : qint64(-1));
+        params << department(m_settings);
         sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JGWay, XDate, ROUND(COALESCE(Amount, 0) - COALESCE(FeiAmount, 0)"
                              " - COALESCE(TuiAmount, 0), 4) FROM XFDetail WHERE XFMasterAut_ID = ? AND isChuPin = 0"
-                             " AND isTaoCan = 0 AND B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin"
+                             " AND isTaoCan = 0 AND +B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin"
                              " WHERE B_DepartMentChuPinAut_ID = ?) ORDER BY No, Aut_ID");
     } else {
         sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JGWay, XDate, %1 FROM XFDetail WHERE XFMasterAut_ID = ?"

@@ -119,7 +119,14 @@ public:
     static QString buttonCaption(const QString &tableCode);
 
 private:
-    bool readPending(QString *error);
+    // A bill with work left at this station, in bill order.
+    struct WorkBill {
+        qint64 id = 0;
+        QString tableCode;
+    };
+    bool readWork(QList<WorkBill> *out, QString *error);
+    // The bills of ids whose table code is tableCode (case-insensitive).
+    bool billsOfTable(const QList<qint64> &ids, const QString &tableCode, QList<qint64> *out, QString *error);
 
     Db &m_db;
     const Clock &m_clock;
