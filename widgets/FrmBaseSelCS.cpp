@@ -7,6 +7,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,6 +61,7 @@ TFrmBaseSelCS::TFrmBaseSelCS(QWidget *parent) : TFrmBase(parent)
     codeLabel->setObjectName(QStringLiteral("lblCode"));
     edtCode = new QLineEdit(this);
     edtCode->setObjectName(QStringLiteral("edtCode"));
+    edtCode->installEventFilter(this);
     btnExit = makeButton(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     bar->addWidget(codeLabel);
     bar->addWidget(edtCode);
@@ -84,15 +86,17 @@ void TFrmBaseSelCS::FormShow()
     edtCode->setFocus();
 }
 
-void TFrmBaseSelCS::keyPressEvent(QKeyEvent *event)
+bool TFrmBaseSelCS::eventFilter(QObject *watched, QEvent *event)
 {
     // Enter in the number field names the cook instead of moving on.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && edtCode->hasFocus()) {
-        chooseByCode();
-        return;
+    if (watched == edtCode && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseByCode();
+            return true;
+        }
     }
-    TFrmBase::keyPressEvent(event);
+    return TFrmBase::eventFilter(watched, event);
 }
 
 void TFrmBaseSelCS::choose(const QString &name)

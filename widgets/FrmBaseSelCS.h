@@ -45,7 +45,7 @@ public slots:
 
 protected:
     void FormShow() override;
-    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void choose(const QString &name);

@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "AppPaths.h"
+#include "Db.h"
 #include "FrmHelp.h"
 #include "FrmLinkDB.h"
 #include "FrmSysOption.h"
@@ -170,22 +171,20 @@ bool TFrmMain::FormShow()
 
 bool TFrmMain::ConnectDatabase()
 {
-    if (!m_db.isOpen()) {
-        const StationConnection c = connectStation(m_db, ProgramFolder);
-        switch (c.outcome) {
-        case StationConnection::Outcome::Connected:
-            break;
-        case StationConnection::Outcome::ShowLinkDialog: {
-            TFrmLinkDB dlg(m_db, this);
-            dlg.exec();
-            if (!dlg.Linked || !m_db.isOpen())
-                return false;
-            break;
-        }
-        case StationConnection::Outcome::Failed:
-            Messenger::current().error(c.message, windowTitle());
+    const StationConnection c = connectStation(m_db, ProgramFolder);
+    switch (c.outcome) {
+    case StationConnection::Outcome::Connected:
+        break;
+    case StationConnection::Outcome::ShowLinkDialog: {
+        TFrmLinkDB dlg(m_db, this);
+        dlg.exec();
+        if (!dlg.Linked || !m_db.isOpen())
             return false;
-        }
+        break;
+    }
+    case StationConnection::Outcome::Failed:
+        Messenger::current().error(c.message, windowTitle());
+        return false;
     }
     const StationBranding brand = readStationBranding(m_oem);
     if (brand.found) {

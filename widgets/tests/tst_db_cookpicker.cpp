@@ -57,7 +57,7 @@ private slots:
         TFrmBaseSelCS picker;
         picker.setHeading(QStringLiteral("清蒸鱼"));
         picker.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&picker));
+        QVERIFY(QTest::qWaitForWindowActive(&picker));
         QVERIFY(picker.lblHeading->isVisible());
         QCOMPARE(picker.lblHeading->text(), QStringLiteral("清蒸鱼"));
         QCOMPARE(picker.chefButtons().size(), 3);

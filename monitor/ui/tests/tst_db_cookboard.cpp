@@ -1,8 +1,11 @@
 // The Cookboard frame driven as staff use it: the command box, the bill windows,
 // the quantity pad and the cook picker, on a floor and on a kitchen station.
+#include "Clock.h"
 #include "DM.h"
 #include "DbValues.h"
 #include "FrmBaseSelCS.h"
+#include "FrmHelp.h"
+#include "FrmLinkDB.h"
 #include "FrmInput.h"
 #include "FrmMain.h"
 #include "FrmSysOption.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -164,6 +168,12 @@ private slots:
         QCOMPARE(f.frame.pendingButtons().size(), 1);
         QCOMPARE(f.frame.pendingButtons().first()->text(), QStringLiteral("104"));
 
+        // A waiting table's button does the same: 104 back into window 4.
+        QTest::mouseClick(f.frame.pendingButtons().first(), Qt::LeftButton);
+        QCOMPARE(f.tableCode(4), QStringLiteral("104"));
+        QCOMPARE(f.frame.pendingButtons().first()->text(), QStringLiteral("105"));
+        QVERIFY(f.frame.Edit1->text().isEmpty());
+
         // "-1" before any window is chosen only empties the box.
         Station::type(f.frame, QStringLiteral("-1"));
         QVERIFY(f.frame.Edit1->text().isEmpty());
@@ -173,6 +183,11 @@ private slots:
         QCOMPARE(f.frame.targetWindow(), 1);
         QVERIFY(f.table(1)->isHighlighted());
         QVERIFY(!f.table(2)->isHighlighted());
+        // "*5": no such window; every window loses the mark.
+        Station::type(f.frame, QStringLiteral("*5"));
+        QVERIFY(!f.table(1)->isHighlighted());
+        Station::type(f.frame, QStringLiteral("*1"));
+        QVERIFY(f.table(1)->isHighlighted());
 
         // "+2" selects the soup: the message line names it.
         Station::type(f.frame, QStringLiteral("+2"));
@@ -212,8 +227,71 @@ private slots:
         // The next refresh moves the waiting table into the empty window.
         for (int i = 0; i < 10; ++i)
             f.frame.Timer1Timer();
-        QCOMPARE(f.tableCode(1), QStringLiteral("104"));
+        QCOMPARE(f.tableCode(1), QStringLiteral("105"));
         QVERIFY(f.frame.pendingButtons().isEmpty());
+    }
+
+    // The program starts on the stand-alone file with its branding; without a
+    // database it ends (the link dialog closed unlinked, or no file to open).
+    void startUp_data()
+    {
+        QTest::addColumn<bool>("net");
+        QTest::addColumn<bool>("withTemplate");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("stand-alone") << false << true << true;
+        QTest::newRow("stand-alone without its file") << false << false << false;
+        QTest::newRow("network without a login") << true << true << false;
+    }
+    void startUp()
+    {
+        QFETCH(bool, net);
+        QFETCH(bool, withTemplate);
+        QFETCH(bool, started);
+        Station s("CBType=0\n");
+        QVERIFY2(s.ok, qPrintable(s.t.error()));
+        s.db().close();
+        QVERIFY(s.dir.copyFromBuild(QStringLiteral("tmp")));
+        if (withTemplate)
+            QVERIFY(s.dir.copyFromBuild(QStringLiteral("Template")));
+        if (net)
+            s.dir.touch(QStringLiteral("net"));
+        s.dir.writeFile(QStringLiteral("registry.ini"), QByteArray());
+        bool linkShown = false;
+        if (net)
+            zqtest::whenModal<TFrmLinkDB>([&linkShown](TFrmLinkDB *dlg) {
+                linkShown = true;
+                QTest::mouseClick(dlg->bsSkinSpeedButton2, Qt::LeftButton);
+            });
+        TFrmMain frame(s.dm.DBCon, s.dm.OEMCon, s.clock);
+        frame.show();
+        QCOMPARE(frame.FormShow(), started);
+        frame.Timer1->stop();
+        QCOMPARE(linkShown, net);
+        QCOMPARE(s.messages.messages.size(), !net && !started ? 1 : 0);
+        if (started) {
+            QVERIFY2(frame.windowTitle().contains(QStringLiteral(" ver:")), qPrintable(frame.windowTitle()));
+            QVERIFY(frame.table(4));
+            QCOMPARE(frame.bsSkinStatusPanel2->text(), QStringLiteral("2026-03-02 19:30:00"));
+        }
+        s.dm.OEMCon.close();
+    }
+
+    // "..2" opens the help; Enter closes it.
+    void help()
+    {
+        Station s("CBType=0\n");
+        QVERIFY2(s.ok, qPrintable(s.t.error()));
+        Frame f(s);
+        QVERIFY(f.started);
+        QStringList shown;
+        zqtest::whenModal<zq::cookboard::TFrmHelp>([&shown](zq::cookboard::TFrmHelp *dlg) {
+            shown = dlg->lblText->text().split(QLatin1Char('\n'));
+            QTest::keyClick(dlg, Qt::Key_Return);
+        });
+        Station::type(f.frame, QStringLiteral("..2"));
+        QCOMPARE(shown.value(0), QStringLiteral("操作帮助:"));
+        QCOMPARE(shown.value(4), QStringLiteral("选择未显示的台到第4窗体:  / 房台号 回车"));
+        QVERIFY(f.frame.Edit1->text().isEmpty());
     }
 
     // Another station serves the last portion first: nothing is written twice,
@@ -322,14 +400,14 @@ private slots:
         QVERIFY2(s.ok, qPrintable(s.t.error()));
         Frame f(s);
         QVERIFY(f.started);
-        QVERIFY(s.db().exec("ALTER TABLE XFDetail RENAME TO XFDetailAway"));
+        s.db().close();   // the server went away
         f.frame.Timer1Timer();   // the period has not passed: nothing read
         for (int i = 0; i < 9; ++i)
             f.frame.Timer1Timer();
         QVERIFY(!f.frame.lblMessage->text().isEmpty());
         QVERIFY(s.messages.messages.isEmpty());
 
-        QVERIFY(s.db().exec("ALTER TABLE XFDetailAway RENAME TO XFDetail"));
+        QVERIFY(s.db().open(s.t.params()));
         const qint64 b = s.bill("101", "B1");
         s.line(b, 1, QStringLiteral("茶"), "1");
         f.frame.Timer1Timer();
