@@ -239,9 +239,13 @@ void TFrmMain::Timer1Timer()
         return;
     if (m_tables.isEmpty())
         CreateBillWindows();
-    // A failed refresh says so in the message line; the next tick tries again.
+    // A failed refresh says so in the message line (the next tick tries again);
+    // the first good one takes the text away.
     if (!tick.ok)
         lblMessage->setText(tick.error);
+    else if (!m_refreshError.isEmpty() && lblMessage->text() == m_refreshError)
+        lblMessage->clear();
+    m_refreshError = tick.ok ? QString() : tick.error;
     drawWindows();
     RefreshPendingTables();
 }

@@ -94,6 +94,7 @@ private:
     QList<TFrmTable *> m_tables;
     QList<QPushButton *> m_pending;
     int m_target = 0;
+    QString m_refreshError;   // what the last refresh said, while the message line shows it
 };
 
 } // namespace zq::cookboard

@@ -166,8 +166,6 @@ void TFrmTable::LoadBill()
     const WindowLoad load = m_board.loadWindow(Number);
     if (!load.ok)
         emit failed(load.error);
-    if (load.tableServed)
-        emit tableServed(m_board.window(Number).tableCode);
     FillBillList();
 }
 
@@ -270,8 +268,6 @@ TFrmTable::Done TFrmTable::CompleteDish(qint64 lineId)
     }
     if (done.printSlip)
         PrintKitchenSlip(lineId);
-    if (done.tableServed)
-        emit tableServed(m_board.window(Number).tableCode);
     switch (done.outcome) {
     case Completion::Outcome::Completed:
         return Done::Completed;

@@ -71,8 +71,6 @@ signals:
     void emptied(int number);
     // An error for the message line (a failed reload).
     void failed(const QString &text);
-    // The table of the shown bill turned "菜上齐".
-    void tableServed(const QString &tableCode);
 
 private:
     void drawSkin();

@@ -412,6 +412,7 @@ private slots:
         s.line(b, 1, QStringLiteral("茶"), "1");
         f.frame.Timer1Timer();
         QCOMPARE(f.tableCode(1), QStringLiteral("101"));
+        QVERIFY(f.frame.lblMessage->text().isEmpty());
         QVERIFY(s.messages.messages.isEmpty());
     }
 
