@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
 #include <array>
+#include <optional>
 
 namespace zq {
 class Db;
@@ -59,6 +61,8 @@ struct WindowLoad {
     QString error;          // database error (the message line shows it)
     bool emptied = false;   // nothing left: the window is empty now
     bool tableServed = false;   // floor station: the bill's table (or seating) went to "菜上齐"
+    qint64 billId = -1;     // the bill the window was loaded with (also when it emptied)
+    QString tableCode;      // its R_ID (for the message about the table)
 };
 
 // The four bill windows and the waiting-tables panel of one station: which bill
@@ -125,6 +129,8 @@ private:
         QString tableCode;
     };
     bool readWork(QList<WorkBill> *out, QString *error);
+    // Kitchen station: the dishes of its department (kept in m_dishes).
+    bool readDishes(QString *error);
     // The bills of ids whose table code is tableCode (case-insensitive).
     bool billsOfTable(const QList<qint64> &ids, const QString &tableCode, QList<qint64> *out, QString *error);
 
@@ -133,6 +139,7 @@ private:
     MonitorSettings m_settings;
     std::array<BillView, WindowCount> m_windows;
     QList<PendingTable> m_pending;
+    std::optional<QSet<qint64>> m_dishes;   // kitchen station: its department's dishes, read at each refresh
     int m_counter = -1;
 };
 

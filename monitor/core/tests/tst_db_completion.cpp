@@ -212,6 +212,8 @@ private slots:
         const WindowLoad w = board.loadWindow(1);
         QVERIFY2(w.ok, qPrintable(w.error));
         QVERIFY(w.emptied);
+        QCOMPARE(w.billId, b);
+        QCOMPARE(w.tableCode, QString("T01"));
         QCOMPARE(shop.tableState("T01"), tableAfter);
         if (seatingState)
             QCOMPARE(shop.seatingState("T01-1"), seatingAfter);
