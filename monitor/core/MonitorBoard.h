@@ -70,8 +70,9 @@ struct WindowLoad {
 // frame calls tick() every second and draws what the board holds; tests call the
 // same functions with a fixed clock and no screen.
 //
-// Every value reaches the database bound: the station's department, the shown
-// bills that are left out, the table code typed after "/".
+// Every value reaches the database bound: the station's department, the bills
+// read by key, the table code typed after "/". The windows' bills are left out
+// of the fill and the panel after reading, never written into a statement.
 class MonitorBoard {
 public:
     static constexpr int WindowCount = 4;
@@ -93,10 +94,10 @@ public:
     // -1 before the first refresh, then the ticks since the last one.
     int refreshCounter() const { return m_counter; }
 
-    // Each empty window (1 to 4, in order) takes the next bill with work left that
-    // no window shows; windows that show a bill are not reloaded. Then the panel is
-    // read again. False with *error on a database error (the windows keep what
-    // they had).
+    // Of the first four bills with work left (in bill order), those no window shows
+    // go into the empty windows, 1 to 4 in order; windows that show a bill are not
+    // reloaded. The panel gets every other bill with work left. False with *error
+    // on a database error (the windows keep what they had).
     bool refresh(QString *error = nullptr);
 
     // The "/" command: the one bill with work left of that table that windows 1 to
