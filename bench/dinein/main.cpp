@@ -24,6 +24,7 @@
 #include "KitchenQueue.h"
 #include "LineTakeOff.h"
 #include "Meter.h"
+#include "MonitorBench.h"
 #include "OrderSaveBench.h"
 #include "OpenTable.h"
 #include "Serving.h"
@@ -597,6 +598,10 @@ int main(int argc, char *argv[])
                                                                   : QStringLiteral("%1 bills").arg(list->size());
                         }),
                         dayOpened});
+    // The kitchen and floor monitor: refreshes of both stations, a completion of each.
+    bench::MonitorBench monitor(db, clock, meter, w);
+    for (const bench::MonitorRoutine &r : monitor.routines())
+        routines.push_back({r.name, r.once, r.prepare});
 
     // Reopening a closed bill paid by a member's card: the ledger row given back,
     // the points taken back. Closed again (untimed, without a new charge) for the

@@ -8,6 +8,7 @@
 #include "TableStates.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <QSqlQuery>
 
@@ -28,24 +29,16 @@ qint64 department(const MonitorSettings &s)
     return isNumber ? id : qint64(-1);
 }
 
-// The bills with work left at this station: at a floor station a dish line with
-// something left to serve, at a kitchen station a dish line of the station's
-// department not yet produced. Set-meal head lines are no dishes. Read from the
-// partial index of open work alone (the dish test kept off the dish index with
-// "+"), so that neither engine walks the year's lines or bills; the bills
-// themselves are read by key afterwards. Appends the department to params.
-QString workLeftBills(const MonitorSettings &s, QVariantList &params)
-{
-    if (s.isKitchen()) {
-        params << department(s);
-        return QStringLiteral("SELECT DISTINCT XFMasterAut_ID FROM XFDetail WHERE isChuPin = 0 AND isTaoCan = 0"
-                              " AND +B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin WHERE B_DepartMentChuPinAut_ID = ?)"
-                              " ORDER BY XFMasterAut_ID");
-    }
-    return QStringLiteral("SELECT DISTINCT XFMasterAut_ID FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0"
-                          " ORDER BY XFMasterAut_ID")
-        .arg(kLeft);
-}
+// The partial indexes of open work, and nothing else, tell which lines are work
+// left; neither engine walks the year's lines or bills. A kitchen station's
+// department is matched on the dish afterwards, against the department's dishes
+// read on their own: joined in, a planner without statistics on the lines loops
+// over the dishes for every line.
+const QString kFloorWork = QStringLiteral("SELECT DISTINCT XFMasterAut_ID, 0 FROM XFDetail WHERE %1 > 0 AND isTaoCan = 0"
+                                          " ORDER BY XFMasterAut_ID")
+                               .arg(kLeft);
+const QString kKitchenWork = QStringLiteral("SELECT XFMasterAut_ID, B_ChuPinAut_ID FROM XFDetail WHERE isChuPin = 0"
+                                            " AND isTaoCan = 0 ORDER BY XFMasterAut_ID");
 
 } // namespace
 
@@ -102,6 +95,7 @@ bool MonitorBoard::refresh(QString *error)
     for (int i = 0; i < work.size() && i < WindowCount; ++i)
         if (!shown.contains(work.at(i).id))
             next << work.at(i).id;
+    QList<qint64> done;   // bills whose work ended between the two reads
     for (int n = 1; n <= WindowCount && !next.isEmpty(); ++n) {
         if (!window(n).isEmpty())
             continue;
@@ -111,14 +105,30 @@ bool MonitorBoard::refresh(QString *error)
                 *error = load.error;
             return false;
         }
+        if (load.emptied)
+            done << load.billId;
     }
     // The panel: every other bill with work left whose table code is long enough.
     const QList<qint64> nowShown = shownBills();
     QList<PendingTable> pending;
     for (const WorkBill &b : std::as_const(work))
-        if (!nowShown.contains(b.id) && hasButton(b.tableCode))
+        if (!nowShown.contains(b.id) && !done.contains(b.id) && hasButton(b.tableCode))
             pending.append({b.id, b.tableCode, buttonCaption(b.tableCode)});
     m_pending = pending;
+    return true;
+}
+
+bool MonitorBoard::readDishes(QString *error)
+{
+    m_dishes.reset();
+    QSet<qint64> dishes;
+    if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID FROM B_ChuPin WHERE B_DepartMentChuPinAut_ID = ?"), {department(m_settings)},
+                      [&dishes](const QSqlQuery &q) { dishes.insert(q.value(0).toLongLong()); })) {
+        if (error)
+            *error = m_db.lastError();
+        return false;
+    }
+    m_dishes = dishes;
     return true;
 }
 
@@ -129,10 +139,19 @@ bool MonitorBoard::readWork(QList<WorkBill> *out, QString *error)
             *error = m_db.lastError();
         return false;
     };
-    QVariantList params;
-    const QString sql = workLeftBills(m_settings, params);
+    const bool kitchen = m_settings.isKitchen();
+    if (kitchen && !readDishes(error))
+        return false;
     QVariantList ids;
-    if (!m_db.eachRow(sql, params, [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); }))
+    qint64 last = -1;
+    const bool read = m_db.eachRow(kitchen ? kKitchenWork : kFloorWork, {}, [&](const QSqlQuery &q) {
+        const qint64 bill = q.value(0).toLongLong();
+        if (bill == last || (kitchen && !m_dishes->contains(q.value(1).toLongLong())))
+            return;
+        last = bill;
+        ids << bill;
+    });
+    if (!read)
         return failed();
     QHash<qint64, QString> tables;
     for (const auto &list : dinein::batch::inLists(ids))
@@ -202,8 +221,14 @@ WindowLoad MonitorBoard::showBill(int n, qint64 billId)
 {
     if (n < 1 || n > WindowCount)
         return WindowLoad();
-    m_windows[size_t(n - 1)].billId = billId;
-    return loadWindow(n);
+    BillView &w = m_windows[size_t(n - 1)];
+    w = BillView();
+    w.billId = billId;
+    const WindowLoad load = loadWindow(n);
+    // A bill that could not be read is not shown: the next refresh tries again.
+    if (!load.ok)
+        w = BillView();
+    return load;
 }
 
 WindowLoad MonitorBoard::loadWindow(int n)
@@ -232,22 +257,32 @@ WindowLoad MonitorBoard::loadWindow(int n)
         view.tableName = headRow->value(3).toString();
         view.cardNo = headRow->value(4).toString();
     }
+    r.billId = view.billId;
+    r.tableCode = view.tableCode;
     const bool kitchen = m_settings.isKitchen();
-    QVariantList params{view.billId};
     QString sql;
     if (kitchen) {
-        params << department(m_settings);
+        if (!m_dishes) {
+            QString error;
+            if (!readDishes(&error)) {
+                r.ok = false;
+                r.error = error;
+                return r;
+            }
+        }
         sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JGWay, XDate, ROUND(COALESCE(Amount, 0) - COALESCE(FeiAmount, 0)"
-                             " - COALESCE(TuiAmount, 0), 4) FROM XFDetail WHERE XFMasterAut_ID = ? AND isChuPin = 0"
-                             " AND isTaoCan = 0 AND +B_ChuPinAut_ID IN (SELECT Aut_ID FROM B_ChuPin"
-                             " WHERE B_DepartMentChuPinAut_ID = ?) ORDER BY No, Aut_ID");
+                             " - COALESCE(TuiAmount, 0), 4), B_ChuPinAut_ID FROM XFDetail WHERE XFMasterAut_ID = ?"
+                             " AND isChuPin = 0 AND isTaoCan = 0 ORDER BY No, Aut_ID");
     } else {
-        sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JGWay, XDate, %1 FROM XFDetail WHERE XFMasterAut_ID = ?"
+        sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, JGWay, XDate, %1, 0 FROM XFDetail WHERE XFMasterAut_ID = ?"
                              " AND %1 > 0 AND isTaoCan = 0 ORDER BY No, Aut_ID")
                   .arg(kLeft);
     }
     if (head) {
-        const bool read = m_db.eachRow(sql, params, [&view](const QSqlQuery &q) {
+        const bool read = m_db.eachRow(sql, {view.billId}, [this, kitchen, &view](const QSqlQuery &q) {
+            // A kitchen station lists its own department's dishes only.
+            if (kitchen && !m_dishes->contains(q.value(6).toLongLong()))
+                return;
             BillLine l;
             l.lineId = q.value(0).toLongLong();
             l.dishCode = q.value(1).toString();

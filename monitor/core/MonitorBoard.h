@@ -4,10 +4,12 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 
 #include <array>
+#include <optional>
 
 namespace zq {
 class Db;
@@ -59,6 +61,8 @@ struct WindowLoad {
     QString error;          // database error (the message line shows it)
     bool emptied = false;   // nothing left: the window is empty now
     bool tableServed = false;   // floor station: the bill's table (or seating) went to "菜上齐"
+    qint64 billId = -1;     // the bill the window was loaded with (also when it emptied)
+    QString tableCode;      // its R_ID (for the message about the table)
 };
 
 // The four bill windows and the waiting-tables panel of one station: which bill
@@ -66,8 +70,9 @@ struct WindowLoad {
 // frame calls tick() every second and draws what the board holds; tests call the
 // same functions with a fixed clock and no screen.
 //
-// Every value reaches the database bound: the station's department, the shown
-// bills that are left out, the table code typed after "/".
+// Every value reaches the database bound: the station's department, the bills
+// read by key, the table code typed after "/". The windows' bills are left out
+// of the fill and the panel after reading, never written into a statement.
 class MonitorBoard {
 public:
     static constexpr int WindowCount = 4;
@@ -89,10 +94,10 @@ public:
     // -1 before the first refresh, then the ticks since the last one.
     int refreshCounter() const { return m_counter; }
 
-    // Each empty window (1 to 4, in order) takes the next bill with work left that
-    // no window shows; windows that show a bill are not reloaded. Then the panel is
-    // read again. False with *error on a database error (the windows keep what
-    // they had).
+    // Of the first four bills with work left (in bill order), those no window shows
+    // go into the empty windows, 1 to 4 in order; windows that show a bill are not
+    // reloaded. The panel gets every other bill with work left. False with *error
+    // on a database error (the windows keep what they had).
     bool refresh(QString *error = nullptr);
 
     // The "/" command: the one bill with work left of that table that windows 1 to
@@ -125,6 +130,8 @@ private:
         QString tableCode;
     };
     bool readWork(QList<WorkBill> *out, QString *error);
+    // Kitchen station: the dishes of its department (kept in m_dishes).
+    bool readDishes(QString *error);
     // The bills of ids whose table code is tableCode (case-insensitive).
     bool billsOfTable(const QList<qint64> &ids, const QString &tableCode, QList<qint64> *out, QString *error);
 
@@ -133,6 +140,7 @@ private:
     MonitorSettings m_settings;
     std::array<BillView, WindowCount> m_windows;
     QList<PendingTable> m_pending;
+    std::optional<QSet<qint64>> m_dishes;   // kitchen station: its department's dishes, read at each refresh
     int m_counter = -1;
 };
 

@@ -92,10 +92,12 @@ Completion serveDish(Db &db, const Clock &clock, qint64 billId, qint64 lineId, c
         c.message = QStringLiteral("更新出品数量出错,错误是：") + r.error;
         return c;
     }
-    // Refused: the quantity was checked against what this station read, so less
-    // is left now only because another station (or the back office) served it.
+    // Refused: the quantity was what this station read as left (or took from its
+    // pad, within that), so less is left now only because another station (or the
+    // back office) served it; nothing left at all reads as a quantity of 0.
     Completion c;
-    if (r.messageId == QLatin1String("1410") || r.messageId == QLatin1String("1413"))
+    if (r.messageId == QLatin1String("1410") || r.messageId == QLatin1String("1411")
+        || r.messageId == QLatin1String("1413"))
         c = said(Completion::Outcome::NothingDone, QStringLiteral("1520"), r.lineName);
     else
         c = said(Completion::Outcome::NothingDone, r.messageId, r.lineName);

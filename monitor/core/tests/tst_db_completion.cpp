@@ -112,6 +112,13 @@ private slots:
         QVERIFY(lost.reload);
         QCOMPARE(shop.served(l), money("2"));
         QCOMPARE(zqtest::moneyOf(shop.db(), "SELECT NoCPAmount FROM XFDetail WHERE Aut_ID = ?", {l}), money("0"));
+        // Reading the line afresh after the window reloaded finds nothing left.
+        const DishCheck again = checkDish(shop.db(), l);
+        QCOMPARE(again.left, money("0"));
+        const Completion none = serveDish(shop.db(), shop.clock, b, l, again.left);
+        QCOMPARE(none.outcome, Completion::Outcome::NothingDone);
+        QCOMPARE(none.messageId, QString("1520"));
+        QCOMPARE(shop.served(l), money("2"));
     }
 
     // A bill paid before its dishes went out still gets them served; its table,
@@ -205,6 +212,8 @@ private slots:
         const WindowLoad w = board.loadWindow(1);
         QVERIFY2(w.ok, qPrintable(w.error));
         QVERIFY(w.emptied);
+        QCOMPARE(w.billId, b);
+        QCOMPARE(w.tableCode, QString("T01"));
         QCOMPARE(shop.tableState("T01"), tableAfter);
         if (seatingState)
             QCOMPARE(shop.seatingState("T01-1"), seatingAfter);
