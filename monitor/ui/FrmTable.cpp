@@ -55,6 +55,7 @@ TFrmTable::TFrmTable(int number, MonitorBoard &board, zq::Db &db, const zq::Cloc
     top->setContentsMargins(4, 4, 4, 4);
     top->setSpacing(2);
     auto *header = new QHBoxLayout;
+    header->setSpacing(16);
     lblCaption = new QLabel(QString::number(number), this);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     lblCaption->setAlignment(Qt::AlignCenter);
