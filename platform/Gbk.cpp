@@ -61,3 +61,49 @@ QString decode(const QByteArray &bytes)
 }
 
 } // namespace zq::gbk
+
+namespace zq::gbk {
+
+namespace {
+// The characters of text as whole code points (a surrogate pair stays together).
+template<typename F>
+void eachCharacter(const QString &text, F &&f)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+        if (!f(i, n))
+            return;
+        i += n;
+    }
+}
+
+int charBytes(const QString &text, qsizetype at, qsizetype n)
+{
+    const QChar c = text.at(at);
+    if (n == 1 && c.unicode() < 0x80)
+        return 1;
+    return int(encode(text.mid(at, n)).size());
+}
+} // namespace
+
+int byteLength(const QString &text)
+{
+    return int(encode(text).size());
+}
+
+QString headOfBytes(const QString &text, int maxBytes)
+{
+    int used = 0;
+    qsizetype end = 0;
+    eachCharacter(text, [&](qsizetype at, qsizetype n) {
+        const int b = charBytes(text, at, n);
+        if (used + b > maxBytes)
+            return false;
+        used += b;
+        end = at + n;
+        return true;
+    });
+    return text.left(end);
+}
+
+} // namespace zq::gbk

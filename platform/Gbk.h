@@ -8,4 +8,9 @@ namespace zq::gbk {
 QByteArray encode(const QString &text);
 // Text of GBK bytes; invalid sequences become U+FFFD.
 QString decode(const QByteArray &bytes);
+// Length of text in GBK bytes.
+int byteLength(const QString &text);
+// The longest head of text that fits in maxBytes GBK bytes; a character whose
+// bytes would cross the limit is left out whole, never split.
+QString headOfBytes(const QString &text, int maxBytes);
 } // namespace zq::gbk

@@ -25,6 +25,7 @@
 #include "KitchenQueue.h"
 #include "LineTakeOff.h"
 #include "Meter.h"
+#include "MonitorBench.h"
 #include "OrderSaveBench.h"
 #include "ReservationSaveBench.h"
 #include "ReservationBench.h"
@@ -638,6 +639,10 @@ int main(int argc, char *argv[])
                                                                   : QStringLiteral("%1 bills").arg(list->size());
                         }),
                         dayOpened});
+    // The kitchen and floor monitor: refreshes of both stations, a completion of each.
+    bench::MonitorBench monitor(db, clock, meter, w);
+    for (const bench::MonitorRoutine &r : monitor.routines())
+        routines.push_back({r.name, r.once, r.prepare});
 
     bench::BoardBench board(db, clock);
     routines.push_back({QStringLiteral("reservation board (one meal)"), whole([&](int i) { return board.once(i); }),

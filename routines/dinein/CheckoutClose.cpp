@@ -4,32 +4,20 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
-#include "IniFile.h"
+#include "Ports.h"
 #include "RowBatch.h"
 #include "StoredValue.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QThread>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace zq::dinein {
 
@@ -675,134 +663,23 @@ bool CheckoutClose::SetCheckedOutTables(Db &db, const Clock &clock, const QStrin
 
 QString CashDrawer::PortDevice(const QString &appPath, const QString &port)
 {
-    const QString name = port.trimmed().toUpper();
-    QString fallback;
-    bool isNumber = false;
-    if (name.startsWith(QLatin1String("LPT"))) {
-        const int n = name.mid(3).toInt(&isNumber);
-        if (isNumber && n > 0)
-            fallback = QStringLiteral("/dev/lp%1").arg(n - 1);
-    } else if (name.startsWith(QLatin1String("COM"))) {
-        const int n = name.mid(3).toInt(&isNumber);
-        if (isNumber && n > 0)
-            fallback = QStringLiteral("/dev/ttyS%1").arg(n - 1);
-    }
-    return IniFile::read(QDir(appPath).filePath(QStringLiteral("ports.ini")), QStringLiteral("ports"), port,
-                         fallback);
+    return ports::deviceFor(appPath, port);
 }
-
-namespace {
-
-// One pulse on its way to a port. The writing thread and the waiting caller
-// share it; the caller may give up on it (abandoned) and leave the thread to
-// finish, or hang, on its own.
-struct PulseJob {
-    std::mutex mutex;
-    std::condition_variable doneChanged;
-    bool done = false;
-    bool abandoned = false;
-    CashDrawer::Pulse outcome = CashDrawer::Pulse::OpenFailed;
-};
-
-// Pulses still on their way, by device: a port that hangs gets no second thread.
-std::mutex pendingMutex;
-QHash<QString, std::shared_ptr<PulseJob>> &pendingPulses()
-{
-    // Never destroyed: a thread still hanging on a port may outlive main().
-    static auto *pending = new QHash<QString, std::shared_ptr<PulseJob>>;
-    return *pending;
-}
-
-void writePulse(const std::shared_ptr<PulseJob> &job, const QString &device)
-{
-    static const char pulse[] = {'\x1B', '\x70', '\x00', '\x3C', '\xF0'};
-    // A device that is not there is a missing port, never made into a file.
-    const bool mayCreate = !device.startsWith(QLatin1String("/dev/"));
-    const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (mayCreate ? O_CREAT | O_TRUNC : 0);
-    const QByteArray path = QFile::encodeName(device);
-    CashDrawer::Pulse outcome = CashDrawer::Pulse::OpenFailed;
-    int fd = -1;
-    do {
-        fd = ::open(path.constData(), flags, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-        bool abandoned = false;
-        {
-            std::lock_guard<std::mutex> lock(job->mutex);
-            abandoned = job->abandoned;
-        }
-        // Opened too late: the cashier was told it failed, so the drawer stays shut.
-        bool written = false;
-        if (!abandoned) {
-            qsizetype sent = 0;
-            while (sent < qsizetype(sizeof pulse)) {
-                const ssize_t n = ::write(fd, pulse + sent, sizeof pulse - size_t(sent));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                sent += n;
-            }
-            written = sent == qsizetype(sizeof pulse);
-        }
-        const bool closed = ::close(fd) == 0 || errno == EINTR;
-        if (abandoned)
-            outcome = CashDrawer::Pulse::TimedOut;
-        else
-            outcome = written && closed ? CashDrawer::Pulse::Written : CashDrawer::Pulse::WriteFailed;
-    }
-    {
-        std::lock_guard<std::mutex> lock(job->mutex);
-        job->outcome = outcome;
-        job->done = true;
-    }
-    job->doneChanged.notify_all();
-    std::lock_guard<std::mutex> lock(pendingMutex);
-    auto &pending = pendingPulses();
-    if (pending.value(device) == job)
-        pending.remove(device);
-}
-
-} // namespace
 
 CashDrawer::Pulse CashDrawer::SendPulse(const QString &device, int timeoutMs)
 {
-    if (device.isEmpty())
+    static const QByteArray pulse("\x1B\x70\x00\x3C\xF0", 5);
+    switch (ports::write(device, pulse, timeoutMs)) {
+    case ports::WriteOutcome::Written:
+        return Pulse::Written;
+    case ports::WriteOutcome::OpenFailed:
         return Pulse::OpenFailed;
-    auto job = std::make_shared<PulseJob>();
-    {
-        std::lock_guard<std::mutex> lock(pendingMutex);
-        auto &pending = pendingPulses();
-        if (pending.contains(device))
-            return Pulse::TimedOut; // the last pulse still hangs there
-        try {
-            std::thread(writePulse, job, device).detach();
-        } catch (const std::system_error &) {
-            return Pulse::OpenFailed;
-        }
-        pending.insert(device, job);
-    }
-
-    // On the program's main thread the wait keeps the windows painted and the
-    // timers running; input waits until the pulse is through or given up.
-    QCoreApplication *app = QCoreApplication::instance();
-    const bool pump = app && QThread::currentThread() == app->thread();
-    QDeadlineTimer deadline(std::max(0, timeoutMs));
-    std::unique_lock<std::mutex> lock(job->mutex);
-    while (!job->done && !deadline.hasExpired()) {
-        const qint64 slice = pump ? std::min<qint64>(10, deadline.remainingTime()) : deadline.remainingTime();
-        job->doneChanged.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(1, slice)));
-        if (pump && !job->done) {
-            lock.unlock();
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            lock.lock();
-        }
-    }
-    if (!job->done) {
-        job->abandoned = true;
+    case ports::WriteOutcome::WriteFailed:
+        return Pulse::WriteFailed;
+    case ports::WriteOutcome::TimedOut:
         return Pulse::TimedOut;
     }
-    return job->outcome;
+    return Pulse::OpenFailed;
 }
 
 bool CashDrawer::Open(const QString &appPath, const QString &mode, const QString &boxFile, QString *message,

@@ -180,8 +180,8 @@ public:
     // The pulse itself, to a device path. A path under /dev/ is never created; a
     // path elsewhere (a capture file) is created when missing.
     static Pulse SendPulse(const QString &device, int timeoutMs = DefaultTimeoutMs);
-    // The device that stands for a port name, from <appPath>/ports.ini [ports] or
-    // the default (LPTn -> /dev/lp(n-1), COMn -> /dev/ttyS(n-1)).
+    // The device that stands for a port name (platform/Ports: <appPath>/ports.ini [ports] or
+    // the default LPTn -> /dev/lp(n-1), COMn -> /dev/ttyS(n-1)).
     static QString PortDevice(const QString &appPath, const QString &port);
 };
 

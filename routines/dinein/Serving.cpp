@@ -163,6 +163,8 @@ ServeResult commitOr(Transaction &tx, Db &db, ServeResult r)
     return r;
 }
 
+ServeResult serveBill(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items, BillGuard::Want want);
+
 } // namespace
 
 std::optional<QList<ServingBill>> Serving::bills(Db &db, BillList which, QString *error)
@@ -246,6 +248,17 @@ std::optional<Money> Serving::parseQuantity(const QString &text)
 
 ServeResult Serving::Serve(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items)
 {
+    return serveBill(db, clock, billId, items, BillGuard::Want::Open);
+}
+
+ServeResult Serving::ServeAnyBill(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items)
+{
+    return serveBill(db, clock, billId, items, BillGuard::Want::Any);
+}
+
+namespace {
+ServeResult serveBill(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items, BillGuard::Want want)
+{
     if (items.isEmpty()) {
         ServeResult r;
         r.status = ServeResult::Status::Done;
@@ -258,11 +271,12 @@ ServeResult Serving::Serve(Db &db, const Clock &clock, qint64 billId, const QLis
     for (const ServeItem &item : items)
         if (!ids.contains(item.lineId))
             ids << item.lineId;
-    const GuardedBill g = BillGuard::lockLines(db, billId, ids, BillGuard::Want::Open);
+    const GuardedBill g = BillGuard::lockLines(db, billId, ids, want);
     if (!g.ok())
         return fromGuard(g);
     return commitOr(tx, db, serveLocked(db, clock, g, items));
 }
+} // namespace
 
 ServeResult Serving::ServeRest(Db &db, const Clock &clock, qint64 billId, qint64 lineId)
 {

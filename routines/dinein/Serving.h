@@ -100,6 +100,10 @@ public:
     // left as read under the lock; then moves the table to "菜上齐" when nothing
     // of the bill is left to serve.
     static ServeResult Serve(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items);
+    // Serve for a bill open or closed: the monitor's floor station still carries
+    // out the dishes of a bill paid before they were served. The table moves only
+    // for an open bill.
+    static ServeResult ServeAnyBill(Db &db, const Clock &clock, qint64 billId, const QList<ServeItem> &items);
     // "直接上菜": serves all that is left of one line ("1413" when nothing is).
     static ServeResult ServeRest(Db &db, const Clock &clock, qint64 billId, qint64 lineId);
     // After the detail closes: the table goes to "菜上齐" when the open bill has

@@ -14,6 +14,7 @@ namespace zq::dinein {
 struct StaffMember {
     qint64 autId = 0;
     QString name;   // E_Name
+    QString code;   // E_ID, what a cook types to name himself
 };
 
 // The employees the front desk picks from. nullopt on a database error (*error).

@@ -1,0 +1,29 @@
+// Cookboard: the kitchen and floor monitor. Several may run on one machine.
+#include "BoxMessenger.h"
+#include "Clock.h"
+#include "DM.h"
+#include "FrmMain.h"
+#include "QtChinese.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installQtChinese(app);
+    QApplication::setApplicationName(QStringLiteral("Cookboard"));
+    QApplication::setApplicationDisplayName(QStringLiteral("厨吧出品"));
+
+    zq::core::DM = new zq::core::TDM;
+    int rc = 0;
+    {
+        zq::cookboard::TFrmMain frame(zq::core::DM->DBCon, zq::core::DM->OEMCon, zq::Clock::system());
+        frame.showMaximized();
+        if (frame.FormShow())
+            rc = app.exec();
+    }
+    delete zq::core::DM;
+    zq::core::DM = nullptr;
+    return rc;
+}
