@@ -238,6 +238,8 @@ SweepResult runReservationSweep(bool refreshMap)
         qWarning("reservation sweep: %s", qPrintable(r.error));
     if (r.refresh && refreshMap)
         TFrmBaseRoomPos::refreshIfOpen();
+    else if (r.refresh && TFrmBaseRoomPos::alsoRefresh)
+        TFrmBaseRoomPos::alsoRefresh();   // the map redraws itself; the board follows it still
     if (r.showAnomalies)
         TFrmBaseAlater::ShowAnomalyWindow(DM->DBCon, 1);
     return r;

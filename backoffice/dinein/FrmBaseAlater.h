@@ -72,7 +72,8 @@ namespace zq::dinein {
 // Runs the reservation sweep on the program's connection with the options of
 // the common object; redraws the open table map when tables changed and asks
 // for the anomaly window when a reservation was arranged or met a conflict.
-// refreshMap false: the caller redraws the map itself.
+// refreshMap false: the caller redraws the map itself (the windows that follow
+// the map are still refreshed).
 zq::core::SweepResult runReservationSweep(bool refreshMap = true);
 
 // Wires the sweep and the anomaly window into the main window, the table map

@@ -20,13 +20,14 @@ struct RoadStation {
     std::unique_ptr<zq::core::TCanYinPublic> pub;
 
     // Opens the database, makes the common object and logs in as the
-    // administrator of the learning set ("001", no password).
-    bool logIn(TestDb &t)
+    // administrator of the learning set ("001", no password). clock: the
+    // program's clock (null: the system's).
+    bool logIn(TestDb &t, const zq::Clock *clock = nullptr)
     {
         if (!dm.DBCon.open(t.params()))
             return false;
         zq::core::DM = &dm;
-        pub = std::make_unique<zq::core::TCanYinPublic>(&dm);
+        pub = std::make_unique<zq::core::TCanYinPublic>(&dm, clock);
         zq::core::golPub = pub.get();
         if (!zq::core::golPub->LoadOptions())
             return false;
