@@ -180,6 +180,9 @@ TFrmBaseFSCF::TFrmBaseFSCF(zq::Db &db, const zq::Clock &clock, QWidget *parent)
     auto *find = new QHBoxLayout(grpFind);
     edtFindName = makeEdit(grpFind, "edtFindName");
     edtFindNo = makeEdit(grpFind, "edtFindNo");
+    // Wide enough to read what was typed in the narrow search strip.
+    edtFindName->setMinimumWidth(90);
+    edtFindNo->setMinimumWidth(70);
     btnQuery = makeButton(grpFind, QStringLiteral("btnQuery"), QStringLiteral("查询"));
     find->addWidget(new QLabel(QStringLiteral("客户名称"), grpFind));
     find->addWidget(edtFindName);
