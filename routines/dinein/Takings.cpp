@@ -4,6 +4,7 @@
 #include "Db.h"
 #include "ReadRows.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace zq::dinein {
@@ -36,20 +37,90 @@ QVariantList withCashier(QVariantList values, const TakingsQuery &q, bool numeri
 
 Money money(const QSqlQuery &q, int column)
 {
-    return q.value(column).isNull() ? Money() : Money::fromDb(q.value(column));
+    return Money::fromDb(q.value(column)); // NULL reads as 0
 }
 
-TakingsBill billFrom(const QSqlQuery &q)
+// The local times of a long bill list. Every local QDateTime made from a date
+// and a time asks the C library twice for the zone, and each ask stats
+// /etc/localtime: that was most of a month's reading. Within a local hour whose
+// offset from UTC holds from an hour before to an hour after it, a time is one
+// instant at that offset, made with a single ask. Anything else (a change of
+// offset near, a text not "yyyy-MM-dd HH:mm:ss", a driver's own QDateTime)
+// goes the ordinary way.
+class LocalTimes {
+public:
+    QDateTime read(const QVariant &v)
+    {
+        if (v.typeId() != QMetaType::QString || v.isNull())
+            return dates::fromDb(v);
+        const QString text = v.toString();
+        const QStringView s(text);
+        if (s.size() != 19 || s[4] != u'-' || s[7] != u'-' || s[10] != u' ' || s[13] != u':' || s[16] != u':')
+            return dates::fromDb(v);
+        const QDate date(digits(s, 0, 4), digits(s, 5, 2), digits(s, 8, 2));
+        const int h = digits(s, 11, 2), m = digits(s, 14, 2), sec = digits(s, 17, 2);
+        if (!date.isValid() || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59)
+            return dates::fromDb(v);
+        const QTime time(h, m, sec);
+        const qint64 wall = QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch();
+        const std::optional<int> offset = offsetOfHour(date, h, wall - (m * 60 + sec) * 1000);
+        if (offset) {
+            const QDateTime dt = QDateTime::fromMSecsSinceEpoch(wall - qint64(*offset) * 1000, Qt::LocalTime);
+            if (dt.date() == date && dt.time() == time)
+                return dt;
+        }
+        return QDateTime(date, time);
+    }
+
+private:
+    static int digits(QStringView s, qsizetype pos, int count)
+    {
+        int v = 0;
+        for (int i = 0; i < count; ++i) {
+            const char16_t c = s[pos + i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    }
+
+    // The hour's offset in seconds, or none when it changes near the hour.
+    std::optional<int> offsetOfHour(QDate date, int hour, qint64 wallHour)
+    {
+        const auto it = m_hours.constFind(wallHour);
+        if (it != m_hours.constEnd())
+            return *it;
+        std::optional<int> offset;
+        const QDateTime start(date, QTime(hour, 0));
+        if (start.isValid() && start.time() == QTime(hour, 0)) {
+            const qint64 utc = start.toMSecsSinceEpoch();
+            const int off = start.offsetFromUtc();
+            const auto offsetAt = [](qint64 ms) {
+                return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).offsetFromUtc();
+            };
+            if (wallHour - qint64(off) * 1000 == utc && offsetAt(utc - 3600 * 1000) == off
+                && offsetAt(utc + 2 * 3600 * 1000) == off)
+                offset = off;
+        }
+        m_hours.insert(wallHour, offset);
+        return offset;
+    }
+
+    QHash<qint64, std::optional<int>> m_hours; // by the hour's wall clock read as UTC
+};
+
+TakingsBill billFrom(const QSqlQuery &q, LocalTimes &times)
 {
     TakingsBill b;
     int c = 0;
     b.id = q.value(c++).toLongLong();
     b.finished = q.value(c++).toInt() != 0;
     b.manualNo = q.value(c++).toString();
-    b.opened = dates::fromDb(q.value(c++));
+    b.opened = times.read(q.value(c++));
     b.xfTotal = money(q, c++);
     b.total = money(q, c++);
-    b.paidAt = dates::fromDb(q.value(c++));
+    b.paidAt = times.read(q.value(c++));
     b.gathTotal = money(q, c++);
     b.noGath = money(q, c++);
     b.change = money(q, c++);
@@ -201,7 +272,8 @@ std::optional<TakingsSummary> Takings::Run(Db &db, const TakingsQuery &query, QS
                        " UNION ALL SELECT %1 FROM XFMaster WHERE X_Date >= ? AND X_Date < ? AND GathDate IS NULL%2"
                        " ORDER BY 4, 1")
             .arg(kBillColumns, who),
-        withCashier(withCashier(period, query, false) + period, query, false), error, billFrom);
+        withCashier(withCashier(period, query, false) + period, query, false), error,
+        [times = LocalTimes()](const QSqlQuery &q) mutable { return billFrom(q, times); });
     if (!bills) {
         if (error)
             *error = QStringLiteral("XFMaster: ") + *error;

@@ -76,6 +76,13 @@ struct TakingsBill {
     int changeMode = 0;    // iGathType
 };
 
+} // namespace zq::dinein
+
+// Every member moves by memcpy; a month's list grows without copying each bill.
+Q_DECLARE_TYPEINFO(zq::dinein::TakingsBill, Q_RELOCATABLE_TYPE);
+
+namespace zq::dinein {
+
 struct TakingsSummary {
     TakingsFigures figures;
     QList<TakingsPayment> payments;
