@@ -2,6 +2,9 @@
 // Small readers and writers that database tests share. A reader gives a value no
 // test expects when its query fails, so the check that reads it fails too.
 #include "Db.h"
+
+#include <QRegularExpression>
+#include <QStringList>
 #include "Money.h"
 
 #include <QAnyStringView>
@@ -46,6 +49,29 @@ inline QString textOf(zq::Db &db, const QString &sql, const QVariantList &values
 {
     const auto v = db.scalar(sql, values);
     return v ? v->toString() : QStringLiteral("<error>");
+}
+
+// Sets columns of one row from a case table's "Status = 1, DPay = 0": the names
+// must be plain identifiers, the values go in bound.
+inline bool setColumns(zq::Db &db, const QString &table, qint64 autId, const QString &assignments)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    QStringList sets;
+    QVariantList values;
+    for (const QString &part : assignments.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList kv = part.split(QLatin1Char('='));
+        if (kv.size() != 2 || !name.match(kv[0].trimmed()).hasMatch())
+            return false;
+        sets << kv[0].trimmed() + QStringLiteral(" = ?");
+        bool isNumber = false;
+        const qlonglong n = kv[1].trimmed().toLongLong(&isNumber);
+        values << (isNumber ? QVariant(n) : QVariant(kv[1].trimmed()));
+    }
+    if (sets.isEmpty() || !name.match(table).hasMatch())
+        return false;
+    values << autId;
+    return db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE Aut_ID = ?").arg(table, sets.join(QStringLiteral(", "))),
+                   values);
 }
 
 } // namespace zqtest

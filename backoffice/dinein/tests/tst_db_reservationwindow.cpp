@@ -165,17 +165,17 @@ private slots:
         QVERIFY2(rec.ids.contains(QStringLiteral("1029")), qPrintable(rec.ids.join(',') + rec.messages.join('|')));
         QVERIFY(!f.hasChanges());
 
-        const QString where = QStringLiteral(" WHERE C_OrderAut_ID = (SELECT Aut_ID FROM C_Order WHERE CNo = ?)");
+        const int id = intOf(db, "SELECT Aut_ID FROM C_Order WHERE CNo = ?", {cno});
         QCOMPARE(textOf(db, "SELECT CName FROM C_Order WHERE CNo = ?", {cno}), QStringLiteral("王先生"));
         QCOMPARE(moneyOf(db, "SELECT DPay FROM C_Order WHERE CNo = ?", {cno}), Money::fromInt(200));
         QCOMPARE(intOf(db, "SELECT MNum FROM C_Order WHERE CNo = ?", {cno}), 10);
         QCOMPARE(intOf(db, "SELECT B_EmployeeAut_ID FROM C_Order WHERE CNo = ?", {cno}), int(salesmanId));
         QCOMPARE(textOf(db, "SELECT E_Name FROM C_Order WHERE CNo = ?", {cno}), QStringLiteral("张丽"));
         QCOMPARE(intOf(db, "SELECT Status FROM C_Order WHERE CNo = ?", {cno}), 0);
-        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_OrderRoom" + where, {cno}), 2);
-        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_OrderMenu" + where, {cno}), 2);
-        QCOMPARE(moneyOf(db, "SELECT SUM(Amount) FROM C_OrderMenu" + where, {cno}), Money::fromInt(3));
-        QCOMPARE(textOf(db, "SELECT BName FROM C_OrderMan" + where, {cno}), QStringLiteral("李总"));
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_OrderRoom WHERE C_OrderAut_ID = ?", {id}), 2);
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_OrderMenu WHERE C_OrderAut_ID = ?", {id}), 2);
+        QCOMPARE(moneyOf(db, "SELECT SUM(Amount) FROM C_OrderMenu WHERE C_OrderAut_ID = ?", {id}), Money::fromInt(3));
+        QCOMPARE(textOf(db, "SELECT BName FROM C_OrderMan WHERE C_OrderAut_ID = ?", {id}), QStringLiteral("李总"));
         // The tables are held by the sweep later, not by the save.
         QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), 1);
 
@@ -277,7 +277,7 @@ private slots:
         r.DPay = Money::fromInt(300);
         r.rooms = {{QStringLiteral("V02"), QStringLiteral("芙蓉厅")}};
         QVERIFY(Reservations::save(db, golPub->clock(), *golPub, r).ok());
-        QVERIFY(db.exec("UPDATE C_Order SET " + stored + " WHERE Aut_ID = ?", {r.autId}));
+        QVERIFY(zqtest::setColumns(db, "C_Order", r.autId, stored));
 
         TFrmBaseCOrder f(db, golPub->clock(), *golPub, ReservationOperator{1, golPub->OperatorName});
         f.RightsMask = kAllRights;

@@ -291,7 +291,7 @@ private slots:
         if (stored == "delete")
             QVERIFY(db.exec("DELETE FROM C_Order WHERE Aut_ID = ?", {id}));
         else if (!stored.isEmpty())
-            QVERIFY(db.exec("UPDATE C_Order SET " + stored + " WHERE Aut_ID = ?", {id}));
+            QVERIFY(zqtest::setColumns(db, "C_Order", id, stored));
         if (change == "payGath")
             r.isPayGath = true;
         else if (change == "deposit")
@@ -408,7 +408,7 @@ private slots:
         Reservation other = sample({"B01"});
         other.CNo = "YD0002";
         QVERIFY(saved(db, clock, other) > 0);
-        QVERIFY(db.exec("UPDATE C_Order SET " + stored + " WHERE Aut_ID = ?", {id}));
+        QVERIFY(zqtest::setColumns(db, "C_Order", id, stored));
         const auto res = Reservations::remove(db, id);
         QCOMPARE(int(res.outcome), outcome);
         QCOMPARE(rowCounts(db), res.ok() ? (QList<int>{1, 1, 1, 1}) : (QList<int>{2, 3, 2, 2}));
@@ -437,7 +437,7 @@ private slots:
         Db &db = t.db();
         const qint64 id = saved(db, clock, sample());
         if (!stored.isEmpty())
-            QVERIFY(db.exec("UPDATE C_Order SET " + stored + " WHERE Aut_ID = ?", {id}));
+            QVERIFY(zqtest::setColumns(db, "C_Order", id, stored));
         const auto res = Reservations::cancel(db, id);
         QCOMPARE(int(res.outcome), outcome);
         QCOMPARE(intOf(db, "SELECT Status FROM C_Order WHERE Aut_ID = ?", {id}), statusAfter);
