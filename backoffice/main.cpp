@@ -1,3 +1,4 @@
+#include "AdminModules.h"
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmAdminGate.h"
@@ -5,6 +6,7 @@
 #include "FrmMain.h"
 #include "FrmQueryField.h"
 #include "DineIn.h"
+#include "MemberModules.h"
 #include "Modules.h"
 #include "SingleInstance.h"
 
@@ -30,6 +32,8 @@ static void wireHooks()
     TFrmBaseSysLog::printWithDefaultTemplate = [](QWidget *form, int tag) { golPub->PrintWithDefaultTemplate(tag, form); };
     registerSecurityModules();
     zq::dinein::registerDineInModules();
+    registerAdminModules();
+    zq::members::registerMemberModules();
 }
 
 int main(int argc, char *argv[])

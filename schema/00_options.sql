@@ -65,7 +65,18 @@ CREATE TABLE S_Option (
   buttonWidth INTEGER DEFAULT 70,
   buttonHeight INTEGER DEFAULT 60,
   TCMangerMIRemark SMALLINT DEFAULT 0,
-  imgFile VARCHAR(100) DEFAULT 'img'
+  imgFile VARCHAR(100) DEFAULT 'img',
+  L_ID VARCHAR(20) DEFAULT ''
 );
 
 INSERT INTO S_Option (CompanyName) VALUES ('');
+
+-- The branches of a chain: L_ID the branch code (S_Option.L_ID names this
+-- station's own), TType its kind ("直营分店" for a branch the chain runs itself).
+CREATE TABLE L_FD (
+  Aut_ID %IDENTITY%,
+  L_ID VARCHAR(20) NOT NULL DEFAULT '',
+  L_Name VARCHAR(100) DEFAULT '',
+  TType VARCHAR(20) DEFAULT ''
+);
+CREATE UNIQUE INDEX UX_L_FD_L_ID ON L_FD (L_ID);

@@ -50,6 +50,15 @@ CREATE TABLE B_Client (
 CREATE INDEX IX_B_Client_C_ID ON B_Client (C_ID);
 CREATE INDEX IX_B_Client_CCIP ON B_Client (CCIP);
 
+-- Member card kinds (B_Client.VAut_ID).
+CREATE TABLE B_VType (
+  Aut_ID %IDENTITY%,
+  VTName VARCHAR(50) NOT NULL DEFAULT ''
+);
+INSERT INTO B_VType (VTName) VALUES ('普通会员卡');
+INSERT INTO B_VType (VTName) VALUES ('金卡');
+INSERT INTO B_VType (VTName) VALUES ('贵宾卡');
+
 -- One row of stored-value settings. CardPWD is the key text of the member
 -- cards' sector; it has no built-in value.
 CREATE TABLE P_VIPSet (

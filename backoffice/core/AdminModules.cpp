@@ -1,0 +1,8 @@
+#include "AdminModules.h"
+
+void registerAdminModules()
+{
+    registerRightsModules();
+    registerOptionModules();
+    registerMaintenanceModules();
+}

@@ -1,0 +1,3 @@
+#include "AdminModules.h"
+
+void registerOptionModules() {}

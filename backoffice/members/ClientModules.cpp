@@ -1,0 +1,5 @@
+#include "MemberModules.h"
+
+namespace zq::members {
+void registerClientModules() {}
+} // namespace zq::members

@@ -1,0 +1,9 @@
+#include "MemberModules.h"
+
+namespace zq::members {
+void registerMemberModules()
+{
+    registerClientModules();
+    registerValueModules();
+}
+} // namespace zq::members

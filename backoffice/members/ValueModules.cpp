@@ -1,0 +1,5 @@
+#include "MemberModules.h"
+
+namespace zq::members {
+void registerValueModules() {}
+} // namespace zq::members

@@ -1,0 +1,1 @@
+// Anchor of the member services library; its services live beside this file.
