@@ -67,10 +67,12 @@ bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString
 }
 
 bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
-                                 const QString &databaseName, QString *error)
+                                 const QString &databaseName, QString *error, bool create)
 {
     // Unquoted names fold to lower case on the server; connect by that name.
     ConnectionParams p = ConnectionParams::postgres(server, user, password, databaseName.toLower());
+    if (!create)
+        return db.open(p) || fail(error, db.lastError());
     if (!db.open(p)) {
         const QString err = db.lastError();
         // Only a database that is not there yet is created; any other failure
@@ -106,20 +108,20 @@ QString DatabaseOpener::stationName()
     return zq::hasMarker(QStringLiteral("sample")) ? sampleName() : liveName();
 }
 
-bool DatabaseOpener::openStoredNetwork(Db &db, const QString &databaseName, QString *error)
+bool DatabaseOpener::openStoredNetwork(Db &db, const QString &databaseName, QString *error, bool create)
 {
     const QString server = Registry::read(QStringLiteral("DBServer"));
     if (server.isEmpty())
         return false;
     return openNetwork(db, server, Registry::read(QStringLiteral("DBUser")),
-                       Registry::readSecret(QStringLiteral("DBPWD")), databaseName, error);
+                       Registry::readSecret(QStringLiteral("DBPWD")), databaseName, error, create);
 }
 
 bool DatabaseOpener::linkNetwork(Db &db, const QString &server, const QString &user, const QString &password,
-                                 const QString &databaseName, QString *error)
+                                 const QString &databaseName, QString *error, bool create)
 {
     db.close();
-    if (!openNetwork(db, server, user, password, databaseName, error))
+    if (!openNetwork(db, server, user, password, databaseName, error, create))
         return false;
     Registry::write(QStringLiteral("DBServer"), server);
     Registry::write(QStringLiteral("DBUser"), user);

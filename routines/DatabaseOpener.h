@@ -22,19 +22,20 @@ public:
 
     // Network edition: connects to databaseName on the server. A database that
     // does not exist yet is created; an empty one receives the schema (the
-    // learning database with its learning set).
+    // learning database with its learning set). With create false (programs that
+    // only work on an installed database) it only connects.
     static bool openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
-                            const QString &databaseName, QString *error);
+                            const QString &databaseName, QString *error, bool create = true);
 
     // The database this station works on: the learning one with the marker "sample".
     static QString stationName();
     // Network edition with the machine settings DBServer, DBUser and DBPWD; false
     // (without an error) when no server is stored.
-    static bool openStoredNetwork(Db &db, const QString &databaseName, QString *error);
+    static bool openStoredNetwork(Db &db, const QString &databaseName, QString *error, bool create = true);
     // Closes db and connects with these settings; once connected they become the
     // machine settings (the password kept scrambled).
     static bool linkNetwork(Db &db, const QString &server, const QString &user, const QString &password,
-                            const QString &databaseName, QString *error);
+                            const QString &databaseName, QString *error, bool create = true);
 
     // A station file (tmp/Temp.db, Report/sysDit.db): opened, and created from the
     // compiled-in schema when missing or without its table.

@@ -7,7 +7,8 @@
 
 namespace zq::core {
 
-LimitedSaleResult LimitedSale::CheckLimitedSale(Db &db, const QString &dishCode, const Money &quantity)
+LimitedSaleResult LimitedSale::CheckLimitedSale(Db &db, const QString &dishCode, const Money &quantity,
+                                                bool testOnly)
 {
     LimitedSaleResult r;
     r.quantity = quantity;
@@ -43,6 +44,11 @@ LimitedSaleResult LimitedSale::CheckLimitedSale(Db &db, const QString &dishCode,
         tx.commit();
         r.outcome = LimitedSaleResult::Outcome::Refused;
         r.quantity = left;
+        return r;
+    }
+    if (testOnly) {
+        tx.commit();
+        r.outcome = LimitedSaleResult::Outcome::Accepted;
         return r;
     }
     const Money newSold = sold + quantity;

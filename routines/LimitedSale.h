@@ -24,7 +24,9 @@ public:
     // accepted untouched. Otherwise the quantity is refused when it exceeds
     // XlAmount - ysAmount, else added to ysAmount (isGQ set once the limit is
     // reached). Runs in a write transaction that joins the caller's.
-    static LimitedSaleResult CheckLimitedSale(Db &db, const QString &dishCode, const Money &quantity);
+    // testOnly: the same answer, nothing written.
+    static LimitedSaleResult CheckLimitedSale(Db &db, const QString &dishCode, const Money &quantity,
+                                              bool testOnly = false);
 };
 
 } // namespace zq::core

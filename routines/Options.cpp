@@ -72,7 +72,7 @@ bool ensureDefaultRow(Db &db, int optionsId, const QString &table, const QString
     if (!n)
         return fail(error, db.lastError());
     if (n->toInt() > 0)
-        return true;
+        return tx.commit() || fail(error, db.lastError());   // inside a caller's transaction a rollback would spoil it
     auto id = db.scalar(insertSql + QStringLiteral(" RETURNING Aut_ID"));
     if (!id)
         return fail(error, db.lastError());

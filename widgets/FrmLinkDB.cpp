@@ -81,7 +81,9 @@ void TFrmLinkDB::bsSkinSpeedButton1Click()
 {
     QString error;
     if (!DatabaseOpener::linkNetwork(m_db, bsSkinEdit1->text().trimmed(), bsSkinEdit2->text().trimmed(),
-                                     bsSkinPasswordEdit1->text(), stationDatabaseName(), &error)) {
+                                     bsSkinPasswordEdit1->text(),
+                                     DatabaseName.isEmpty() ? stationDatabaseName() : DatabaseName, &error,
+                                     CreateDatabase)) {
         Messenger::current().info(QStringLiteral("无法连接数据库服务器，请检查输入是否正确！"));
         return;
     }

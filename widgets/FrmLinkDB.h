@@ -18,6 +18,10 @@ public:
     explicit TFrmLinkDB(zq::Db &db, QWidget *parent = nullptr);
 
     bool Linked = false;
+    // Off for programs that never make a database: they only connect to one.
+    bool CreateDatabase = true;
+    // The database to connect to; empty: stationDatabaseName().
+    QString DatabaseName;
 
     QLineEdit *bsSkinEdit1;           // server
     QLineEdit *bsSkinEdit2;           // user

@@ -1,0 +1,5 @@
+#include "TillDM.h"
+
+namespace zq::pos {
+TDM *DM = nullptr;
+}

@@ -1,0 +1,17 @@
+#include "TillScreens.h"
+
+namespace zq::pos {
+
+TillScreens::Maker &TillScreens::billScreen()
+{
+    static Maker maker;
+    return maker;
+}
+
+TillScreens::Maker &TillScreens::shiftForm()
+{
+    static Maker maker;
+    return maker;
+}
+
+} // namespace zq::pos

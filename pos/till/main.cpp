@@ -1,0 +1,79 @@
+// Snaptill: the touch till of the fast-food counter and the takeaway desk.
+#include "BoxMessenger.h"
+#include "Clock.h"
+#include "FrmMainKC.h"
+#include "QtChinese.h"
+#include "SingleInstance.h"
+#include "TillDM.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+// Errors that escape an event handler reach the start screen's error routine
+// instead of ending the program.
+class TillApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    QPointer<zq::pos::TFrmMainKC> frame;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            report(QString::fromLocal8Bit(e.what()));
+        } catch (...) {
+            report(QStringLiteral("未知错误"));
+        }
+        return false;
+    }
+
+private:
+    void report(const QString &message)
+    {
+        if (frame)
+            frame->ApplicationEvents1Exception(message);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    TillApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Snaptill"));
+    QApplication::setApplicationDisplayName(QStringLiteral("快餐收银"));
+    zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installQtChinese(app);
+
+    zq::SingleInstance instance(QStringLiteral("Snaptill"));
+    if (!instance.tryAcquire()) {
+        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("程序已运行"));
+        return 0;
+    }
+
+    auto *dm = new zq::pos::TDM;
+    zq::pos::DM = dm;
+    zq::core::DM = dm;
+    int rc = 0;
+    {
+        zq::pos::TFrmMainKC frame(*dm, zq::Clock::system());
+        app.frame = &frame;
+        QObject::connect(&instance, &zq::SingleInstance::activationRequested, &frame, [&frame] {
+            frame.raise();
+            frame.activateWindow();
+        });
+        frame.showMaximized();
+        if (frame.FormShow())
+            rc = app.exec();
+    }
+    zq::core::DM = nullptr;
+    zq::pos::DM = nullptr;
+    delete dm;
+    return rc;
+}
