@@ -276,7 +276,7 @@ void TFrmBasePosSet::BitBtn1Click()
 
 void TFrmBasePosSet::ComboBox2Change()
 {
-    const bool external = ComboBox2->currentText() == QLatin1String("外部程序");
+    const bool external = ComboBox2->currentText() == QStringLiteral("外部程序");
     edtpath->setVisible(external);
     BitBtn1->setVisible(external);
 }

@@ -85,7 +85,7 @@ bool TillOptionsLoader::cardServerMode(bool isHeadOffice, bool hasSettings, bool
 {
     if (isHeadOffice || !hasSettings || isFDSelf)
         return false;
-    return !(useState == QLatin1String("自营店可用") && branchType != QLatin1String("直营分店"));
+    return !(useState == QStringLiteral("自营店可用") && branchType != QStringLiteral("直营分店"));
 }
 
 bool TillOptionsLoader::load(Db &db, const zq::Clock &clock, bool isHeadOffice, bool sampleMarker, TillOptions &out,
