@@ -94,6 +94,8 @@ private slots:
     {
         TestDb t;
         ZQ_REQUIRE_DB(t);
+        // A number held twice, as data from before numbers were kept unique may.
+        QVERIFY(t.db().execRaw("DROP INDEX UX_B_User_UserID"));
         QVERIFY(t.db().exec("INSERT INTO B_User (UserID, UName, P_WD) VALUES ('5', 'a', 'pw'), ('5', 'b', 'pw')"));
         QCOMPARE(LoginService::byPassword(t.db(), "5", "pw").outcome, LoginService::Outcome::NoMatch);
     }
