@@ -39,6 +39,15 @@ void addOperator(Db &db, const QString &number, const QString &name, int rtype, 
                      finger.isEmpty() ? QString() : SimulatedFingerprint::templateFor(finger)}));
 }
 
+// A number held twice, as data from before numbers were kept unique may: the
+// login refuses it.
+void addDuplicateNumber(Db &db, const QString &number)
+{
+    QVERIFY(db.execRaw("DROP INDEX UX_B_User_UserID"));
+    addOperator(db, number, "甲", 3, "pw");
+    addOperator(db, number, "乙", 3, "pw");
+}
+
 // Lays a Mifare card carrying text (written with CardKey) on an attached reader.
 void layCard(const Station &s, const QString &text)
 {
@@ -82,8 +91,7 @@ private slots:
         Station s;
         QVERIFY(s.ok);
         addOperator(s.db(), "9", "李四", 3, "pw");
-        addOperator(s.db(), "5", "甲", 3, "pw");
-        addOperator(s.db(), "5", "乙", 3, "pw");
+        addDuplicateNumber(s.db(), "5");
         TFrmLogin login;
         login.show();
         QVERIFY(QTest::qWaitForWindowExposed(&login));
@@ -170,8 +178,7 @@ private slots:
         Station s;
         QVERIFY(s.ok);
         addOperator(s.db(), "9", "李四", 1, "pw");
-        addOperator(s.db(), "5", "甲", 3, "pw");
-        addOperator(s.db(), "5", "乙", 3, "pw");
+        addDuplicateNumber(s.db(), "5");
         s.pub.empCardPWD = CardKey;
         layCard(s, cardText);
         if (noCardMarker)

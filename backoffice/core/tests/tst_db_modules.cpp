@@ -125,6 +125,8 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         QVERIFY(addClerk(t.db()));
+        if (rows.size() > 1)   // two rows of a module, as data from before they were kept unique may hold
+            QVERIFY(t.db().execRaw("DROP INDEX UX_B_UMRight"));
         for (const QStringList &flags : rows)
             QVERIFY2(addRight(t.db(), 2, tag, flags), qPrintable(t.db().lastError()));
         if (lookupFails)
