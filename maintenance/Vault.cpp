@@ -5,6 +5,7 @@
 #include "Db.h"
 #include "DbLock.h"
 #include "Procedures.h"
+#include "RightsAdmin.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -398,16 +399,11 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
 
 bool Vault::defaultCompleteRights(zq::Db &db, QString *error)
 {
-    // Rows only where missing: two stations filling at once never make a duplicate.
+    // The rights editor's fills: rows only where missing.
+    if (!zq::core::rightsadmin::fillGroupRights(db, error) || !zq::core::rightsadmin::fillUserRights(db, error))
+        return false;
+    // Administrators (RType 1) get every module right and browse on every report.
     static const char *const statements[] = {
-        "INSERT INTO B_GMRight (R_ID, BID) SELECT G.R_ID, M.BID FROM B_UGroup G CROSS JOIN B_Model M "
-        "WHERE NOT EXISTS (SELECT 1 FROM B_GMRight R WHERE R.R_ID = G.R_ID AND R.BID = M.BID)",
-        "INSERT INTO B_UGRRight (R_ID, BID) SELECT G.R_ID, M.Aut_ID FROM B_UGroup G CROSS JOIN S_Rep M "
-        "WHERE NOT EXISTS (SELECT 1 FROM B_UGRRight R WHERE R.R_ID = G.R_ID AND R.BID = M.Aut_ID)",
-        "INSERT INTO B_UMRight (U_ID, BID) SELECT G.U_ID, M.BID FROM B_User G CROSS JOIN B_Model M "
-        "WHERE NOT EXISTS (SELECT 1 FROM B_UMRight R WHERE R.U_ID = G.U_ID AND R.BID = M.BID)",
-        "INSERT INTO B_UMRRight (U_ID, BID) SELECT G.U_ID, M.Aut_ID FROM B_User G CROSS JOIN S_Rep M "
-        "WHERE NOT EXISTS (SELECT 1 FROM B_UMRRight R WHERE R.U_ID = G.U_ID AND R.BID = M.Aut_ID)",
         "UPDATE B_UMRight SET bBrower = 1, bAdd = 1, bSave = 1, bDelete = 1, bPrint = 1, bEditPrint = 1, bExcel = 1, "
         "bShenHe = 1, bRed = 1, bStop = 1, bExec = 1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)",
         "UPDATE B_UMRRight SET bBrower = 1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)"};

@@ -97,9 +97,8 @@ public:
     // Copies the live database into the learning database (through BackUp/LearnDB).
     Result createLearningSet(const Progress &progress = {});
 
-    // Fills the rights rows that are missing after a repair. Replaceable by the
-    // rights service; the default adds only missing rows and then gives the
-    // administrators (RType 1) every right.
+    // Completes the rights after a repair: the rights service's fills (only
+    // missing rows), then every right for the administrators (RType 1).
     static std::function<bool(zq::Db &db, QString *error)> completeRights;
     static bool defaultCompleteRights(zq::Db &db, QString *error);
 
