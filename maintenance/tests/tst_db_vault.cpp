@@ -176,14 +176,25 @@ private slots:
             s.dir.writeFile(QStringLiteral("BackUp/bad.cbt"), QByteArray("not a database at all\n").repeated(500));
         } else if (kind == QLatin1String("damaged") || kind == QLatin1String("truncated")) {
             QVERIFY(v.backup(file, false).ok());
+            qint64 pageSize = 0, billsPage = 0;
+            {
+                zq::Db b;
+                zq::ConnectionParams p;
+                p.file = file;
+                QVERIFY(b.open(p));
+                pageSize = b.scalar(QStringLiteral("PRAGMA page_size"))->toLongLong();
+                billsPage = b.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'XFMaster'"))->toLongLong();
+                b.execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            }
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadWrite));
             const qint64 size = f.size();
             QVERIFY(size > 16 * 4096);
             if (kind == QLatin1String("damaged")) {
-                // Pages in the middle overwritten: the header is fine, the tables are not.
-                f.seek(size / 2);
-                f.write(QByteArray(8 * 4096, '\xA5'));
+                // The bills' page overwritten: the catalogue is fine, the table is not.
+                QVERIFY(billsPage > 1);
+                f.seek((billsPage - 1) * pageSize + 8);
+                f.write(QByteArray(int(pageSize) - 8, '\xA5'));
             } else {
                 f.resize(size / 2);
             }
