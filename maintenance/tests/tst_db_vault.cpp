@@ -193,8 +193,8 @@ private slots:
             if (kind == QLatin1String("damaged")) {
                 // The bills' page overwritten: the catalogue is fine, the table is not.
                 QVERIFY(billsPage > 1);
-                f.seek((billsPage - 1) * pageSize + 8);
-                f.write(QByteArray(int(pageSize) - 8, '\xA5'));
+                f.seek((billsPage - 1) * pageSize);
+                f.write(QByteArray(int(pageSize), '\xA5'));
             } else {
                 f.resize(size / 2);
             }
