@@ -333,6 +333,52 @@ private slots:
         QCOMPARE(valueIn(sample, QStringLiteral("SELECT imgFile FROM S_Option")).toString(), QStringLiteral("img2"));
     }
 
+    void theChooserComesAtStartOnTheLearningDatabaseUnlessSwitchedOff_data()
+    {
+        QTest::addColumn<QString>("notRun");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("never set") << QString() << true;
+        QTest::newRow("false") << "false" << true;
+        QTest::newRow("true") << "true" << false;
+    }
+    void theChooserComesAtStartOnTheLearningDatabaseUnlessSwitchedOff()
+    {
+        if (!sqlite())
+            QSKIP("stand-alone edition: SQLite");
+        QFETCH(QString, notRun);
+        QFETCH(bool, shown);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild(QStringLiteral("Template")));
+        QVERIFY(dir.copyFromBuild(QStringLiteral("language.ini")));
+        dir.touch(QStringLiteral("sample"));
+        if (!notRun.isNull())
+            QVERIFY(Registry::write(QStringLiteral("LearnAccountNotRun"), notRun));
+        bool seen = false;
+        if (shown)
+            zqtest::whenModal<TFrmBaseLearnAccount>([&](TFrmBaseLearnAccount *w) {
+                seen = true;
+                QCOMPARE(w->Site.databaseName, DatabaseOpener::sampleName());
+                w->close();
+            });
+        TFrmMain::loginOverride = [](QWidget *) {
+            golPub->OperatorId = QStringLiteral("1");
+            golPub->IsAdmin = true;
+            return true;
+        };
+        {
+            TFrmMain main;
+            QVERIFY(main.FormCreate());
+            QCOMPARE(seen, shown);
+            QCOMPARE(DM->DBCon.params().file, dir.file(QStringLiteral("Data/VaskDBSample")));
+        }
+        TFrmMain::loginOverride = nullptr;
+        delete golPub;
+        golPub = nullptr;
+        delete DM;
+        DM = nullptr;
+        DbLock::releaseShared(dir.file(QStringLiteral("Data/VaskDBSample")));
+    }
+
     void theChooserWithoutAListShowsWhyAndRefusesOk()
     {
         zqtest::TestAppDir dir;
