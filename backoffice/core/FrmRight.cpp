@@ -921,11 +921,8 @@ void TFrmRight::btnInitClick()
         Messenger::current().error(error, QStringLiteral("错误"));
         return;
     }
-    if (m_ownerId > 0) {
-        const bool system = m_system;
+    if (m_ownerId > 0)
         showRights(m_owner, m_ownerId);
-        m_system = system;
-    }
 }
 
 void TFrmRight::personDialog(int kind)

@@ -67,6 +67,9 @@ struct Road {
     }
 };
 
+enum class Act { AddOperator, EditOperator, Move, Drag, DeleteOperator, DeleteGroup, RenameGroup, SaveRights,
+                 SavePos };
+
 } // namespace
 
 class TestRightsAdmin : public QObject {
@@ -184,8 +187,6 @@ private slots:
     }
 
     // The rules of the editor, each as the acting operator meets it.
-    enum class Act { AddOperator, EditOperator, Move, Drag, DeleteOperator, DeleteGroup, RenameGroup, SaveRights,
-                     SavePos };
     void rules_data()
     {
         QTest::addColumn<int>("act");
@@ -290,12 +291,10 @@ private slots:
                 std::fill(std::begin(row.flags), std::end(row.flags), false);
             QCOMPARE(ra::mayEditRightsOf(db, by, owner, id), outcome == Outcome::Ok);
             res = ra::saveModuleRights(db, by, owner, id, rows);
-            const QString table = owner == Owner::Group ? "B_GMRight" : "B_UMRight";
-            const QString col = owner == Owner::Group ? "R_ID" : "U_ID";
-            const int granted = intOf(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND bBrower = 1")
-                                              .arg(table, col),
-                                      {id});
-            QCOMPARE(granted == 0, outcome == Outcome::Ok);
+            bool granted = false;
+            for (const ra::ModuleRight &row : ra::moduleRights(db, owner, id))
+                granted = granted || row.flags[0];
+            QCOMPARE(!granted, outcome == Outcome::Ok);
             break;
         }
         case Act::SavePos: res = ra::savePosRight(db, by, uId, 0); break;

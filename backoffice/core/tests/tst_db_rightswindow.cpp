@@ -60,7 +60,7 @@ void tick(TFrmRight *w, const QString &module, int k)
 void fillUser(TFrmUser *d, const QString &number, const QString &name, const QString &group)
 {
     QTest::keyClicks(d->edtNumber, number);
-    QTest::keyClicks(d->edtName, name);
+    d->edtName->insert(name);
     d->cbGroup->setCurrentIndex(d->cbGroup->findText(group));
     QTest::keyClicks(d->edtPwd, "pw");
     QTest::keyClicks(d->edtPwd2, "pw");
@@ -77,6 +77,7 @@ class TestRightsWindow : public zqtest::MessengerTest {
 private slots:
     void init()
     {
+        rec.reset();
         rightMessages.clear();
         ModuleDispatcher::showMessage = [this](const QString &id, bool) {
             rightMessages << id;
@@ -110,7 +111,7 @@ private slots:
         QCOMPARE(w->lstGroup->item(0)->text(), QStringLiteral("全部"));
 
         whenModal<TFrmUGroup>([](TFrmUGroup *d) {
-            QTest::keyClicks(d->edtName, "收银组");
+            d->edtName->insert("收银组");   // typed through the input method
             QTest::mouseClick(d->btnSave, Qt::LeftButton);
         });
         QTest::mouseClick(w->btnAddGroup, Qt::LeftButton);
@@ -201,7 +202,7 @@ private slots:
         w.lstGroup->setCurrentRow(rowOf(w.lstGroup, "系统管理员"));
         QTest::mouseClick(w.btnDelGroup, Qt::LeftButton);
         QTest::mouseClick(w.btnUnlock, Qt::LeftButton);
-        QCOMPARE(rec.messages, (QStringList{"系统保留不可以删除！", "系统保留不可以修改！"}));
+                QCOMPARE(rec.messages, (QStringList{"系统保留不可以删除！", "系统保留不可以修改！"}));
         QVERIFY(!w.editable());
         s.pub.CaptionCapture = true;   // the administrator's caption mode unlocks it
         QTest::mouseClick(w.btnUnlock, Qt::LeftButton);
@@ -244,7 +245,7 @@ private slots:
         QVERIFY(w.chkPosUse->isChecked() && w.chkPosPay->isChecked());   // the column's default 3
         QTest::mouseClick(w.chkPosPay, Qt::LeftButton);
         QTest::mouseClick(w.btnSavePos, Qt::LeftButton);
-        QCOMPARE(rec.messages, QStringList{"保存成功！"});
+                QCOMPARE(rec.messages, QStringList{"保存成功！"});
         QCOMPARE(ra::findOperator(s.db(), uId).posRight, 1);
     }
 };
