@@ -97,6 +97,8 @@ bool backup(const QString &from, const QString &to, const Progress &progress, QS
                 progress(total - sqlite3_backup_remaining(b), total);
             }
         }
+        if (rc == SQLITE_DONE && progress)
+            progress(sqlite3_backup_pagecount(b), sqlite3_backup_pagecount(b));
         sqlite3_backup_finish(b);
         if (rc != SQLITE_DONE)
             return fail(error, QStringLiteral("%1: %2").arg(to, QString::fromUtf8(sqlite3_errstr(rc))));
