@@ -1,5 +1,6 @@
 #include "DatabaseOpener.h"
 #include "AppPaths.h"
+#include "DbLock.h"
 #include "Registry.h"
 #include "SchemaFiles.h"
 #include "SchemaInstaller.h"
@@ -58,6 +59,11 @@ bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString
     const QString file = standaloneFile(appDir, databaseName);
     if (!QFileInfo::exists(file)) {
         db.setError(QStringLiteral("%1: not found").arg(file), true);
+        return false;
+    }
+    // Held while the program runs: maintenance sees that the file is in use.
+    if (!DbLock::holdShared(file)) {
+        db.setError(QStringLiteral("%1: 数据库正在维护，请稍后再试").arg(file), true);
         return false;
     }
     ConnectionParams p;

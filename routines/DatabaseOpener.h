@@ -17,7 +17,7 @@ public:
     // overwritten. False with *error when a template is missing or a copy fails.
     static bool attachStandalone(const QString &appDir, QString *error);
     static QString standaloneFile(const QString &appDir, const QString &databaseName);
-    // Opens the stand-alone file of databaseName.
+    // Opens the stand-alone file of databaseName, holding its lock file shared.
     static bool openStandalone(Db &db, const QString &appDir, const QString &databaseName);
 
     // Network edition: connects to databaseName on the server. A database that

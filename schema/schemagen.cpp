@@ -2,7 +2,9 @@
 //   zq_schemagen <AppPath>
 // Template/Template (live) and Template/Sample (learning set) are always rebuilt;
 // the station files tmp/Temp.db and Report/sysDit.db are created only when missing,
-// since they hold the station's own branding and grid layouts.
+// since they hold the station's own branding and grid layouts. Learn/Sample.cbt
+// (the learning set offered at start) is rebuilt; Account.ini, which lists the
+// sets, only when missing.
 #include "Db.h"
 #include "SchemaFiles.h"
 #include "SchemaInstaller.h"
@@ -73,5 +75,21 @@ int main(int argc, char *argv[])
               && build(dir + QStringLiteral("/Template/Sample"), {}, true, false)
               && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
               && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true);
+    // The learning sets offered by the chooser: the learning database as a backup
+    // file in Learn/, listed in Account.ini (kept when the installation has its own).
+    if (ok) {
+        QDir().mkpath(dir + QStringLiteral("/Learn"));
+        const QString learn = dir + QStringLiteral("/Learn/Sample.cbt");
+        QFile::remove(learn);
+        ok = QFile::copy(dir + QStringLiteral("/Template/Sample"), learn);
+        const QString ini = dir + QStringLiteral("/Account.ini");
+        if (ok && !QFileInfo::exists(ini)) {
+            QFile f(ini);
+            ok = f.open(QIODevice::WriteOnly)
+                 && f.write(QStringLiteral("[Account]\nCount=1\n\n[0]\nName=餐饮学习帐套\nfile=Sample.cbt\nimage=img\n").toUtf8()) > 0;
+        }
+        if (!ok)
+            std::fprintf(stderr, "schemagen: %s: cannot write the learning set\n", qPrintable(learn));
+    }
     return ok ? 0 : 1;
 }

@@ -58,6 +58,7 @@ using namespace zq::core;
 std::function<bool(QWidget *)> TFrmMain::loginOverride;
 std::function<void()> TFrmMain::sweepReservations = [] {};
 std::function<void()> TFrmMain::clearAccount;
+std::function<void(QWidget *)> TFrmMain::learnAccountChooser;
 std::function<void(int)> TFrmMain::showAnomalyWindow = [](int) {};
 std::function<void(const ReportDef &, QWidget *)> TFrmMain::openReport;
 std::function<void(QWidget *)> TFrmMain::openReportDesigner;
@@ -419,6 +420,8 @@ bool TFrmMain::OpenDatabases()
             return false;
         }
         golPub->DatabaseName = sample ? DatabaseOpener::sampleName() : DatabaseOpener::liveName();
+        if (sample && learnAccountChooser && zq::Registry::read(QStringLiteral("LearnAccountNotRun")) != QLatin1String("true"))
+            learnAccountChooser(this);
         if (!DatabaseOpener::openStandalone(DM->DBCon, golPub->AppPath, golPub->DatabaseName)) {
             Messenger::current().error(QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！"));
             return false;

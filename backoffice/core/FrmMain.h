@@ -94,6 +94,8 @@ public:
     // Work of other parts of the program, wired in when they are there.
     static std::function<void()> sweepReservations;          // reservation sweep
     static std::function<void()> clearAccount;               // clears the business data
+    // The learning-set chooser, shown at start on the learning database before it is opened.
+    static std::function<void(QWidget *owner)> learnAccountChooser;
     static std::function<void(int page)> showAnomalyWindow;  // anomaly warnings
     static std::function<void(const zq::core::ReportDef &, QWidget *owner)> openReport;
     static std::function<void(QWidget *owner)> openReportDesigner;

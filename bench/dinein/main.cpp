@@ -1,4 +1,5 @@
-// Times the dine-in routines on a restaurant's year of data:
+// Times the dine-in routines on a restaurant's year of data, and (SQLite) the
+// backup, checked restore and repair of the whole file:
 //   bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--scale F] [--runs N]
 //                [--latency MS] [--stats-wait SECONDS] [--reuse]
 // SQLite: PATH is the database file (default /tmp/bench_dinein.db). PostgreSQL:
@@ -24,6 +25,7 @@
 #include "Generator.h"
 #include "KitchenQueue.h"
 #include "LineTakeOff.h"
+#include "MaintenanceBench.h"
 #include "Meter.h"
 #include "MonitorBench.h"
 #include "OrderSaveBench.h"
@@ -713,6 +715,9 @@ int main(int argc, char *argv[])
         report(t, relay != nullptr, setting.label);
     if (QString takingsError; !bench::TakingsBench(db, meter).run(setting.label, &takingsError))
         std::printf("cash office: failed: %s\n", qPrintable(takingsError));
+    // Backup, restore and repair of the whole file: the stand-alone edition only.
+    if (QString maintenanceError; db.engine() == Engine::SQLite && !bench::MaintenanceBench::run(a.target, &maintenanceError))
+        std::printf("maintenance: failed: %s\n", qPrintable(maintenanceError));
     if (relay) {
         const qint64 chunks = relay->clientChunks() + relay->serverChunks();
         std::printf("relay: %lld connection(s); %lld round trips, %lld chunks to the server, %lld back; each chunk"

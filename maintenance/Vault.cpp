@@ -1,0 +1,455 @@
+#include "Vault.h"
+#include "AppPaths.h"
+#include "ClearAccount.h"
+#include "Clock.h"
+#include "Db.h"
+#include "DbLock.h"
+#include "Procedures.h"
+#include "RightsAdmin.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <stdio.h>
+#include <unistd.h>
+
+namespace zq::vault {
+
+using zq::core::DbLock;
+
+namespace {
+
+Result done(Outcome o, const QString &error = QString())
+{
+    Result r;
+    r.outcome = o;
+    r.error = error;
+    return r;
+}
+
+QString quoted(const QString &identifier)
+{
+    QString s = identifier;
+    s.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// A name of the list as the catalogue of schema spells it; empty when missing.
+QString catalogName(Db &db, const char *schema, const QString &name)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND lower(name) = lower(?)")
+                                 .arg(QLatin1String(schema)),
+                             {name});
+    return v ? v->toString() : QString();
+}
+
+QStringList catalogColumns(Db &db, const char *schema, const QString &table)
+{
+    return db.rows(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, QLatin1String(schema)},
+                   [](const QSqlQuery &q) { return q.value(0).toString(); });
+}
+
+qint64 count(Db &db, const char *schema, const QString &table)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT count(*) FROM %1.%2").arg(QLatin1String(schema), quoted(table)));
+    return v ? v->toLongLong() : -1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- texts
+
+namespace texts {
+QString networkBackup()
+{
+    return QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行数据备份，恢复操作！");
+}
+QString networkOther()
+{
+    return QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！");
+}
+QString inUse()
+{
+    return QStringLiteral("数据库帐套正在被其它的程序使用，请关闭其它程序！");
+}
+QString describe(const Result &r)
+{
+    switch (r.outcome) {
+    case Outcome::Ok:
+        return QString();
+    case Outcome::Network:
+    case Outcome::InUse:
+        return r.error;
+    case Outcome::NoFile:
+        return QStringLiteral("文件不存在：%1").arg(r.error);
+    case Outcome::Exists:
+        return QStringLiteral("文件已存在：%1").arg(r.error);
+    case Outcome::BadFile:
+        return QStringLiteral("文件不是本系统完好的数据库，数据没有改变：%1").arg(r.error);
+    case Outcome::Failed:
+        break;
+    }
+    return r.error;
+}
+} // namespace texts
+
+// ---------------------------------------------------------------- Site
+
+QString Site::databaseFile() const
+{
+    return appDir + QStringLiteral("/Data/") + databaseName;
+}
+
+Site Site::current()
+{
+    Site s;
+    s.appDir = zq::appDir();
+    s.network = zq::hasMarker(QStringLiteral("net"));
+    s.databaseName = zq::hasMarker(QStringLiteral("sample")) ? QStringLiteral("VaskDBSample") : QStringLiteral("VaskDB101");
+    return s;
+}
+
+Site Site::withDatabase(const QString &name) const
+{
+    Site s = *this;
+    s.databaseName = name;
+    return s;
+}
+
+// ---------------------------------------------------------------- Vault
+
+std::function<bool(zq::Db &, QString *)> Vault::completeRights = &Vault::defaultCompleteRights;
+
+Vault::Vault(Site site) : m_site(std::move(site)) {}
+
+QString Vault::withExtension(const QString &file)
+{
+    return file.contains(QLatin1Char('.')) ? file : file + QStringLiteral(".cbt");
+}
+
+QString Vault::backupFolder() const
+{
+    return m_site.appDir + QStringLiteral("/BackUp");
+}
+
+QStringList Vault::requiredTables()
+{
+    return {QStringLiteral("S_Option"), QStringLiteral("B_User"), QStringLiteral("B_UGroup"), QStringLiteral("B_Model"),
+            QStringLiteral("D_BID"), QStringLiteral("XFMaster"), QStringLiteral("XFDetail")};
+}
+
+Result Vault::backup(const QString &file, bool replace, const Progress &progress)
+{
+    if (m_site.network)
+        return done(Outcome::Network, texts::networkBackup());
+    if (file.isEmpty())
+        return done(Outcome::NoFile, file);
+    if (QFileInfo::exists(file) && !replace)
+        return done(Outcome::Exists, file);
+    const QString live = m_site.databaseFile();
+    if (!QFileInfo::exists(live))
+        return done(Outcome::Failed, QStringLiteral("%1: not found").arg(live));
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return done(Outcome::Failed, QStringLiteral("%1: cannot create the folder").arg(file));
+
+    const QString part = file + QStringLiteral(".part%1").arg(::getpid());
+    sqlitefile::removeWithCompanions(part);
+    QString err;
+    if (!sqlitefile::backup(live, part, progress, &err) || !sqlitefile::check(part, requiredTables(), &err)) {
+        sqlitefile::removeWithCompanions(part);
+        return done(Outcome::Failed, err);
+    }
+    // rename() replaces an existing file in one step: the old backup stays whole
+    // until the new one is complete.
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        sqlitefile::removeWithCompanions(part);
+        return done(Outcome::Failed, QStringLiteral("%1: cannot rename").arg(file));
+    }
+    return done(Outcome::Ok);
+}
+
+Result Vault::restore(const QString &file, zq::Db *live, const Progress &progress)
+{
+    if (m_site.network)
+        return done(Outcome::Network, texts::networkBackup());
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return done(Outcome::NoFile, file);
+    const QString liveFile = m_site.databaseFile();
+    if (!QDir().mkpath(QFileInfo(liveFile).absolutePath()))
+        return done(Outcome::Failed, liveFile);
+    DbLock::Exclusive lock(liveFile);
+    if (!lock.ok())
+        return done(Outcome::InUse, texts::inUse());
+
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString checked = liveFile + QStringLiteral(".restore%1").arg(::getpid());
+    sqlitefile::removeWithCompanions(checked);
+    if (progress)
+        progress(0, 3);
+    if (!QFile::copy(file, checked)) {
+        sqlitefile::removeWithCompanions(checked);
+        return done(Outcome::Failed, QStringLiteral("%1: cannot copy").arg(file));
+    }
+    QFile(checked).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    if (progress)
+        progress(1, 3);
+    QString err;
+    if (!sqlitefile::check(checked, requiredTables(), &err)) {
+        sqlitefile::removeWithCompanions(checked);
+        return done(Outcome::BadFile, err);
+    }
+    if (progress)
+        progress(2, 3);
+    Result r = swapIn(checked, live, stamp);
+    if (progress)
+        progress(3, 3);
+    return r;
+}
+
+Result Vault::swapIn(const QString &checkedFile, zq::Db *live, const QString &stamp)
+{
+    const QString liveFile = m_site.databaseFile();
+    std::optional<ConnectionParams> reopen;
+    if (live && live->isOpen() && live->engine() == Engine::SQLite && sameFile(live->params().file, liveFile)) {
+        reopen = live->params();
+        live->close();
+    }
+    auto fail = [&](const QString &err) {
+        sqlitefile::removeWithCompanions(checkedFile);
+        if (reopen)
+            live->open(*reopen);
+        return done(Outcome::Failed, err);
+    };
+    // Both files must stand alone: no write-ahead log of the old one may meet the new.
+    QString err;
+    if (!sqlitefile::settle(checkedFile, &err))
+        return fail(err);
+    QString kept;
+    if (QFileInfo::exists(liveFile)) {
+        if (!sqlitefile::settle(liveFile, &err))
+            return fail(err);
+        if (!QDir().mkpath(backupFolder()))
+            return fail(QStringLiteral("%1: cannot create").arg(backupFolder()));
+        kept = backupFolder() + QLatin1Char('/') + m_site.databaseName + QLatin1Char('-') + stamp;
+        for (int n = 2; QFileInfo::exists(kept); ++n)
+            kept = backupFolder() + QLatin1Char('/') + m_site.databaseName + QLatin1Char('-') + stamp + QLatin1Char('-') + QString::number(n);
+        // A second name for the old file (a copy on another file system): the
+        // rename below then replaces the live name in one step.
+        if (::link(QFile::encodeName(liveFile).constData(), QFile::encodeName(kept).constData()) != 0
+            && !QFile::copy(liveFile, kept))
+            return fail(QStringLiteral("%1: cannot keep in %2").arg(liveFile, backupFolder()));
+    }
+    if (::rename(QFile::encodeName(checkedFile).constData(), QFile::encodeName(liveFile).constData()) != 0) {
+        if (!kept.isEmpty())
+            QFile::remove(kept);
+        return fail(QStringLiteral("%1: cannot rename").arg(liveFile));
+    }
+    if (reopen)
+        live->open(*reopen);
+    Result r = done(Outcome::Ok);
+    r.keptFile = kept;
+    return r;
+}
+
+Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
+                     const Progress &columns)
+{
+    if (m_site.network)
+        return done(Outcome::Network, texts::networkOther());
+    const QString liveFile = m_site.databaseFile();
+    if (!QFileInfo::exists(liveFile))
+        return done(Outcome::Failed, QStringLiteral("%1: not found").arg(liveFile));
+    const QString templ = m_site.appDir + QStringLiteral("/Template/Template");
+    if (!QFileInfo::exists(templ))
+        return done(Outcome::Failed, QStringLiteral("%1: not found").arg(templ));
+    DbLock::Exclusive lock(liveFile);
+    if (!lock.ok())
+        return done(Outcome::InUse, texts::inUse());
+
+    const QString stamp = clock.now().toString(QStringLiteral("yyMMddHHmmss"));
+    const QString target = m_site.appDir + QStringLiteral("/Data/Tmp") + stamp;
+    if (QFileInfo::exists(target))
+        return done(Outcome::Failed, QStringLiteral("%1: exists").arg(target));
+    const int total = int(list.size()) + 2;
+    int step = 0;
+    auto advance = [&] {
+        if (tables)
+            tables(++step, total);
+    };
+    // The new file goes unless it takes the live one's place; removed after
+    // every connection to it is closed.
+    struct Discard {
+        QString file;
+        bool keep = false;
+        ~Discard()
+        {
+            if (!keep)
+                sqlitefile::removeWithCompanions(file);
+        }
+    } discard{target};
+    auto fail = [&](const QString &err) { return done(Outcome::Failed, err); };
+    if (!QFile::copy(templ, target))
+        return fail(QStringLiteral("%1: cannot copy to %2").arg(templ, target));
+    QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup);
+    advance();
+
+    {
+        Db nd;
+        ConnectionParams p;
+        p.file = target;
+        if (!nd.open(p))
+            return fail(nd.lastError());
+        zq::clearing::registerClearAccountProcedures();
+        QString err;
+        if (!Procedures::call(nd, QStringLiteral("MP_ClearAccount2"), {0}, &err))
+            return fail(err);
+        if (!nd.exec(QStringLiteral("ATTACH DATABASE ? AS old"), {liveFile}))
+            return fail(nd.lastError());
+        {
+            Transaction tx(nd);
+            if (!tx.isActive())
+                return fail(nd.lastError());
+            QStringList carried;
+            for (const UpgradeRow &row : list) {
+                // Names come from a file of the station: each must be a table of both databases.
+                const QString oldName = catalogName(nd, "old", row.name);
+                if (oldName.isEmpty()) {
+                    advance();
+                    continue;
+                }
+                const QString newName = catalogName(nd, "main", row.name);
+                if (newName.isEmpty())
+                    return fail(QStringLiteral("[%1] 模板数据库中没有此表").arg(row.name));
+                const QStringList cols = catalogColumns(nd, "old", oldName);
+                QStringList quotedCols;
+                for (int i = 0; i < cols.size(); ++i) {
+                    quotedCols << quoted(cols.at(i));
+                    if (columns)
+                        columns(i + 1, int(cols.size()));
+                }
+                const QString colList = quotedCols.join(QLatin1Char(','));
+                if (row.isDelete && !nd.exec(QStringLiteral("DELETE FROM main.%1").arg(quoted(newName))))
+                    return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+                const qint64 before = count(nd, "main", newName);
+                if (!nd.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM old.%3")
+                                 .arg(quoted(newName), colList, quoted(oldName))))
+                    return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+                const qint64 after = count(nd, "main", newName);
+                const qint64 source = count(nd, "old", oldName);
+                if (before < 0 || after < 0 || source < 0 || after != before + source)
+                    return fail(QStringLiteral("[%1] 行数不符：原有 %2 行，复制后 %3 行").arg(row.name).arg(source).arg(after - before));
+                carried << newName.toLower();
+                advance();
+            }
+            // Counters and options of a table the list does not carry whole.
+            if (!carried.contains(QStringLiteral("d_bid"))
+                && !nd.exec(QStringLiteral(
+                       "UPDATE main.D_BID SET "
+                       "LastID = (SELECT o.LastID FROM old.D_BID o WHERE lower(o.BillType) = lower(main.D_BID.BillType)), "
+                       "uDate = (SELECT o.uDate FROM old.D_BID o WHERE lower(o.BillType) = lower(main.D_BID.BillType)) "
+                       "WHERE EXISTS (SELECT 1 FROM old.D_BID o WHERE lower(o.BillType) = lower(main.D_BID.BillType))")))
+                return fail(QStringLiteral("[D_BID]%1").arg(nd.lastError()));
+            if (!carried.contains(QStringLiteral("s_option"))) {
+                const QStringList oldCols = catalogColumns(nd, "old", QStringLiteral("S_Option"));
+                const QStringList newCols = catalogColumns(nd, "main", QStringLiteral("S_Option"));
+                static const char *const keep[] = {
+                    "CompanyName", "CompanyAddr", "CompanyTel", "CompanyFax", "CompanyPostCode", "CompanyFMan",
+                    "CompanyCardNo", "CompanyBank", "CompanyBankNo", "CompanyBankAddr", "CompanyRemark", "DotNum",
+                    "moLin", "FixColor", "DoubleColor", "FooterColor", "RowHeight", "isMulitGoods", "isShenHePrint",
+                    "OrderHour", "orderOverMinuter", "disFAAut_ID", "XFAut_ID", "TcWay", "isClearRoom", "isBillMan",
+                    "isCFPrint", "BeginDate", "EndDate", "refreshTime", "DLRefreshTime", "CBRefreshTime",
+                    "empCardPWD", "OpenBox", "vipCardPwd", "loginmode", "PLoginmode"};
+                for (const char *c : keep) {
+                    const QString col = QLatin1String(c);
+                    if (!oldCols.contains(col, Qt::CaseInsensitive) || !newCols.contains(col, Qt::CaseInsensitive))
+                        continue;
+                    if (!nd.exec(QStringLiteral("UPDATE main.S_Option SET %1 = (SELECT %1 FROM old.S_Option ORDER BY Aut_ID LIMIT 1) "
+                                                "WHERE EXISTS (SELECT 1 FROM old.S_Option)")
+                                     .arg(col)))
+                        return fail(QStringLiteral("[S_Option]%1").arg(nd.lastError()));
+                }
+            }
+            if (completeRights && !completeRights(nd, &err))
+                return fail(err);
+            // Stored value: each member's balance is the sum of the card ledger.
+            if (!nd.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = B_Client.C_ID) "
+                                        "WHERE C_ID IN (SELECT VIP FROM P_VIPMoney)")))
+                return fail(QStringLiteral("[B_Client]%1").arg(nd.lastError()));
+            if (!tx.commit())
+                return fail(nd.lastError());
+        }
+        nd.exec(QStringLiteral("DETACH DATABASE old"));
+        nd.close();
+    }
+    QString err;
+    if (!sqlitefile::check(target, requiredTables(), &err))
+        return fail(err);
+    advance();
+    discard.keep = true;   // swapIn removes it when the swap fails
+    return swapIn(target, live, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+}
+
+bool Vault::defaultCompleteRights(zq::Db &db, QString *error)
+{
+    // The rights editor's fills: rows only where missing.
+    if (!zq::core::rightsadmin::fillGroupRights(db, error) || !zq::core::rightsadmin::fillUserRights(db, error))
+        return false;
+    // Administrators (RType 1) get every module right and browse on every report.
+    static const char *const statements[] = {
+        "UPDATE B_UMRight SET bBrower = 1, bAdd = 1, bSave = 1, bDelete = 1, bPrint = 1, bEditPrint = 1, bExcel = 1, "
+        "bShenHe = 1, bRed = 1, bStop = 1, bExec = 1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)",
+        "UPDATE B_UMRRight SET bBrower = 1 WHERE U_ID IN (SELECT U_ID FROM B_User WHERE RType = 1)"};
+    for (const char *s : statements) {
+        if (!db.exec(QString::fromLatin1(s))) {
+            if (error)
+                *error = db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+Result Vault::clear(zq::Db &db, bool withBaseData)
+{
+    std::optional<DbLock::Exclusive> lock;
+    if (db.engine() == Engine::SQLite) {
+        lock.emplace(db.params().file);
+        if (!lock->ok())
+            return done(Outcome::InUse, texts::inUse());
+    }
+    zq::clearing::registerClearAccountProcedures();
+    Transaction tx(db);
+    if (!tx.isActive())
+        return done(Outcome::Failed, db.lastError());
+    QString err;
+    if (!Procedures::call(db, withBaseData ? QStringLiteral("MP_ClearAccount") : QStringLiteral("MP_ClearAccount1"), {0}, &err))
+        return done(Outcome::Failed, err);
+    if (!db.exec(QStringLiteral("UPDATE B_CRoom SET iType = 1, BNo = ''")))
+        return done(Outcome::Failed, db.lastError());
+    if (!tx.commit())
+        return done(Outcome::Failed, db.lastError());
+    return done(Outcome::Ok);
+}
+
+Result Vault::createLearningSet(const Progress &progress)
+{
+    if (m_site.network)
+        return done(Outcome::Network, texts::networkOther());
+    const QString file = backupFolder() + QStringLiteral("/LearnDB");
+    Vault live(m_site.withDatabase(QStringLiteral("VaskDB101")));
+    Result r = live.backup(file, true, progress);
+    if (!r.ok())
+        return r;
+    Vault sample(m_site.withDatabase(QStringLiteral("VaskDBSample")));
+    return sample.restore(file, nullptr, progress);
+}
+
+} // namespace zq::vault
