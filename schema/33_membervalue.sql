@@ -19,3 +19,9 @@ CREATE TABLE B_ClientRecordUse (
 );
 CREATE UNIQUE INDEX UX_B_ClientRecordUse_XYNo ON B_ClientRecordUse (XYNo) WHERE XYNo <> '';
 CREATE INDEX IX_B_ClientRecordUse_Client ON B_ClientRecordUse (CAut_ID, Aut_ID);
+
+-- The shipped templates of the charge-account statement and its entries
+-- (rep/6103/, rep/777/, rep/776/).
+INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('61031.rmf', '挂账对账单', 6103, 1, 1, 0);
+INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('7771.rmf', '回款单', 777, 1, 1, 0);
+INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('7761.rmf', '挂账调整单', 776, 1, 1, 0);

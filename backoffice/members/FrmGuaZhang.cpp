@@ -376,6 +376,13 @@ void TFrmBaseGuaZhang::exportClick(int kind)
 TFrmBaseChargeEntry::TFrmBaseChargeEntry(Db &db, bool repayment, QWidget *parent)
     : TFrmBase(parent), m_db(db), m_repayment(repayment)
 {
+    m_entry = new QStandardItemModel(0, 0, this);
+    m_entry->setObjectName(QStringLiteral("Entry"));
+    m_entry->setHorizontalHeaderLabels({QStringLiteral("BNo"), QStringLiteral("GDate"), QStringLiteral("GType"),
+                                        QStringLiteral("IMoney"), QStringLiteral("OMoney"), QStringLiteral("SMoney"),
+                                        QStringLiteral("Ticket"), QStringLiteral("TicketMoney"), QStringLiteral("GMan"),
+                                        QStringLiteral("Way"), QStringLiteral("Operator"), QStringLiteral("Memo"),
+                                        QStringLiteral("C_ID")});
     auto *top = new QVBoxLayout(this);
     m_form = new QFormLayout;
     lblNumber = new QLabel(this);
@@ -446,6 +453,11 @@ void TFrmBaseChargeEntry::showEntry(const ChargeEntry &e)
     edtMemo->setText(e.memo);
     if (e.id != 0)
         edtAmount->setText((m_repayment ? e.out : e.in).toPlainString());
+    m_entry->removeRows(0, m_entry->rowCount());
+    m_entry->appendRow({item(e.number), item(timeText(e.when)), item(e.kind), item(e.in.toPlainString()),
+                        item(e.out.toPlainString()), item(e.balance.toPlainString()), item(e.ticket),
+                        item(e.ticketMoney.toPlainString()), item(e.person), item(e.way), item(e.operatorName),
+                        item(e.memo), item(e.clientCode)});
     setButtons();
 }
 

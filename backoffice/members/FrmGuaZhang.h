@@ -91,6 +91,8 @@ public:
     QLineEdit *edtAmount = nullptr; // "回款金额：" / "调整金额："
     QLineEdit *edtMemo = nullptr;   // "说明："
     QPushButton *btnSave = nullptr, *btnPreview = nullptr, *btnPrint = nullptr, *cbtClose = nullptr;
+    // The entry shown, one row named "Entry" for the print templates.
+    QStandardItemModel *entryRow() const { return m_entry; }
 
 public slots:
     virtual void btnSaveClick() = 0;
@@ -111,6 +113,7 @@ protected:
     class QFormLayout *m_form = nullptr;
     qint64 m_storedId = 0;
     QDateTime m_started;
+    QStandardItemModel *m_entry = nullptr;
 };
 
 // "回款" (777): a repayment of the account.

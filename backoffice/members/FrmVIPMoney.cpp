@@ -1,6 +1,10 @@
 #include "FrmVIPMoney.h"
 
 #include "AdminGate.h"
+#include "AppPaths.h"
+#include "DataSet.h"
+#include "PrintHelpers.h"
+#include "Report.h"
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "DataGrid.h"
@@ -11,6 +15,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -251,7 +257,34 @@ void TFrmBaseVIPMoneyBase::showMembers(const QVector<MemberCard> &found)
 
 // --- TFrmBaseVIPMoneyCZ ----------------------------------------------------------
 
-std::function<void(QWidget *, const QString &, const QString &)> TFrmBaseVIPMoneyCZ::printReceipt;
+std::function<void(QWidget *, const MemberCard &, const Money &, const dinein::RechargeResult &)>
+    TFrmBaseVIPMoneyCZ::printReceipt = [](QWidget *, const MemberCard &member, const Money &amount,
+                                          const dinein::RechargeResult &result) {
+        const QString folder = core::golPub && !core::golPub->AppPath.isEmpty() ? core::golPub->AppPath : zq::appDir();
+        const QString file = QDir(folder).filePath(QStringLiteral("CZPrint.rmf"));
+        if (!QFileInfo::exists(file))
+            return;
+        printing::Report report;
+        if (!report.load(file)) {
+            core::Messenger::current().error(report.userMessage(), QStringLiteral("打印"));
+            return;
+        }
+        if (core::golPub) {
+            const QVariantMap company = core::PrintHelpers::reportVariables(*core::golPub);
+            for (auto it = company.cbegin(); it != company.cend(); ++it)
+                report.setVariable(it.key(), it.value());
+        }
+        printing::DataSet vip({QStringLiteral("C_ID"), QStringLiteral("C_Name"), QStringLiteral("Money"),
+                               QStringLiteral("RecordTotal")});
+        vip.addRow(QVariantList{member.code, member.name, member.balance.toDb(), member.points.toDb()});
+        printing::DataSet money({QStringLiteral("M_ID"), QStringLiteral("AddMoney"), QStringLiteral("SendMoney"),
+                                 QStringLiteral("YMoney")});
+        money.addRow(QVariantList{result.entryNumber, amount.toDb(), result.bonus.toDb(), result.balanceAfter.toDb()});
+        report.setDataSet(QStringLiteral("RMDBDataSetVIP"), vip);
+        report.setDataSet(QStringLiteral("RMDBDataSetMoney"), money);
+        if (!core::PrintOutput::current().print(report, QStringLiteral("充值单")))
+            core::Messenger::current().error(core::printFailure(report), QStringLiteral("打印"));
+    };
 
 TFrmBaseVIPMoneyCZ::TFrmBaseVIPMoneyCZ(Db &db, QWidget *parent) : TFrmBaseVIPMoneyBase(db, true, parent)
 {
@@ -372,8 +405,9 @@ void TFrmBaseVIPMoneyCZ::btnRechargeClick()
     QString error;
     if (const auto again = StoredValueDesk::FindByCode(m_db, code, &error))
         showMembers(*again);
-    if (m_settings.printReceipt && printReceipt)
-        printReceipt(this, code, outcome.result.entryNumber);
+    // The receipt comes after the commit: a failed print leaves the recharge standing.
+    if (m_settings.printReceipt && printReceipt && member())
+        printReceipt(this, *member(), *amount, outcome.result);
 }
 
 void TFrmBaseVIPMoneyCZ::btnRuleAddClick()
@@ -576,7 +610,7 @@ void TFrmBaseVIPMoneyFind::membersChanged()
 void TFrmBaseVIPMoneyFind::btnChangePwdClick()
 {
     const MemberCard *m = member();
-    if (!m || !askPassword)
+    if (!m || !askPassword || !allowed(rights::Save, RightsMask, this))
         return;
     const auto input = askPassword(this);
     if (!input)

@@ -93,8 +93,11 @@ public:
     QPushButton *btnSaveSettings = nullptr; // "保存设置"
 
     // Prints the receipt of a recharge (after its commit); default: the
-    // template CZPrint.rmf with the member and the rows written.
-    static std::function<void(QWidget *parent, const QString &memberCode, const QString &entryNumber)> printReceipt;
+    // template CZPrint.rmf of the program folder with the member and the
+    // amounts written (no template: nothing printed).
+    static std::function<void(QWidget *parent, const zq::members::MemberCard &member, const zq::Money &amount,
+                              const zq::dinein::RechargeResult &result)>
+        printReceipt;
 
 public slots:
     void btnRechargeClick();

@@ -9,6 +9,7 @@
 #include "InputDialogs.h"
 #include "MemberModules.h"
 #include "Messenger.h"
+#include "Passwords.h"
 #include "Messages.h"
 #include "RecordingMessenger.h"
 #include "Stations.h"
@@ -87,10 +88,26 @@ private slots:
         cz.edtAmount->setText("12a");
         cz.btnRecharge->click();
         QCOMPARE(d.messages.infos.last(), "提示: " + text("1092"));
+        // With the receipt switched on, the receipt follows the commit.
+        QVERIFY(db.exec("UPDATE P_VIPSet SET isPrint = 1"));
+        cz.hide();
+        cz.show();
+        Money receiptBalance, receiptBonus;
+        int ledgerRowsAtPrint = -1;
+        TFrmBaseVIPMoneyCZ::printReceipt = [&](QWidget *, const members::MemberCard &m, const Money &,
+                                               const dinein::RechargeResult &r) {
+            receiptBalance = m.balance;
+            receiptBonus = r.bonus;
+            ledgerRowsAtPrint = intOf(db, "SELECT COUNT(*) FROM P_VIPMoney");
+        };
         cz.edtAmount->setText("500");
         cz.memRemark->setPlainText("现金");
         cz.btnRecharge->click();
         QCOMPARE(d.messages.infos.last(), "提示: " + text("1179"));
+        QCOMPARE(receiptBalance, M("600"));
+        QCOMPARE(receiptBonus, M("80"));
+        QCOMPARE(ledgerRowsAtPrint, 3);
+        TFrmBaseVIPMoneyCZ::printReceipt = nullptr;
         QCOMPARE(cz.edtAmount->text(), QString("0"));
         QCOMPARE(cz.lblBalance->text(), M("600").toString());
         QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = 'V1'"), M("600"));
@@ -115,6 +132,20 @@ private slots:
         find.btnExport->click();
         QVERIFY(!asked);
         QCOMPARE(d.messages.infos.last(), "提示: " + text("1064"));
+
+        // The password change needs the save right; with it the new one is a hash.
+        TFrmBaseVIPMoneyFind::askPassword = [&asked](QWidget *) {
+            asked = true;
+            return std::optional<TFrmBaseVIPMoneyFind::PasswordInput>({"", "2468", "2468"});
+        };
+        find.RightsMask = kAll & ~8;
+        find.btnChangePwd->click();
+        QVERIFY(!asked);
+        find.RightsMask = kAll;
+        find.btnChangePwd->click();
+        QVERIFY(asked);
+        QCOMPARE(d.messages.infos.last(), "提示: " + text("1186"));
+        QVERIFY(passwords::verify(zqtest::textOf(db, "SELECT CardPWD FROM B_Client WHERE C_ID = 'V1'"), "2468").ok);
     }
 
     // Recharge without the add right, and with an unknown card: nothing written.
