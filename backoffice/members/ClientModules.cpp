@@ -1,5 +1,9 @@
+#include "FrmBaseClient.h"
 #include "MemberModules.h"
 
 namespace zq::members {
-void registerClientModules() {}
+void registerClientModules()
+{
+    registerClientWindows();
+}
 } // namespace zq::members
