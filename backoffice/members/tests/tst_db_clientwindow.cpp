@@ -81,10 +81,16 @@ private slots:
         rec = IdMessenger();
         Messenger::install(&rec);
         TFrmBaseClient::readerPresent = [] { return false; };
+        // The checkout window's own numbered messages.
+        ModuleDispatcher::showMessage = [this](const QString &id, bool) {
+            rec.ids << id;
+            return true;
+        };
     }
     void cleanup()
     {
         Messenger::install(nullptr);
+        ModuleDispatcher::showMessage = nullptr;
         PrintOutput::install(nullptr);
         golPub = nullptr;
         DM = nullptr;
@@ -108,7 +114,7 @@ private slots:
         const int before = int(f.shown().size());
         QTest::mouseClick(f.btnAdd, Qt::LeftButton);
         QTest::keyClicks(qobject_cast<QLineEdit *>(f.field("C_ID")), QStringLiteral("M9001"));
-        QTest::keyClicks(qobject_cast<QLineEdit *>(f.field("C_Name")), QStringLiteral("测试会员"));
+        f.setField("C_Name", QStringLiteral("测试会员"));   // typed Chinese: set as the input method would
         QTest::keyClicks(qobject_cast<QLineEdit *>(f.field("Mobile")), QStringLiteral("13912345678"));
         // A second new client while the first is unsaved is refused.
         QTest::mouseClick(f.btnAdd, Qt::LeftButton);
@@ -130,7 +136,7 @@ private slots:
         // A typed card bound through the swipe dialog; the name typed meanwhile
         // waits for 保存.
         QVERIFY(f.selectClient(member));
-        QTest::keyClicks(qobject_cast<QLineEdit *>(f.field("C_Name")), QStringLiteral("甲"));
+        f.setField("C_Name", QStringLiteral("测试会员甲"));
         rec.ids.clear();
         swipeTyped(QStringLiteral("mc-9001"));
         QTest::mouseClick(f.btnBind, Qt::LeftButton);
@@ -239,6 +245,7 @@ private slots:
         TFrmGath::swipeMemberCard = nullptr;
         TFrmGath::inputText = nullptr;
         QVERIFY2(closed, qPrintable(rec.ids.join(',') + " | " + rec.messages.join(" | ")));
+        QCOMPARE(rec.ids, QStringList{"1180"});   // the card held less than the bill
         QVERIFY(receivable > Money::fromInt(100));
         QCOMPARE(moneyOf(db, "SELECT PTotal FROM XFPayList WHERE XFMasterAut_ID = ? AND PName = '储值卡'", {opened.billId}),
                  Money::fromInt(100));
@@ -260,18 +267,18 @@ private slots:
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         // A pending rename of the sample member, then deleting another client.
-        QVERIFY(f.selectClient(intOf(db, "SELECT Aut_ID FROM B_Client WHERE C_ID = '80000002'")));
+        QVERIFY(f.selectClient(intOf(db, "SELECT Aut_ID FROM B_Client WHERE C_ID = '89900002'")));
         QTest::keyClicks(qobject_cast<QLineEdit *>(f.field("Tel")), QStringLiteral("020-9"));
         QVERIFY(f.selectClient(intOf(db, "SELECT Aut_ID FROM B_Client WHERE C_ID = 'M7001'")));
         QTest::mouseClick(f.btnDelete, Qt::LeftButton);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM B_Client WHERE C_ID = 'M7001'"), 0);
-        QCOMPARE(textOf(db, "SELECT COALESCE(Tel, '') FROM B_Client WHERE C_ID = '80000002'"), QString());
+        QCOMPARE(textOf(db, "SELECT COALESCE(Tel, '') FROM B_Client WHERE C_ID = '89900002'"), QString());
         QVERIFY(f.hasPending());
         // The member with ledger rows is kept, with the message to stop him instead.
         QVERIFY(f.selectClient(intOf(db, "SELECT Aut_ID FROM B_Client WHERE C_ID = '80000001'")));
         rec.ids.clear();
         QTest::mouseClick(f.btnDelete, Qt::LeftButton);
-        QCOMPARE(rec.ids, QStringList{"1660"});
+        QCOMPARE(rec.ids, (QStringList{"1665", "1660"}));   // asked, then refused
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM B_Client WHERE C_ID = '80000001'"), 1);
         // Without the delete right nothing is asked or written.
         f.RightsMask = kAllRights & ~Rights::Delete;
