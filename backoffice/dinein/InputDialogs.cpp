@@ -13,8 +13,8 @@ namespace zq::dinein {
 
 std::function<std::optional<QString>(QWidget *, const QString &)> InputDialogs::softKeypad;
 std::function<std::optional<ClientChoice>(QWidget *, int)> InputDialogs::selectClient;
-std::function<bool(QWidget *, int, int, const QString &, const QString &)> InputDialogs::repaymentDialog;
-std::function<bool(QWidget *, int, int, const QString &, const QString &)> InputDialogs::adjustmentDialog;
+std::function<bool(QWidget *, int, int, const QString &, const QString &, int)> InputDialogs::repaymentDialog;
+std::function<bool(QWidget *, int, int, const QString &, const QString &, int)> InputDialogs::adjustmentDialog;
 std::function<void(QWidget *, const QString &, int)> InputDialogs::reservationForm;
 std::function<void(QWidget *, const QString &, const QString &, bool, int)> InputDialogs::tableBillForm;
 std::function<void(QWidget *, int)> InputDialogs::anomalyWindow;
@@ -96,15 +96,15 @@ int InputDialogs::SelectClient(int startPage, QString &code, QString &name, QWid
 }
 
 bool InputDialogs::ShowRepaymentDialog(int entryId, int clientId, const QString &clientCode,
-                                       const QString &clientName, QWidget *parent)
+                                       const QString &clientName, QWidget *parent, int rightsMask)
 {
-    return repaymentDialog && repaymentDialog(parent, entryId, clientId, clientCode, clientName);
+    return repaymentDialog && repaymentDialog(parent, entryId, clientId, clientCode, clientName, rightsMask);
 }
 
 bool InputDialogs::ShowAdjustmentDialog(int entryId, int clientId, const QString &clientCode,
-                                        const QString &clientName, QWidget *parent)
+                                        const QString &clientName, QWidget *parent, int rightsMask)
 {
-    return adjustmentDialog && adjustmentDialog(parent, entryId, clientId, clientCode, clientName);
+    return adjustmentDialog && adjustmentDialog(parent, entryId, clientId, clientCode, clientName, rightsMask);
 }
 
 void InputDialogs::OpenReservationForm(const QString &cno, int mask, QWidget *parent)

@@ -49,11 +49,12 @@ public:
     // The client picker on page startPage (0 regular guests, 1 members, 2 groups):
     // the chosen Aut_ID, or -1 with code and name left as they were.
     static int SelectClient(int startPage, QString &code, QString &name, QWidget *parent = nullptr);
-    // Charge-account entries: entryId -1 for a new one, clientId -1 when viewing.
+    // Charge-account entries: entryId -1 for a new one, clientId -1 when viewing;
+    // rightsMask is the caller's (the entry's print preview gets it).
     static bool ShowRepaymentDialog(int entryId, int clientId, const QString &clientCode, const QString &clientName,
-                                    QWidget *parent = nullptr);
+                                    QWidget *parent = nullptr, int rightsMask = 0);
     static bool ShowAdjustmentDialog(int entryId, int clientId, const QString &clientCode, const QString &clientName,
-                                     QWidget *parent = nullptr);
+                                     QWidget *parent = nullptr, int rightsMask = 0);
     // The reservation window for CNo (empty: a new one); rightsMask 0 takes the
     // operator's mask of its module. No right: message "1064".
     static void OpenReservationForm(const QString &cno, int rightsMask, QWidget *parent = nullptr);
@@ -74,10 +75,10 @@ public:
     static std::function<std::optional<ClientChoice>(QWidget *parent, int startPage)> selectClient;
     // Charge-account repayment and adjustment windows: their saved flag.
     static std::function<bool(QWidget *parent, int entryId, int clientId, const QString &clientCode,
-                              const QString &clientName)>
+                              const QString &clientName, int rightsMask)>
         repaymentDialog;
     static std::function<bool(QWidget *parent, int entryId, int clientId, const QString &clientCode,
-                              const QString &clientName)>
+                              const QString &clientName, int rightsMask)>
         adjustmentDialog;
     // Reservation window, shown modally with the rights mask given.
     static std::function<void(QWidget *parent, const QString &cno, int rightsMask)> reservationForm;

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 namespace zq::members {
 // Registers the member windows (client file, cards, stored value, points,
 // charge accounts) with the module dispatcher and sets the hooks the dine-in
@@ -9,4 +11,8 @@ void registerMemberModules();
 // The two halves, each in its own file.
 void registerClientModules();
 void registerValueModules();
+
+// The recharge and enquiry dialogs as the client file opens them, with its mask.
+void openRechargeDialog(QWidget *parent, int rightsMask);
+void openEnquiryDialog(QWidget *parent, int rightsMask);
 } // namespace zq::members

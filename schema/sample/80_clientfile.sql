@@ -12,8 +12,9 @@ INSERT INTO B_ClientXY (CAut_ID, XYNo, XYContent, TName, Pdiscount, Zdiscount, Y
 INSERT INTO B_Client (C_ID, C_Name, iType, Sex, Mobile, CCIP, isCZ, VAut_ID, UseState, YMoney, disFAAut_ID)
   SELECT '89900001', '冯会员', 3, '男', '13300133005', 'MC89900001', 1, 2, '使用', 200, min(Aut_ID)
   FROM disFA WHERE disName = '会员九折';
-INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, MDate, Operator, Remark)
-  VALUES ('89900001', 'MC89900001', '', '', '20240105100000-1', '制卡面值', 200, '2024-01-05 10:00:00', '系统管理员', '');
+INSERT INTO P_VIPMoney (VIP, CCIP, F_Name, F_ID, M_ID, CZTT, CMoney, MDate, Operator, Remark, XFID, XFDate)
+  VALUES ('89900001', '89900001', '', '', '89900001', '制卡面值', 200, '2024-01-05 10:00:00', '系统管理员', '', '89900001',
+          '2024-01-05 10:00:00');
 INSERT INTO B_Client (C_ID, C_Name, iType, Sex, Mobile, CCIP, isCZ, VAut_ID, UseState, disFAAut_ID)
   SELECT '89900002', '卫会员', 3, '女', '13300133006', 'MC89900002', 0, 1, '挂失', min(Aut_ID)
   FROM disFA WHERE disName = '不打折';

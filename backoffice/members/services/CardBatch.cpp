@@ -15,7 +15,7 @@ using dinein::batch::RowBatch;
 
 QString CardBatch::openingKind()
 {
-    return QStringLiteral("制卡面值");
+    return dinein::StoredValue::openingKind();
 }
 
 BatchResult CardBatch::generate(const CardBatchSpec &spec)
@@ -134,14 +134,14 @@ BatchResult CardBatch::save(Db &db, const QList<BatchCard> &cards, const QString
     using dinein::batch::numericType;
     RowBatch rows({integerType(), QString(), integerType(), integerType(), integerType(), QString(), integerType(),
                    integerType(), integerType(), integerType(), dateType, QString()});
-    QList<dinein::CardEntry> opening;
+    QVector<dinein::OpeningEntry> opening;
     for (int i = 0; i < cards.size(); ++i) {
         const BatchCard &c = cards[i];
         rows.add({i, c.code, c.kind, c.memberType, c.plan, c.useState, c.chargeable ? 1 : 0, c.limited ? 1 : 0,
                   c.storedValue ? 1 : 0, c.times, c.expiry.isValid() ? dates::toDb(c.expiry) : QVariant(),
                   core::CardRoutines::ScramblePassword(c.code, true)});
         if (c.storedValue && !c.faceValue.isZero())
-            opening.append({c.code, c.faceValue});
+            opening.append({c.code, c.code, c.faceValue});
     }
     const int total = int(cards.size());
     int done = 0;
@@ -160,7 +160,7 @@ BatchResult CardBatch::save(Db &db, const QList<BatchCard> &cards, const QString
             return failed(QString());
     }
     QString error;
-    if (!dinein::StoredValue::Post(db, opening, openingKind(), QString(), now, operatorName, &error)) {
+    if (!opening.isEmpty() && !dinein::StoredValue::OpenCards(db, opening, now, operatorName, &error)) {
         qWarning("batch cards: %s", qPrintable(error));
         return failed(QString());
     }

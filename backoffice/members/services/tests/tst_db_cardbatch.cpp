@@ -126,7 +126,8 @@ private slots:
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM B_Client c WHERE YMoney <> (SELECT COALESCE(SUM(CMoney), 0)"
                            " FROM P_VIPMoney WHERE VIP = c.C_ID)"),
                  0);
-        QCOMPARE(textOf(db, "SELECT Operator FROM P_VIPMoney WHERE VIP = '899002'"), QStringLiteral("收银员"));
+        QCOMPARE(textOf(db, "SELECT Operator || '/' || M_ID || '/' || XFID FROM P_VIPMoney WHERE VIP = '899002'"),
+                 QStringLiteral("收银员/899002/899002"));
         const auto row = db.firstRow("SELECT C_Name, CCIP, iType, UseState, isGZ, isCZ, CardPWD, dqDate FROM B_Client"
                                      " WHERE C_ID = '899003'");
         QVERIFY(row && !row->isEmpty());
