@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -67,15 +69,26 @@ TFrmBaseVIPEditPWD::TFrmBaseVIPEditPWD(QWidget *parent) : TFrmBase(parent)
     btnExit = makeButton(this, QStringLiteral("btnExit"), QStringLiteral("退出"));
     root->addWidget(btnExit, 0, Qt::AlignRight);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
-    connect(edtOld, &QLineEdit::returnPressed, this, [this] {
-        if (!edtOld->text().isEmpty())
-            edtNew->setFocus();
-    });
-    connect(edtNew, &QLineEdit::returnPressed, this, [this] {
-        if (!edtNew->text().isEmpty())
-            edtConfirm->setFocus();
-    });
-    connect(edtConfirm, &QLineEdit::returnPressed, this, &TFrmBaseVIPEditPWD::confirmEntered);
+    // Enter is handled here alone (the base form would move on once more).
+    for (QLineEdit *e : {edtOld, edtNew, edtConfirm})
+        e->installEventFilter(this);
+}
+
+bool TFrmBaseVIPEditPWD::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (o == edtOld && !edtOld->text().isEmpty())
+                edtNew->setFocus();
+            else if (o == edtNew && !edtNew->text().isEmpty())
+                edtConfirm->setFocus();
+            else if (o == edtConfirm)
+                confirmEntered();
+            return true;
+        }
+    }
+    return TFrmBase::eventFilter(o, e);
 }
 
 void TFrmBaseVIPEditPWD::FormShow()

@@ -48,6 +48,7 @@ public slots:
 
 protected:
     void FormShow() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 };
 
 // "制造会员卡": writes a client's Aut_ID onto the card on the reader and binds

@@ -2,7 +2,9 @@
 // in, add a member, bind a typed card through the swipe dialog, make ten batch
 // cards, and pay a bill at checkout with one of them.
 #include "CanYinPublic.h"
+#include "CardReader.h"
 #include "CardRoutines.h"
+#include "CardText.h"
 #include "Clock.h"
 #include "DM.h"
 #include "DataGrid.h"
@@ -17,15 +19,18 @@
 #include "Messenger.h"
 #include "Modules.h"
 #include "OpenTable.h"
+#include "Passwords.h"
 #include "PrintHelpers.h"
 #include "RecordingMessenger.h"
 #include "RoadFixture.h"
+#include "Stations.h"
 #include "TestDb.h"
 #include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -251,6 +256,95 @@ private slots:
                  Money::fromInt(100));
         QCOMPARE(moneyOf(db, "SELECT SUM(CMoney) FROM P_VIPMoney WHERE VIP = '86600003'"), Money());
         QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = '86600003'"), Money());
+    }
+
+    // The card password change: the old one checked against the stored form
+    // (scrambled first password or hash), the new one typed twice alike.
+    void cardPasswordChange_data()
+    {
+        QTest::addColumn<bool>("hashed");
+        QTest::addColumn<QString>("oldTyped");
+        QTest::addColumn<QString>("newTyped");
+        QTest::addColumn<QString>("confirmTyped");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("oldLeft");
+        QTest::newRow("first password, right") << false << "M01" << "8888" << "8888" << true << "修改储值卡密码" << "M01";
+        QTest::newRow("wrong old") << false << "M02" << "8888" << "8888" << false << "旧密码错误，请重新输入！" << "";
+        QTest::newRow("new typed twice unlike") << true << "1234" << "8888" << "8889" << false
+                                                << "新密码输入不一致，请重新输入！" << "1234";
+        QTest::newRow("hashed, right") << true << "1234" << "5678" << "5678" << true << "修改储值卡密码" << "1234";
+    }
+    void cardPasswordChange()
+    {
+        QFETCH(bool, hashed);
+        QFETCH(QString, oldTyped);
+        QFETCH(QString, newTyped);
+        QFETCH(QString, confirmTyped);
+        QFETCH(bool, accepted);
+        QFETCH(QString, label);
+        QFETCH(QString, oldLeft);
+        TFrmBaseVIPEditPWD d;
+        d.Hint = hashed ? passwords::hash(QStringLiteral("1234")) : CardRoutines::ScramblePassword(QStringLiteral("M01"), true);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::keyClicks(d.edtOld, oldTyped);
+        QTest::keyClick(d.edtOld, Qt::Key_Return);
+        QVERIFY(d.edtNew->hasFocus());
+        QTest::keyClicks(d.edtNew, newTyped);
+        QTest::keyClick(d.edtNew, Qt::Key_Return);
+        QTest::keyClicks(d.edtConfirm, confirmTyped);
+        QTest::keyClick(d.edtConfirm, Qt::Key_Return);
+        QCOMPARE(d.Accepted, accepted);
+        QCOMPARE(d.Label1->text(), label);
+        QCOMPARE(d.edtOld->text(), oldLeft);
+        QCOMPARE(d.newPassword(), accepted ? newTyped : QString());
+        QCOMPARE(d.isVisible(), !accepted);
+    }
+
+    // Writing a member card: refused before the card is touched while another
+    // client holds the text it would carry; otherwise written and bound.
+    void cardWriting()
+    {
+        zqtest::DataStation st;
+        QVERIFY(st.ok);
+        Db &db = st.db();
+        const QString key = QStringLiteral("k3y!");
+        QVERIFY(db.exec("UPDATE P_VIPSet SET CardPWD = ?", {key}));
+        const qint64 a = zqtest::insertId(db, "INSERT INTO B_Client (C_ID, C_Name) VALUES ('M01', '张三')");
+        const qint64 b = zqtest::insertId(db, "INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M02', '李四', ?)",
+                                          {QString::number(a)});
+        SimulatedCardReader sim(st.dir.path());
+        QVERIFY(sim.setReader(true, QStringLiteral("member.card")));
+
+        TFrmBaseOpeVIPCard d(db);
+        d.ClientCode = QStringLiteral("M01");
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QCOMPARE(d.windowTitle(), QStringLiteral("制造会员卡 卡号【M01】"));
+        QCOMPARE(d.edtNewKey->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(d.btnInit, Qt::LeftButton);   // a blank card gets the members' key
+        QCOMPARE(rec.ids, QStringList{"1123"});
+        QByteArray before;
+        QCOMPARE(sim.read(cardtext::key(key), &before), 0);
+
+        rec.ids.clear();
+        QTest::mouseClick(d.btnMake, Qt::LeftButton);
+        QCOMPARE(rec.ids, QStringList{"1173"});
+        QByteArray after;
+        QCOMPARE(sim.read(cardtext::key(key), &after), 0);
+        QCOMPARE(after, before);
+        QVERIFY(!d.Written);
+        QCOMPARE(textOf(db, "SELECT COALESCE(CCIP, '') FROM B_Client WHERE Aut_ID = ?", {a}), QString());
+
+        QVERIFY(db.exec("UPDATE B_Client SET CCIP = '' WHERE Aut_ID = ?", {b}));
+        rec.ids.clear();
+        QTest::mouseClick(d.btnMake, Qt::LeftButton);
+        QCOMPARE(rec.ids, QStringList{"1125"});
+        QVERIFY(d.Written);
+        QCOMPARE(textOf(db, "SELECT CCIP FROM B_Client WHERE Aut_ID = ?", {a}), QString::number(a));
+        QCOMPARE(sim.read(cardtext::key(key), &after), 0);
+        QCOMPARE(cardtext::decodeText(after), QString::number(a));
     }
 
     // Deleting writes the deletion alone; a client with ledger rows stays.

@@ -7,6 +7,9 @@
 #include "TestDb.h"
 #include "ZqTest.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace zq;
 using namespace zq::members;
 using zqtest::insertId;
@@ -228,6 +231,51 @@ private slots:
         QCOMPARE(passwords::classify(stored), passwords::StoredKind::Hash);
         QVERIFY(passwords::verify(stored, QStringLiteral("8888")).ok);
         QCOMPARE(intOf(db, "SELECT isShenHe FROM B_Client WHERE Aut_ID = ?", {f.m02}), 1);
+    }
+
+    // Two stations adding the same code, or binding one card text, at the same
+    // moment: one wins, the other is told, never both.
+    void twoStationsAtOnce_data()
+    {
+        QTest::addColumn<bool>("card");
+        QTest::newRow("same new code") << false;
+        QTest::newRow("same card text") << true;
+    }
+    void twoStationsAtOnce()
+    {
+        QFETCH(bool, card);
+        Fixture f;
+        QVERIFY(f.ok);
+        const ConnectionParams params = f.t.params();
+        for (int round = 0; round < 5; ++round) {
+            const QString code = QStringLiteral("R%1").arg(round);
+            std::atomic<int> ready{0};
+            QString results[2];
+            auto station = [&](int k) {
+                Db db;
+                if (!db.open(params)) {
+                    results[k] = QStringLiteral("open");
+                    return;
+                }
+                ++ready;
+                while (ready.load() < 2)
+                    std::this_thread::yield();
+                if (card)
+                    results[k] = ClientFile::bindCard(db, k ? f.m02 : f.group, code, true).messageId;
+                else
+                    results[k] = ClientFile::save(db, {edit(0, {{"C_ID", code}, {"C_Name", "同时"}})}).messageId;
+            };
+            std::thread a(station, 0), b(station, 1);
+            a.join();
+            b.join();
+            QStringList got{results[0], results[1]};
+            got.sort();
+            QCOMPARE(got, card ? QStringList({"1173", "1175"}) : QStringList({"1029", "1182"}));
+            if (card)
+                QCOMPARE(intOf(f.db(), "SELECT COUNT(*) FROM B_Client WHERE CCIP = ?", {code}), 1);
+            else
+                QCOMPARE(intOf(f.db(), "SELECT COUNT(*) FROM B_Client WHERE C_ID = ?", {code}), 1);
+        }
     }
 
     // Persons of a group: one batch, one transaction.
