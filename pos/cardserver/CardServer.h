@@ -87,6 +87,10 @@ public:
     bool isConnected() const;
     void disconnect();
 
+    // The sslmode used towards host: the configured one, raised to "require"
+    // off the local machine (a socket folder, localhost or a loopback address).
+    static QString SslModeFor(const QString &host, const QString &configured);
+
     // The one member whose card text is cardText (bound as a value).
     CardLookup FindMember(const QString &cardText);
 
@@ -103,7 +107,8 @@ public:
     CardCharge PayWithKey(const QString &cardText, const QString &key, const Money &amount,
                           const QString &billNo, const QString &operatorName);
     // Writes the opposite row of the key's standing charge; nothing when the key
-    // is not charged (never or cancelled already).
+    // is not charged (never or cancelled already: Ok with repeated, balance 0
+    // for a key never used).
     CardCharge CancelKey(const QString &key, const QString &operatorName);
 
 private:
