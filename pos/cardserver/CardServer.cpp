@@ -4,6 +4,7 @@
 #include "Passwords.h"
 
 #include <QAtomicInt>
+#include <QHash>
 #include <QHostAddress>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -92,6 +93,8 @@ CardServerOutcome untrusted(QString *error, const QString &what)
 struct CardServer::Impl {
     QString name;
     bool open = false;
+    // Statements prepared once per connection: a payment is then one round trip.
+    QHash<QString, QSqlQuery> prepared;
 
     Impl()
     {
@@ -104,6 +107,7 @@ struct CardServer::Impl {
 
     void close()
     {
+        prepared.clear();
         if (QSqlDatabase::contains(name)) {
             {
                 QSqlDatabase d = db();
@@ -172,24 +176,32 @@ namespace {
 
 // Runs one bound statement on the card server; the rows come back as text
 // (NUMERIC exactly). False when the statement failed.
-bool runQuery(const QSqlDatabase &d, const QString &sql, const QVariantList &values, QList<QSqlRecord> *rows,
-              int maxRows, QString *error)
+bool runQuery(QHash<QString, QSqlQuery> &prepared, const QSqlDatabase &d, const QString &sql,
+              const QVariantList &values, QList<QSqlRecord> *rows, int maxRows, QString *error)
 {
-    QSqlQuery q(d);
-    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
-        *error = q.lastError().text();
-        return false;
+    auto it = prepared.find(sql);
+    if (it == prepared.end()) {
+        QSqlQuery q(d);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            *error = q.lastError().text();
+            return false;
+        }
+        it = prepared.insert(sql, q);
     }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
+    QSqlQuery &q = *it;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values.at(i));
+    const bool ran = q.exec();
+    if (!ran) {
         *error = q.lastError().text();
+        prepared.erase(it);
         return false;
     }
     while (q.next() && rows->size() < maxRows)
         rows->append(q.record());
+    q.finish();
     return true;
 }
 
@@ -218,7 +230,7 @@ CardLookup CardServer::FindMember(const QString &cardText)
             continue;
         }
         rows.clear();
-        ran = runQuery(m_impl->db(), sql, {cardText}, &rows, 2, &out.error);
+        ran = runQuery(m_impl->prepared, m_impl->db(), sql, {cardText}, &rows, 2, &out.error);
         if (!ran)
             disconnect(); // a lost connection is made anew once
     }
@@ -337,7 +349,7 @@ CardCharge CardServer::PayWithKey(const QString &cardText, const QString &key, c
         rows.clear();
         // The key makes a second try safe: a charge that went through before the
         // connection broke comes back as repeated.
-        ran = runQuery(m_impl->db(), sql, {cardText, key, amount.toDb().toString(), billNo, operatorName}, &rows, 2,
+        ran = runQuery(m_impl->prepared, m_impl->db(), sql, {cardText, key, amount.toDb().toString(), billNo, operatorName}, &rows, 2,
                        &out.error);
         if (!ran)
             disconnect();
@@ -368,7 +380,7 @@ CardCharge CardServer::CancelKey(const QString &key, const QString &operatorName
             continue;
         }
         rows.clear();
-        ran = runQuery(m_impl->db(), sql, {key, operatorName}, &rows, 2, &out.error);
+        ran = runQuery(m_impl->prepared, m_impl->db(), sql, {key, operatorName}, &rows, 2, &out.error);
         if (!ran)
             disconnect();
     }
