@@ -10,7 +10,10 @@
 
 #include <QFile>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 using zq::Money;
 using zq::pos::CardServer;
@@ -385,6 +388,39 @@ private slots:
         QCOMPARE(ledgerRows(key), 1);
         QCOMPARE(balanceOf(QStringLiteral("M001")), before - m("20"));
         QCOMPARE(r.balance, before - m("20"));
+    }
+
+    // Tills racing with one key (a save retried on two paths at once): one
+    // charge, the others see it as repeated.
+    void sameKeyAtOnceChargesOnce()
+    {
+        const QString key = QStringLiteral("KC000999-1");
+        const Money before = balanceOf(QStringLiteral("M002"));
+        const CardServerSettings s = settings();
+        const QString sock = m_cluster->socketDir();
+        std::atomic<int> charged{0}, repeated{0}, other{0};
+        std::vector<std::thread> tills;
+        for (int i = 0; i < 6; ++i) {
+            tills.emplace_back([&, s, sock] {
+                CardServer c(s, [sock](const QString &, const QString &, const QString &) { return sock; });
+                c.ResolveCardServer();
+                const zq::pos::CardCharge r = c.PayWithKey(QStringLiteral("CARD-B"), key, m("4"),
+                                                           QStringLiteral("KC000999"), QStringLiteral("op"));
+                if (r.outcome != CardServerOutcome::Ok)
+                    ++other;
+                else if (r.repeated)
+                    ++repeated;
+                else
+                    ++charged;
+            });
+        }
+        for (std::thread &t : tills)
+            t.join();
+        QCOMPARE(charged.load(), 1);
+        QCOMPARE(repeated.load(), 5);
+        QCOMPARE(other.load(), 0);
+        QCOMPARE(ledgerRows(key), 1);
+        QCOMPARE(balanceOf(QStringLiteral("M002")), before - m("4"));
     }
 
     // A server that answers in a shape the station does not expect is treated as
