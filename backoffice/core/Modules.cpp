@@ -3,6 +3,7 @@
 #include "AppPaths.h"
 #include "CanYinPublic.h"
 #include "FrmBase.h"
+#include "FrmBaseVIPSK.h"
 #include "Launcher.h"
 #include "MessageDialog.h"
 #include "Messages.h"
@@ -159,6 +160,16 @@ std::function<bool(const QString &, bool)> ModuleDispatcher::showMessage =
     [](const QString &id, bool withConfirm) {
         return MessageDialog::showMessageById(id, withConfirm, QApplication::activeWindow());
     };
+
+// The member card swipe dialog (a shared window) shows its numbered messages
+// the way the back office shows its own.
+static const bool s_swipeMessages = [] {
+    zq::dinein::TFrmBaseVIPSK::numberedHook() = [](const QString &id, QWidget *) {
+        if (ModuleDispatcher::showMessage)
+            ModuleDispatcher::showMessage(id, false);
+    };
+    return true;
+}();
 std::function<void(const ModuleLogEntry &)> ModuleDispatcher::eventLog = [](const ModuleLogEntry &) {};
 std::function<bool(QWidget *)> ModuleDispatcher::adminGate = [](QWidget *) { return golPub && golPub->IsAdmin; };
 std::function<QWidget *()> ModuleDispatcher::menuDesignerFactory;

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +15,8 @@ class Db;
 }
 
 namespace zq::dinein {
+
+struct CardHolderLookup;
 
 // "会员卡密码": asks the member for the card password. Enter compares the field
 // with the stored value handed over in Hint; a wrong password empties the field
@@ -53,7 +57,7 @@ public:
 
     // Set by the caller before showing.
     bool RequireKnownCard = true;   // false: the card must not belong to a client yet
-    bool LocalLookupOnly = true;    // kept for the point of sale; looked up locally here
+    bool LocalLookupOnly = true;    // false: looked up through RemoteLookup when it is set
     bool AskPassword = false;       // with P_VIPSet.isUMIMa: ask the card password
     // Result: the card text, empty after "关闭" or a refused password.
     QString CardText;
@@ -61,6 +65,21 @@ public:
     // Read from P_VIPSet when shown.
     QString CardKeyText;            // CardPWD: key text of the cards' sector
     bool UsePassword = false;       // isUMIMa
+
+    // Where the card is looked up when LocalLookupOnly is off and this is set
+    // (the point of sale's card server); otherwise in the local client file.
+    struct RemoteHolder {
+        enum class Outcome { Found, Unknown, Unreachable };
+        Outcome outcome = Outcome::Unreachable;
+        QString storedPassword; // Found: the card password as stored there
+    };
+    std::function<RemoteHolder(const QString &cardText)> RemoteLookup;
+    // Reads the Mifare card with the key text; by default the card routine.
+    std::function<QString(const QString &keyText)> ReadCard;
+
+    // Shows a numbered message of the dialog ("1183"); the back office routes it
+    // through its module dispatcher, the point of sale through its start screen.
+    static std::function<void(const QString &id, QWidget *parent)> &numberedHook();
 
     QLabel *Label1;        // 请刷卡.... (blinks)
     QLineEdit *Edit1;      // the keyboard-wedge reader types here
@@ -82,6 +101,7 @@ private:
     enum class Lookup { Valid, Unknown, Refused, Failed };
     // Finds the card's client and asks the password when required.
     Lookup lookUp(const QString &text);
+    Lookup judge(const QString &text, const CardHolderLookup &holder, bool local);
     void readSettings();
 
     zq::Db &m_db;

@@ -5,7 +5,6 @@
 #include "DM.h"
 #include "MemberCards.h"
 #include "Messenger.h"
-#include "Modules.h"
 #include "Passwords.h"
 
 #include <QEvent>
@@ -18,7 +17,6 @@
 #include <QVBoxLayout>
 
 using zq::core::Messenger;
-using zq::core::ModuleDispatcher;
 
 namespace zq::dinein {
 
@@ -34,12 +32,16 @@ bool isEnter(QEvent *e)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-void showNumbered(const QString &id)
-{
-    if (ModuleDispatcher::showMessage)
-        ModuleDispatcher::showMessage(id, false);
-}
+const QString UnreachableText = QStringLiteral("无法连接储值卡服务器");
 } // namespace
+
+std::function<void(const QString &, QWidget *)> &TFrmBaseVIPSK::numberedHook()
+{
+    static std::function<void(const QString &, QWidget *)> hook = [](const QString &id, QWidget *parent) {
+        Messenger::current().numbered(id, false, parent);
+    };
+    return hook;
+}
 
 // ---------------------------------------------------------------- TFrmVIPPWD
 
@@ -173,7 +175,25 @@ void TFrmBaseVIPSK::done(int r)
 
 TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::lookUp(const QString &text)
 {
-    const CardHolderLookup holder = MemberCards::findHolder(m_db, text);
+    if (!LocalLookupOnly && RemoteLookup) {
+        const RemoteHolder remote = RemoteLookup(text);
+        if (remote.outcome == RemoteHolder::Outcome::Unreachable) {
+            CardText.clear();
+            Edit1->clear();
+            Label1->setText(UnreachableText);
+            return Lookup::Failed;
+        }
+        CardHolderLookup found;
+        found.outcome = remote.outcome == RemoteHolder::Outcome::Found ? CardHolderLookup::Outcome::Found
+                                                                       : CardHolderLookup::Outcome::Unknown;
+        found.storedPassword = remote.storedPassword;
+        return judge(text, found, false);
+    }
+    return judge(text, MemberCards::findHolder(m_db, text), true);
+}
+
+TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::judge(const QString &, const CardHolderLookup &holder, bool local)
+{
     if (holder.outcome == CardHolderLookup::Outcome::Failed) {
         // Not knowing whether the card is a client's is neither answer: a new-card
         // swipe would otherwise bind a card that may belong to someone.
@@ -199,7 +219,8 @@ TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::lookUp(const QString &text)
         Edit1->clear();
         return Lookup::Refused;
     }
-    if (prompt.NeedsRehash)
+    // The card server's rows are the head office's to change.
+    if (prompt.NeedsRehash && local)
         MemberCards::replaceOldPassword(m_db, holder.clientId, holder.storedPassword, prompt.Edit1->text());
     return Lookup::Valid;
 }
@@ -221,7 +242,7 @@ void TFrmBaseVIPSK::Timer1Timer()
     }
     Timer1->stop();
     m_busy = true;
-    const QString text = core::CardRoutines::ReadCardText(CardKeyText);
+    const QString text = ReadCard ? ReadCard(CardKeyText) : core::CardRoutines::ReadCardText(CardKeyText);
     if (!text.isEmpty() && !m_closed) {
         CardText = text;
         const Lookup r = lookUp(text);
@@ -233,7 +254,8 @@ void TFrmBaseVIPSK::Timer1Timer()
             }
             if (r == Lookup::Valid) {
                 Edit1->clear();
-                showNumbered(QStringLiteral("1183"));
+                if (numberedHook())
+                    numberedHook()(QStringLiteral("1183"), this);
             }
         }
     }
@@ -252,7 +274,8 @@ void TFrmBaseVIPSK::cardEntered()
     const Lookup r = lookUp(text);
     if (!m_closed) {
         if (r == Lookup::Valid && !RequireKnownCard)
-            showNumbered(QStringLiteral("1183"));
+            if (numberedHook())
+                    numberedHook()(QStringLiteral("1183"), this);
         const bool close = (r == Lookup::Valid && RequireKnownCard)
                            || ((r == Lookup::Unknown || r == Lookup::Refused) && !RequireKnownCard);
         m_busy = false;
