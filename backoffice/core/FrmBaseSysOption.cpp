@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -78,6 +79,27 @@ bool checked(const QTableWidget *g, int row, int col)
     const QTableWidgetItem *it = g->item(row, col);
     return it && it->checkState() == Qt::Checked;
 }
+
+// "限制" is a pick list of its two texts.
+class DayCutDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems({QStringLiteral("当天"), QStringLiteral("次日")});
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(index.data().toString() == QStringLiteral("次日") ? 1 : 0);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, static_cast<QComboBox *>(editor)->currentText());
+    }
+};
 
 QColor fromStored(int v)
 {
@@ -294,6 +316,7 @@ void TFrmBaseSysOption::buildBusinessPage()
                                            QStringLiteral("开始时间"), QStringLiteral("结束时间"),
                                            QStringLiteral("预到时间")});
     gridShifts->setColumnHidden(SOrder, true);
+    gridShifts->setItemDelegateForColumn(SType, new DayCutDelegate(gridShifts));
     shiftBox->addWidget(gridShifts);
     row->addWidget(shifts, 1);
     connect(btnShiftAdd, &QPushButton::clicked, this, &TFrmBaseSysOption::addShift);
