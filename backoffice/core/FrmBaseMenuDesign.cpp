@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QMimeData>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,8 +55,36 @@ TMenuDesignTree::TMenuDesignTree(QWidget *parent) : QTreeWidget(parent)
     setHeaderHidden(true);
 }
 
+// Only this tree's own nodes are dropped here.
+bool TMenuDesignTree::ownDrag(const QDropEvent *event) const
+{
+    const QObject *from = event->source();
+    return (!from || from == this) && event->mimeData()
+        && event->mimeData()->hasFormat(mimeTypes().value(0));
+}
+
+void TMenuDesignTree::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (ownDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TMenuDesignTree::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (ownDrag(event))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 void TMenuDesignTree::dropEvent(QDropEvent *event)
 {
+    if (!ownDrag(event)) {
+        event->ignore();
+        return;
+    }
     // The designer moves the node itself; the view's own move is not wanted.
     QTreeWidgetItem *dragged = currentItem();
     QTreeWidgetItem *target = itemAt(event->position().toPoint());

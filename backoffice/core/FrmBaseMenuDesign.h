@@ -24,7 +24,12 @@ public:
     std::function<bool(QTreeWidgetItem *dragged, QTreeWidgetItem *target)> onDrop;
 
 protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+
+private:
+    bool ownDrag(const QDropEvent *event) const;
 };
 
 // "菜单设计": edits B_Model (tree, grid, right boxes), the report switches of

@@ -568,6 +568,7 @@ void TFrmBaseSysOption::loadShifts()
         const auto &s = shifts[r];
         auto *type = textItem(s.type);
         type->setData(Qt::UserRole, s.autId);
+        type->setData(Qt::UserRole + 1, s.remark);   // kept, though the grid does not show it
         gridShifts->setItem(r, SType, type);
         gridShifts->setItem(r, SCode, textItem(s.code));
         gridShifts->setItem(r, SName, textItem(s.name));
@@ -639,8 +640,10 @@ QList<SystemOptions::Rule> TFrmBaseSysOption::gatherRules() const
 SystemOptions::Shift TFrmBaseSysOption::shiftAt(int row) const
 {
     SystemOptions::Shift s;
-    if (const QTableWidgetItem *it = gridShifts->item(row, SType))
+    if (const QTableWidgetItem *it = gridShifts->item(row, SType)) {
         s.autId = it->data(Qt::UserRole).toInt();
+        s.remark = it->data(Qt::UserRole + 1).toString();
+    }
     s.type = cell(gridShifts, row, SType);
     s.code = cell(gridShifts, row, SCode);
     s.name = cell(gridShifts, row, SName);

@@ -31,6 +31,11 @@ void dropAt(TMenuDesignTree *tree, QTreeWidgetItem *dragged, const QPoint &at)
 {
     tree->setCurrentItem(dragged);
     std::unique_ptr<QMimeData> mime(tree->model()->mimeData({tree->currentIndex()}));
+    // The drop reaches only a widget that the drag entered first.
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
     QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(tree->viewport(), &drop);
 }
@@ -78,7 +83,10 @@ private slots:
         QCOMPARE(w.treeItem(1001)->parent(), w.treeItem(1));
 
         // A drop outside every node moves the module to the top.
-        dropAt(w.tvModules, w.treeItem(1004), QPoint(5, w.tvModules->viewport()->height() + 50));
+        QTest::mouseClick(w.btnCollapse, Qt::LeftButton);
+        const QPoint below(5, w.tvModules->viewport()->height() - 5);
+        QVERIFY(!w.tvModules->itemAt(below));
+        dropAt(w.tvModules, w.treeItem(1004), below);
         QCOMPARE(intOf(s.db(), "SELECT iParentNode FROM B_Model WHERE BID = 1004"), 0);
         QVERIFY(!w.treeItem(1004)->parent());
     }

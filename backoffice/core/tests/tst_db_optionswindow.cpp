@@ -83,7 +83,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&w));
         QCOMPARE(w.bsSkinPageControl1->currentIndex(), int(TFrmBaseSysOption::PageCompany));
         auto *name = field<QLineEdit>(w, "CompanyName");
-        QTest::keyClicks(name, QStringLiteral("海港酒家"));
+        name->insert(QStringLiteral("海港酒家"));
         auto *refresh = field<QSpinBox>(w, "refreshTime");
         refresh->setValue(15);
         field<QCheckBox>(w, "isClearRoom")->setChecked(true);
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(withDefaults(s.db()));
         TFrmBaseSysOption w(s.db(), kAllRights & ~ModuleDispatcher::Save, 1001);
         w.show();
-        QTest::keyClicks(field<QLineEdit>(w, "CompanyName"), QStringLiteral("不该保存"));
+        field<QLineEdit>(w, "CompanyName")->insert(QStringLiteral("不该保存"));
         QTest::mouseClick(w.btnSave, Qt::LeftButton);
         QCOMPARE(shown, QStringList{"1064"});
         QVERIFY(!w.Saved);
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(w.bsSkinPageControl1->currentIndex(), int(TFrmBaseSysOption::PageControl));
 
         w.bsSkinPageControl1->setCurrentIndex(TFrmBaseSysOption::PageCompany);
-        QTest::keyClicks(field<QLineEdit>(w, "CompanyName"), QStringLiteral("不该保存"));
+        field<QLineEdit>(w, "CompanyName")->insert(QStringLiteral("不该保存"));
         QTest::mouseClick(w.btnSave, Qt::LeftButton);
         QCOMPARE(rec.messages, (QStringList{"1146", "1146"}));
         QCOMPARE(w.bsSkinPageControl1->currentIndex(), int(TFrmBaseSysOption::PageControl));
@@ -212,11 +212,17 @@ private slots:
         QCOMPARE(textOf(s.db(), "SELECT B_Name FROM B_BC"), QStringLiteral("午市"));
 
         rec.reset();
+        QVERIFY(s.db().exec("UPDATE B_BC SET Remark = '节假日'"));
         TFrmBaseSysOption w(s.db(), kAllRights, 1001);
         w.show();
         QCOMPARE(w.gridShifts->rowCount(), 1);
         QCOMPARE(w.gridShifts->item(0, 3)->text(), QStringLiteral("10:30"));
+        // An edited row is posted when another is added; its remark, which
+        // the grid does not show, stays.
+        typeInto(w.gridShifts, 0, 2, QStringLiteral("午餐"));
         QTest::mouseClick(w.btnShiftAdd, Qt::LeftButton);
+        QCOMPARE(textOf(s.db(), "SELECT B_Name FROM B_BC"), QStringLiteral("午餐"));
+        QCOMPARE(textOf(s.db(), "SELECT Remark FROM B_BC"), QStringLiteral("节假日"));
         typeInto(w.gridShifts, 1, 2, QStringLiteral("晚市"));
         typeInto(w.gridShifts, 1, 3, QStringLiteral("17:00"));
         typeInto(w.gridShifts, 1, 4, QStringLiteral("22:00"));
