@@ -231,6 +231,7 @@ MenuDesign::Result MenuDesign::saveRow(Db &db, Row *row)
     QHash<int, int> links;
     if (!readLinks(db, &links))
         return dbError(db);
+    int oldNode = 0;
     if (row->bid > 0) {
         // The row's own old number no longer stands for it.
         const auto old = db.scalar(QStringLiteral("SELECT iNode FROM B_Model WHERE BID = ?"), {row->bid});
@@ -238,6 +239,7 @@ MenuDesign::Result MenuDesign::saveRow(Db &db, Row *row)
             return dbError(db);
         if (old->isNull())
             return {Outcome::NotFound, QString()};
+        oldNode = old->toInt();
         // Children keep pointing at the old number: rename it in the walk too.
         if (old->toInt() != node) {
             QHash<int, int> renamed;
@@ -270,6 +272,12 @@ MenuDesign::Result MenuDesign::saveRow(Db &db, Row *row)
             sets << c + QStringLiteral(" = ?");
         values << row->bid;
         if (!db.exec(QStringLiteral("UPDATE B_Model SET %1 WHERE BID = ?").arg(sets.join(QStringLiteral(", "))), values))
+            return dbError(db);
+        // The modules below follow their renumbered parent instead of falling
+        // out of its menu.
+        if (oldNode > 0 && oldNode != node
+            && !db.exec(QStringLiteral("UPDATE B_Model SET iParentNode = ? WHERE iParentNode = ? AND BID <> ?"),
+                        {node, oldNode, row->bid}))
             return dbError(db);
     } else {
         const QString marks = QStringList(cols.size(), QStringLiteral("?")).join(QStringLiteral(", "));

@@ -62,7 +62,8 @@ public:
     // itself or under one of the modules below it.
     static Result move(Db &db, int bid, int targetBid);
     // Inserts (bid 0, the new BID is set) or updates the row; a node number that
-    // another row has is refused, as is a parent that would make a loop.
+    // another row has is refused, as is a parent that would make a loop. The
+    // children of a renumbered module follow it to its new number.
     static Result saveRow(Db &db, Row *row);
     // Removes the module with its group and operator rights rows, in one transaction.
     static Result remove(Db &db, int bid);

@@ -124,6 +124,20 @@ private slots:
         QCOMPARE(intOf(t.db(), "SELECT COUNT(*) FROM B_Model"), before + (bid ? 0 : 1));
     }
 
+    void childrenFollowARenumberedModule()
+    {
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        const int children = intOf(t.db(), "SELECT COUNT(*) FROM B_Model WHERE iParentNode = 1");
+        QVERIFY(children > 0);
+        MenuDesign::Row group = loadRow(t.db(), 1);
+        group.values["iNode"] = 11;
+        QVERIFY(MenuDesign::saveRow(t.db(), &group).ok());
+        QCOMPARE(intOf(t.db(), "SELECT COUNT(*) FROM B_Model WHERE iParentNode = 11"), children);
+        QCOMPARE(intOf(t.db(), "SELECT COUNT(*) FROM B_Model WHERE iParentNode = 1"), 0);
+        QCOMPARE(parentOf(t.db(), 1), 0);
+    }
+
     // Deleting takes the rights rows of groups and operators along; other
     // modules keep theirs.
     void removeTakesRightsAlong()
