@@ -58,6 +58,11 @@ bool TCanYinPublic::GetReportRight(int iTag)
     return modules().GetReportRight(iTag);
 }
 
+bool TCanYinPublic::CheckDefaultSchemes()
+{
+    return modules().CheckDefaultSchemes();
+}
+
 bool TCanYinPublic::WriteEventLog(int tag, int kind, const QString &moduleName, const QString &argument,
                                   const QString &messageId, const QString &log1)
 {

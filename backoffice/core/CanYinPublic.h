@@ -69,6 +69,9 @@ public:
     static bool HasRight(int needed, int mask, bool showMessage);
     void OpenModule(int tag);
     bool GetReportRight(int iTag);
+    // Both default schemes are set; otherwise the options window opens (see
+    // ModuleDispatcher::CheckDefaultSchemes) and the answer is false.
+    bool CheckDefaultSchemes();
 
     // Event log (written only with the option isLog)
     bool WriteEventLog(int tag, int kind, const QString &moduleName, const QString &argument,

@@ -250,18 +250,8 @@ void ModuleDispatcher::openForm(int tag, int mask, const QString &caption, int p
         break;
     }
 
-    if (tag == 3102 && !OptionsLoader::defaultsSet(m_db)) {
-        if (showMessage)
-            showMessage(QStringLiteral("1122"), false);
-        const int optionsMask = GetRightsMask(1001);
-        if (optionsMask == 0) {
-            if (showMessage)
-                showMessage(QStringLiteral("1064"), false);
-            return;
-        }
-        openForm(1001, optionsMask, QString(), 3);
+    if (tag == 3102 && !CheckDefaultSchemes())
         return;
-    }
 
     auto reg = registry().constFind(tag);
     if (reg == registry().constEnd() || !reg->create) {
@@ -333,6 +323,22 @@ void ModuleDispatcher::openForm(int tag, int mask, const QString &caption, int p
         s_frame->setUpdatesEnabled(true);
         s_frame->update();
     }
+}
+
+bool ModuleDispatcher::CheckDefaultSchemes()
+{
+    if (OptionsLoader::defaultsSet(m_db))
+        return true;
+    if (showMessage)
+        showMessage(QStringLiteral("1122"), false);
+    const int optionsMask = GetRightsMask(1001);
+    if (optionsMask == 0) {
+        if (showMessage)
+            showMessage(QStringLiteral("1064"), false);
+        return false;
+    }
+    openForm(1001, optionsMask, QString(), 3);
+    return false;
 }
 
 bool ModuleDispatcher::GetReportRight(int iTag)

@@ -80,6 +80,10 @@ public:
     void OpenModule(int tag);
     // The operator may open the report of iTag (no rights row: yes).
     bool GetReportRight(int iTag);
+    // Both default schemes are set in the options row; otherwise message "1122",
+    // the options window (modal, with the rights of tag 1001), and false whatever
+    // was done in it. Asked before the table map (tag 3102) opens.
+    bool CheckDefaultSchemes();
     // The module designer, a new window at every call, not waited for.
     void OpenMenuDesigner();
     // 1 for n = 0, 2^n for n >= 1, 2 for negative n.
