@@ -1,6 +1,8 @@
 #include "FrmBOMSelChuPin.h"
 
 #include "DataGrid.h"
+#include "FrmBaseList.h"
+#include "Db.h"
 #include "DishPickers.h"
 #include "GridLayouts.h"
 
@@ -54,7 +56,7 @@ TFrmBOMSelChuPin::TFrmBOMSelChuPin(zq::Db &db, QWidget *parent) : TFrmBase(paren
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, RB3, &QCheckBox::toggle);
     connect(Grid, &QAbstractItemView::doubleClicked, this, &TFrmBOMSelChuPin::pickCurrent);
     connect(cbtField, &QPushButton::clicked, this, [this] {
-        if (LayoutDb && zq::core::GridLayouts::ShowGridColumnDialog(*LayoutDb, objectName(), IsAdmin, this))
+        if (LayoutDb && LayoutDb->isOpen() && zq::core::GridLayouts::ShowGridColumnDialog(*LayoutDb, objectName(), IsAdmin, this))
             zq::core::GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, objectName());
     });
     txtFind->installEventFilter(this);
@@ -66,10 +68,10 @@ void TFrmBOMSelChuPin::FormShow()
     TFrmBase::FormShow();
     Picked = false;
     Table->load(m_db, DishPickers::bomPickerList(MaterialMode));
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         zq::core::GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, objectName());
     if (Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
     txtFind->setFocus();
 }
 
@@ -77,7 +79,7 @@ void TFrmBOMSelChuPin::applyFind()
 {
     Query->setTextFilter(findBoxFilter(txtFind->text(), RB1->isChecked(), RB3->isChecked(), false));
     if (Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
 }
 
 void TFrmBOMSelChuPin::pickCurrent()
@@ -92,7 +94,7 @@ void TFrmBOMSelChuPin::pickCurrent()
 
 void TFrmBOMSelChuPin::done(int r)
 {
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         zq::core::GridLayouts::SaveGridLayout(*LayoutDb, *Grid, objectName());
     TFrmBase::done(r);
 }
@@ -106,7 +108,7 @@ bool TFrmBOMSelChuPin::eventFilter(QObject *o, QEvent *e)
         if (key == Qt::Key_Down || key == Qt::Key_Return || key == Qt::Key_Enter) {
             Grid->setFocus();
             if (!Grid->currentIndex().isValid() && Query->rowCount() > 0)
-                Grid->selectRow(0);
+                selectGridRow(Grid, 0);
             return true;
         }
         if (key == Qt::Key_Escape) {

@@ -3,6 +3,7 @@
 #include "CategoryTree.h"
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
+#include "FrmBaseList.h"
 #include "DishCategories.h"
 #include "FrmBaseSelGoods.h"
 #include "Messenger.h"
@@ -76,7 +77,7 @@ TFrmBaseChuPinDepartmentSet::TFrmBaseChuPinDepartmentSet(zq::Db &db, QWidget *pa
             f.anyOf << RowTerm{QStringLiteral("DepCName"), RowTerm::Equals, item->text(0), {}};
         Query->setFilter(f);
         if (Query->rowCount() > 0)
-            GridKitchen->selectRow(0);
+            selectGridRow(GridKitchen, 0);
         kitchenChanged();
     });
 }
@@ -104,7 +105,7 @@ void TFrmBaseChuPinDepartmentSet::FormShow()
     connect(GridKitchen->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TFrmBaseChuPinDepartmentSet::kitchenChanged,
             Qt::UniqueConnection);
     if (Query->rowCount() > 0)
-        GridKitchen->selectRow(0);
+        selectGridRow(GridKitchen, 0);
     kitchenChanged();
 }
 

@@ -35,6 +35,15 @@ using zq::core::CategoryTreeView;
 using zq::core::GridLayouts;
 using zq::core::Messenger;
 
+void selectGridRow(QAbstractItemView *grid, int row)
+{
+    QAbstractItemModel *m = grid->model();
+    if (!m || row < 0 || row >= m->rowCount())
+        return;
+    grid->setCurrentIndex(m->index(row, 0));
+    grid->selectionModel()->select(m->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 bool masterHasRight(int needed, int mask)
 {
     if ((mask & needed) == needed)
@@ -257,12 +266,12 @@ bool TFrmBaseList::OpenList(const SqlCondition &condition)
         return false;
     }
     LastStatement = statement;
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, formName());
     if (m_sortColumn >= 0)
         Query->sort(m_sortColumn, m_sortOrder);
     if (!locate(keep) && Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
     return true;
 }
 
@@ -275,7 +284,7 @@ void TFrmBaseList::ApplyTreeFilter()
     TreeFkValue = c.treeFkValue;
     Query->setFilter(c.filter);
     if (Query->rowCount() > 0 && !Grid->currentIndex().isValid())
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
 }
 
 qint64 TFrmBaseList::currentId() const
@@ -291,26 +300,26 @@ bool TFrmBaseList::locate(qint64 autId)
     const int row = Query->viewRowOfId(autId);
     if (row < 0)
         return false;
-    Grid->selectRow(row);
+    selectGridRow(Grid, row);
     Grid->setCurrentIndex(Query->index(row, 0));
     return true;
 }
 
 void TFrmBaseList::ReloadAndLocate(qint64 autId)
 {
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         GridLayouts::SaveGridLayout(*LayoutDb, *Grid, formName());
     QString error;
     if (!Table->load(m_db, LastStatement, &error)) {
         Messenger::current().error(QStringLiteral("打开数据出错！\n") + error);
         return;
     }
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, formName());
     if (m_sortColumn >= 0)
         Query->sort(m_sortColumn, m_sortOrder);
     if (!locate(autId) && Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
 }
 
 void TFrmBaseList::pmNewClick()
@@ -344,7 +353,7 @@ void TFrmBaseList::pmDeleteClick()
     if (DeleteRules::confirmDelete(m_db, Desc.table, id)) {
         ReloadAndLocate(0);
         if (Query->rowCount() > 0)
-            Grid->selectRow(qMin(row, Query->rowCount() - 1));
+            selectGridRow(Grid, qMin(row, Query->rowCount() - 1));
     }
 }
 
@@ -387,7 +396,7 @@ bool TFrmBaseList::exportAs(int kind)
 
 void TFrmBaseList::cbtFieldClick()
 {
-    if (LayoutDb && GridLayouts::ShowGridColumnDialog(*LayoutDb, formName(), IsAdmin, this))
+    if (LayoutDb && LayoutDb->isOpen() && GridLayouts::ShowGridColumnDialog(*LayoutDb, formName(), IsAdmin, this))
         GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, formName());
 }
 
@@ -451,7 +460,7 @@ void TFrmBaseList::sortBy(int column)
 
 void TFrmBaseList::closeEvent(QCloseEvent *e)
 {
-    if (LayoutDb)
+    if (LayoutDb && LayoutDb->isOpen())
         GridLayouts::SaveGridLayout(*LayoutDb, *Grid, formName());
     TFrmBase::closeEvent(e);
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QAbstractItemView;
 class QAction;
 class QGroupBox;
 class QHBoxLayout;
@@ -21,6 +22,9 @@ class Db;
 namespace zq::widgets {
 class DataGrid;
 }
+
+// Makes row the current and selected row of grid.
+void selectGridRow(QAbstractItemView *grid, int row);
 
 // Whether mask holds needed; otherwise "1064" through the messenger.
 bool masterHasRight(int needed, int mask);

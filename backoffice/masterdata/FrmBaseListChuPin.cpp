@@ -3,6 +3,7 @@
 #include "CategoryTree.h"
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
+#include "FrmBaseList.h"
 #include "DishCategories.h"
 #include "DishService.h"
 #include "Messenger.h"
@@ -108,7 +109,7 @@ void TFrmBaseListChuPin::quickFilter(const QString &flagColumn)
         f.anyOf << RowTerm{flagColumn, RowTerm::Flag, {}, {}};
     Query->setFilter(f);
     if (Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
 }
 
 void TFrmBaseListChuPin::bsSkinButton1Click()

@@ -2,6 +2,7 @@
 
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
+#include "FrmBaseList.h"
 #include "DishPickers.h"
 #include "DishService.h"
 
@@ -111,7 +112,7 @@ TFrmBaseSelGoods::TFrmBaseSelGoods(zq::Db &db, QWidget *parent) : TFrmBase(paren
         d.treeKeyField = QStringLiteral("ID");
         Query->setFilter(chooseTreeNode(m_db, d, item->text(0)).filter);
         if (Query->rowCount() > 0)
-            Grid->selectRow(0);
+            selectGridRow(Grid, 0);
     });
     auto key = [this](const QKeySequence &k, auto fn) {
         auto *s = new QShortcut(k, this);
@@ -168,7 +169,7 @@ void TFrmBaseSelGoods::reopen()
     Grid->setColumnTitle(Table->column(QStringLiteral("C_Name")), QStringLiteral("出品名称"));
     Grid->setColumnTitle(Table->column(QStringLiteral("JianPin")), QStringLiteral("简拼"));
     if (Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
     showUnits();
 }
 
@@ -176,7 +177,7 @@ void TFrmBaseSelGoods::applyFind()
 {
     Query->setTextFilter(findBoxFilter(txtFind->text(), RB1->isChecked(), RB2->isChecked(), RB3->isChecked()));
     if (Query->rowCount() > 0)
-        Grid->selectRow(0);
+        selectGridRow(Grid, 0);
     showUnits();
 }
 
