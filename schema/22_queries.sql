@@ -32,8 +32,3 @@ INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES ('B_Department',
 INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES ('B_DepartMentChuPin', 'B_DepartMentChuPin', '出品部门', 'Aut_ID');
 INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES ('B_Store', 'B_Store', '仓库', 'Aut_ID');
 INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES ('B_Employee', 'B_Employee', '员工', 'Aut_ID');
-
--- Find fields of the dish browser.
-INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'C_ID', 1, '编号', 'C_ID like 【编号以所填内容开头', 90, 1);
-INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'C_Name', 1, '名称', 'C_Name like 【名称以所填内容开头', 120, 2);
-INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'JianPin', 1, '简拼', 'JianPin like 【简拼以所填内容开头', 80, 3);

@@ -1,5 +1,8 @@
 #include "FrmBOMSelChuPin.h"
 
+#include "CanYinPublic.h"
+#include "GridLook.h"
+
 #include "DataGrid.h"
 #include "FrmBaseList.h"
 #include "Db.h"
@@ -67,6 +70,8 @@ void TFrmBOMSelChuPin::FormShow()
 {
     TFrmBase::FormShow();
     Picked = false;
+    if (zq::core::golPub)
+        zq::widgets::applyGridLook(Grid, *zq::core::golPub);
     Table->load(m_db, DishPickers::bomPickerList(MaterialMode));
     if (LayoutDb && LayoutDb->isOpen())
         zq::core::GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, objectName());

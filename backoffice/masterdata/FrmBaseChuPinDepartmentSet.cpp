@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "FrmBaseList.h"
 #include "DishCategories.h"
+#include "DishPickers.h"
 #include "FrmBaseSelGoods.h"
 #include "Messenger.h"
 
@@ -93,10 +94,8 @@ void TFrmBaseChuPinDepartmentSet::FormShow()
     TFrmBase::FormShow();
     zq::core::CategoryTreeView::fill(m_db, TV, QStringLiteral("B_DepartMentChuPin"), QStringLiteral("DepC_ID"), QStringLiteral("DepCName"), false);
     TV->expandAll();
-    SqlCondition k{true, QStringLiteral("select * from B_DepartMentChuPin order by DepC_ID"), {}, {}};
-    Kitchens->load(m_db, k);
-    SqlCondition d{true, QStringLiteral("select Aut_ID, C_ID, C_Name, Unit1, B_DepartMentChuPinAut_ID from B_ChuPin order by C_ID"), {}, {}};
-    Dishes->load(m_db, d);
+    Kitchens->load(m_db, DishPickers::kitchenList());
+    Dishes->load(m_db, DishPickers::kitchenDishList());
     Grid->setColumnHidden(0, true);
     Grid->setColumnHidden(4, true);
     Grid->setColumnTitle(1, QStringLiteral("编号"));

@@ -1,8 +1,12 @@
 #include "FrmBaseEditListChuPin.h"
 
+#include "CanYinPublic.h"
+#include "GridLook.h"
+
 #include "Clock.h"
 #include "DataRoutines.h"
 #include "Db.h"
+#include "DishPickers.h"
 #include "FrmBOMSelChuPin.h"
 #include "FrmBaseList.h"
 #include "FrmBaseMMemo.h"
@@ -207,17 +211,18 @@ TFrmBaseEditListChuPin::TFrmBaseEditListChuPin(zq::Db &db, QWidget *parent) : TF
 void TFrmBaseEditListChuPin::InitRecord()
 {
     EditTable = QStringLiteral("B_ChuPin");
+    if (zq::core::golPub)
+        for (QTableView *g : {static_cast<QTableView *>(GridJG), static_cast<QTableView *>(GridUnit)})
+            zq::widgets::applyGridLook(g, *zq::core::golPub);
     EditKeyField = QStringLiteral("C_ID");
     cbType->clear();
     cbType->addItem(QString(), QVariant());
-    m_db.eachRow(QStringLiteral("SELECT Aut_ID, ID, TName FROM B_ChuPinType ORDER BY ID"), {}, [this](const QSqlQuery &q) {
-        cbType->addItem(QStringLiteral("[%1]%2").arg(q.value(1).toString(), q.value(2).toString()), q.value(0).toLongLong());
-    });
+    for (const auto &[id, text] : DishPickers::categoryChoices(m_db))
+        cbType->addItem(text, id);
     cbKitchen->clear();
     cbKitchen->addItem(QString(), QVariant());
-    m_db.eachRow(QStringLiteral("SELECT Aut_ID, DepCName FROM B_DepartMentChuPin ORDER BY DepC_ID"), {}, [this](const QSqlQuery &q) {
-        cbKitchen->addItem(q.value(1).toString(), q.value(0).toLongLong());
-    });
+    for (const auto &[id, text] : DishPickers::kitchenChoices(m_db))
+        cbKitchen->addItem(text, id);
     for (const char *u : {"Unit1", "Unit2", "Unit3"}) {
         auto *box = static_cast<QComboBox *>(Fields.value(QLatin1String(u)));
         box->clear();

@@ -1,5 +1,7 @@
 #include "FrmBaseList.h"
 
+#include "GridLook.h"
+
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "CategoryTree.h"
@@ -234,6 +236,8 @@ void TFrmBaseList::FormShow()
     m_shown = true;
     InitList();
     PanelButton->setVisible(Desc.nodeButtons && !Desc.treeTable.isEmpty());
+    if (zq::core::golPub)
+        zq::widgets::applyGridLook(Grid, *zq::core::golPub);
     OpenList({});
     QString error;
     zq::core::QueryPanel::build(m_db, PanelFind, formName(),

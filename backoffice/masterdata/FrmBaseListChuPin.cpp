@@ -5,6 +5,7 @@
 #include "DataGrid.h"
 #include "FrmBaseList.h"
 #include "DishCategories.h"
+#include "DishPickers.h"
 #include "DishService.h"
 #include "Messenger.h"
 
@@ -63,25 +64,13 @@ TFrmBaseListChuPin::TFrmBaseListChuPin(zq::Db &db, QWidget *parent) : TFrmBaseLi
 
 void TFrmBaseListChuPin::InitList()
 {
-    Desc.formName = objectName();
-    Desc.caption = windowTitle();
-    Desc.moduleTag = ModuleTag;
-    Desc.editorNumber = 1004;
-    Desc.table = QStringLiteral("B_ChuPin");
-    Desc.listSelect = QStringLiteral("select * from B_ChuPin");
-    Desc.listOrder = QStringLiteral("C_ID");
+    Desc = DishPickers::dishBrowser(objectName());
     RBTypeClick();
 }
 
 void TFrmBaseListChuPin::RBTypeClick()
 {
-    Desc.treeTable = QStringLiteral("B_ChuPinType");
-    Desc.treeCoded = true;
-    Desc.treeCodeColumn = QStringLiteral("ID");
-    Desc.treeNameColumn = QStringLiteral("TName");
-    Desc.treeFkField = QStringLiteral("B_ChuPinTypeAut_ID");
-    Desc.treeKeyField = QStringLiteral("ID");
-    Desc.nodeButtons = true;
+    DishPickers::useCategoryTree(Desc);
     PanelButton->setVisible(true);
     fillTree(Desc.treeTable, Desc.treeCodeColumn, Desc.treeNameColumn, true);
     TreeFkValue.clear();
@@ -90,12 +79,7 @@ void TFrmBaseListChuPin::RBTypeClick()
 
 void TFrmBaseListChuPin::bsSkinCheckRadioBox1Click()
 {
-    Desc.treeTable = QStringLiteral("B_DepartMentChuPin");
-    Desc.treeCoded = false;
-    Desc.treeCodeColumn = QStringLiteral("DepC_ID");
-    Desc.treeNameColumn = QStringLiteral("DepCName");
-    Desc.treeFkField = QStringLiteral("B_DepartMentChuPinAut_ID");
-    Desc.treeKeyField = QStringLiteral("DepCName");
+    DishPickers::useKitchenTree(Desc);
     PanelButton->setVisible(false);
     fillTree(Desc.treeTable, Desc.treeCodeColumn, Desc.treeNameColumn, false);
     TreeFkValue.clear();

@@ -1,5 +1,8 @@
 #include "FrmBaseSelGoods.h"
 
+#include "CanYinPublic.h"
+#include "GridLook.h"
+
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
 #include "FrmBaseList.h"
@@ -149,6 +152,8 @@ void TFrmBaseSelGoods::bind(QObject *target, PickFn onPick)
 void TFrmBaseSelGoods::FormShow()
 {
     TFrmBase::FormShow();
+    if (zq::core::golPub)
+        zq::widgets::applyGridLook(Grid, *zq::core::golPub);
     reopen();
     zq::core::CategoryTreeView::fill(m_db, TV, QStringLiteral("B_ChuPinType"), QStringLiteral("ID"), QStringLiteral("TName"), true);
     TV->expandToDepth(0);

@@ -24,3 +24,8 @@ INSERT INTO B_ChuPinBOM (CAut_ID, B_ChuPinAut_ID, G_ID, G_Name, G_Unit, Amount)
         UNION ALL SELECT '0208', '9003', '克', 250
         UNION ALL SELECT '0209', '9004', '块', 1
         UNION ALL SELECT '0401', '9005', '克', 150) r;
+
+-- Find fields of the dish browser (code, name, initials).
+INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'C_ID', 1, '编号', 'C_ID like 【编号以所填内容开头', 90, 1);
+INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'C_Name', 1, '名称', 'C_Name like 【名称以所填内容开头', 120, 2);
+INSERT INTO RepQuery (ID, Field, ControlType, LName, Hint, iWidth, SOrder) VALUES ('FrmBaseListChuPin', 'JianPin', 1, '简拼', 'JianPin like 【简拼以所填内容开头', 80, 3);
