@@ -6,6 +6,7 @@
 #include "FrmMain.h"
 #include "FrmQueryField.h"
 #include "DineIn.h"
+#include "MasterDataModules.h"
 #include "MemberModules.h"
 #include "Modules.h"
 #include "SingleInstance.h"
@@ -34,6 +35,7 @@ static void wireHooks()
     zq::dinein::registerDineInModules();
     registerAdminModules();
     zq::members::registerMemberModules();
+    zq::masterdata::registerMasterDataModules();
 }
 
 int main(int argc, char *argv[])

@@ -54,3 +54,18 @@ CREATE INDEX IX_B_ChuPin_CID ON B_ChuPin (C_ID);
 -- Order entry finds a dish by its code in either letter case.
 CREATE INDEX IX_B_ChuPin_CIDLower ON B_ChuPin (lower(C_ID));
 CREATE INDEX IX_B_ChuPin_Type ON B_ChuPin (B_ChuPinTypeAut_ID);
+
+-- Recipe of a dish: one row per material (a B_ChuPin row) and its quantity per
+-- portion, in one of the material's units. G_ID/G_Name copy the material's code
+-- and name when the line was made.
+CREATE TABLE B_ChuPinBOM (
+  Aut_ID %IDENTITY%,
+  CAut_ID INTEGER NOT NULL,
+  B_ChuPinAut_ID INTEGER NOT NULL,
+  G_ID VARCHAR(50) DEFAULT '',
+  G_Name VARCHAR(100) DEFAULT '',
+  G_Unit VARCHAR(20) DEFAULT '',
+  Amount NUMERIC(19,4) NOT NULL DEFAULT 1
+);
+CREATE INDEX IX_B_ChuPinBOM_Dish ON B_ChuPinBOM (CAut_ID);
+CREATE INDEX IX_B_ChuPinBOM_Material ON B_ChuPinBOM (B_ChuPinAut_ID);
