@@ -19,7 +19,8 @@ QStringList emptiedTables()
             QStringLiteral("C_JSCFDetail"), QStringLiteral("P_VIPMoney"), QStringLiteral("P_VIPMoneyCL"),
             QStringLiteral("S_PrintList"), QStringLiteral("S_Log"),       QStringLiteral("S_PosClass"),
             QStringLiteral("tmp_MDRoom"), QStringLiteral("BillMaster"),   QStringLiteral("BillDetail"),
-            QStringLiteral("S_StoreSum"), QStringLiteral("tmpBOMStore"),  QStringLiteral("Rep_Tmp")};
+            QStringLiteral("S_StoreSum"), QStringLiteral("tmpBOMStore"),  QStringLiteral("Rep_Tmp"),
+            QStringLiteral("B_ClientRecordUse")};
 }
 
 QStringList masterTables()
@@ -32,7 +33,8 @@ QStringList masterTables()
             QStringLiteral("B_TaoCan"),    QStringLiteral("B_TaoCanBOM"),    QStringLiteral("B_JG"),
             QStringLiteral("B_JGWay"),     QStringLiteral("B_ChupinJGWay"),  QStringLiteral("B_Memo"),
             QStringLiteral("B_BillRemrak"), QStringLiteral("B_LW"),          QStringLiteral("B_MRTJ"),
-            QStringLiteral("B_PayWay"),    QStringLiteral("B_Ticket"),       QStringLiteral("B_BC")};
+            QStringLiteral("B_PayWay"),    QStringLiteral("B_Ticket"),       QStringLiteral("B_BC"),
+            QStringLiteral("B_ChuPinBOM"), QStringLiteral("B_ClientList"),   QStringLiteral("B_ClientXY")};
 }
 
 QStringList keptTables()
@@ -44,7 +46,7 @@ QStringList keptTables()
             QStringLiteral("RepQuery"),  QStringLiteral("RepQuery1"), QStringLiteral("dit_Base"),
             QStringLiteral("B_MPrint"),  QStringLiteral("RoomColor"), QStringLiteral("B_VType"),
             QStringLiteral("P_VIPSet"),  QStringLiteral("B_XSName"),  QStringLiteral("B_ClientRecordRule"),
-            QStringLiteral("B_ClientRecordRuleDetail")};
+            QStringLiteral("B_ClientRecordRuleDetail"), QStringLiteral("B_CZJ"), QStringLiteral("B_CLY")};
 }
 
 namespace {

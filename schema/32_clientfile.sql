@@ -46,7 +46,11 @@ INSERT INTO B_CLY (L_Name) VALUES ('网络');
 INSERT INTO B_CLY (L_Name) VALUES ('广告');
 INSERT INTO B_CLY (L_Name) VALUES ('路过');
 INSERT INTO B_CLY (L_Name) VALUES ('其他');
-CREATE INDEX IX_B_Client_CCIP_Lower ON B_Client (LOWER(CCIP));
+-- A client code and a card text name one client: checkout, the till and the
+-- card server look members up by them and need exactly one row. Empty ones are
+-- many (walk-in rows, clients without a card).
+CREATE UNIQUE INDEX UX_B_Client_C_ID ON B_Client (C_ID) WHERE C_ID <> '';
+CREATE UNIQUE INDEX UX_B_Client_CCIP ON B_Client (LOWER(CCIP)) WHERE CCIP <> '';
 
 -- The shipped list template of the client file (rep/6101/).
 INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('61011.rmf', '客户档案', 6101, 1, 1, 0);

@@ -297,7 +297,7 @@ TFrmBaseCreateVIP::TFrmBaseCreateVIP(zq::Db &db, QWidget *parent) : TFrmBase(par
     auto *nform = new QFormLayout(numbering);
     edtPrefix = new QLineEdit(QStringLiteral("899"), numbering);
     edtPrefix->setObjectName(QStringLiteral("edtPrefix"));
-    edtStart = new QLineEdit(QStringLiteral("00001"), numbering);
+    edtStart = new QLineEdit(QString::number(1).rightJustified(5, u'0'), numbering);   // first number: 00001
     edtStart->setObjectName(QStringLiteral("edtStart"));
     edtStart->setMaxLength(10);
     spnCount = new QSpinBox(numbering);

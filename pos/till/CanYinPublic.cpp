@@ -27,8 +27,22 @@ namespace zq::pos {
 
 TCanYinPublic *golPub = nullptr;
 
+CardServerResolver TCanYinPublic::cardServerResolver;
+
 TCanYinPublic::TCanYinPublic(zq::Db &db, const zq::Clock &clock) : m_db(db), m_clock(clock)
 {
+}
+
+QString TCanYinPublic::ResolveCardServer()
+{
+    CardServerSettings settings;
+    settings.company = DServer;
+    settings.user = DUser;
+    settings.password = DPwd;
+    settings.port = DPort;
+    CardServerClient = std::make_unique<CardServer>(settings, cardServerResolver);
+    CardServerAddress = CardServerClient->ResolveCardServer();
+    return CardServerAddress;
 }
 
 QString TCanYinPublic::NextBillNumber(const QString &ruleKey, const QString &column, int mode, QString *error)

@@ -1,8 +1,12 @@
 #pragma once
+#include "CardServer.h"
 #include "Money.h"
 #include "TillServices.h"
 
 #include <QString>
+
+#include <functional>
+#include <memory>
 
 class QLineEdit;
 class QWidget;
@@ -35,6 +39,11 @@ public:
     int ButtonFontColor = 0;
     QString CompanyLine;
     QString CardServerAddress;
+    // The station's client of the card server (card-server mode only; made by
+    // ResolveCardServer).
+    std::unique_ptr<CardServer> CardServerClient;
+    // The address lookup used by ResolveCardServer; empty = the library's own.
+    static CardServerResolver cardServerResolver;
 
     zq::Db &db() const { return m_db; }
     const zq::Clock &clock() const { return m_clock; }
@@ -68,6 +77,9 @@ public:
     static QString ScramblePassword(const QString &text, bool scramble);
     static QString MachineCode();
     bool CheckServerDate();
+    // Makes the card server client from the branch's account (P_VIPSet) and
+    // looks up the server's address, kept in CardServerAddress.
+    QString ResolveCardServer();
 
 private:
     zq::Db &m_db;

@@ -199,7 +199,7 @@ bool TFrmMainKC::FormShow()
     }
     sbtClass->setVisible(m_pub->GathClass);
 
-    // 12-16: the look.
+    // 12-16: the look (14, the advertising screen, comes with the till's sales screens).
     showMaximized();
     applyLook();
     if (zq::hasMarker(QStringLiteral("sample")))
@@ -208,6 +208,10 @@ bool TFrmMainKC::FormShow()
         bsSkinSpeedButton1->setVisible(false);
         bsSkinSpeedButton2->setVisible(false);
     }
+
+    // 17: a branch whose members live on the head office's card server.
+    if (!m_pub->IsHeadOffice && m_pub->CardServerMode)
+        m_pub->ResolveCardServer();
 
     // 18-19.
     Edit1->setFocus();

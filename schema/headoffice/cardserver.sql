@@ -35,6 +35,10 @@ ALTER TABLE P_VIPMoney DROP CONSTRAINT IF EXISTS CK_P_VIPMoney_Key;
 ALTER TABLE P_VIPMoney ADD CONSTRAINT CK_P_VIPMoney_Key
   CHECK (MSeq = 0 OR (length(M_ID) BETWEEN 1 AND 20 AND F_ID <> ''));
 CREATE UNIQUE INDEX IF NOT EXISTS UX_P_VIPMoney_Key ON P_VIPMoney (F_ID, M_ID, MSeq) WHERE MSeq > 0;
+-- A branch's cancellation carries its charge's key: the installation's unique
+-- entry numbers hold for the head office's own rows, branch rows by the key above.
+DROP INDEX IF EXISTS UX_P_VIPMoney_M_ID;
+CREATE UNIQUE INDEX UX_P_VIPMoney_M_ID ON P_VIPMoney (M_ID) WHERE M_ID <> '' AND MSeq = 0;
 CREATE INDEX IF NOT EXISTS IX_B_Client_CCIP ON B_Client (CCIP);
 CREATE INDEX IF NOT EXISTS IX_P_VIPMoney_VIP ON P_VIPMoney (VIP);
 

@@ -757,8 +757,10 @@ private slots:
         QVERIFY(db.exec("INSERT INTO P_VIPMoney (VIP, CCIP, CZTT, CMoney) VALUES ('M01', 'CARD-1', '充值', 500)"));
         if (situation == "card rate -1")
             QVERIFY(db.exec("UPDATE B_PayWay SET Rate = -1 WHERE PName = '储值卡'"));
+        // Data from before card texts were unique may still hold a text twice.
         if (situation == "card text twice")
-            QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M02', '李四', 'CARD-1')"));
+            QVERIFY(db.execRaw("DROP INDEX UX_B_Client_CCIP")
+                    && db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M02', '李四', 'CARD-1')"));
         if (situation == "no shift")
             b.pub.GathClass = true;
         TFrmGath::swipeMemberCard = [](QWidget *, bool, bool, bool) { return QStringLiteral("CARD-1"); };
@@ -778,8 +780,10 @@ private slots:
             QCOMPARE(w->received(), w->receivable());
         }
         QCOMPARE(ids, QStringList());
+        // Data from before client codes were unique may still hold a code twice.
         if (situation == "member code twice")
-            QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M01', '同号客户')"));
+            QVERIFY(db.execRaw("DROP INDEX UX_B_Client_C_ID")
+                    && db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M01', '同号客户')"));
         if (situation == "bill deleted")
             QVERIFY(db.exec("DELETE FROM XFMaster WHERE Aut_ID = ?", {b.ids.bill}));
         if (situation == "bill closed")

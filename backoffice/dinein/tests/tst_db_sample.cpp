@@ -33,8 +33,10 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM B_CRoom WHERE TAut_ID IS NULL OR fAut_ID IS NULL"), 0);
         QCOMPARE(count("SELECT count(*) FROM B_XFTime"), 2);
         QVERIFY(count("SELECT count(*) FROM B_ChuPin") >= 60);
-        QCOMPARE(count("SELECT count(*) FROM B_ChuPin WHERE B_ChuPinTypeAut_ID IS NULL OR JianPin = '' "
-                       "OR UPrice1 <= 0 OR B_DepartMentChuPinAut_ID IS NULL"), 0);
+        // Every dish sold is complete; raw materials have no price or kitchen.
+        QCOMPARE(count("SELECT count(*) FROM B_ChuPin WHERE isMertic = 0 AND (B_ChuPinTypeAut_ID IS NULL OR JianPin = '' "
+                       "OR UPrice1 <= 0 OR B_DepartMentChuPinAut_ID IS NULL)"), 0);
+        QCOMPARE(count("SELECT count(*) FROM B_ChuPin WHERE B_ChuPinTypeAut_ID IS NULL OR JianPin = ''"), 0);
         QCOMPARE(count("SELECT count(*) FROM B_TaoCanBOM WHERE B_ChuPinAut_ID IS NULL"), 0);
         QCOMPARE(count("SELECT count(*) FROM B_TaoCanBOM"), 14);
         QCOMPARE(count("SELECT count(*) FROM B_ChupinJGWay"), 12);

@@ -335,6 +335,22 @@ ClientResult ClientFile::save(Db &db, const QList<ClientEdit> &edits)
         }
     }
 
+    // Codes and card texts are unique at every statement: rows of this batch
+    // that change theirs first park them at a value of their own, so that two
+    // rows may swap.
+    for (const ClientEdit &e : edits) {
+        if (!e.id)
+            continue;
+        for (const char *key : {"C_ID", "CCIP"}) {
+            const QString col = QLatin1String(key);
+            if (!e.values.contains(col))
+                continue;
+            if (!db.exec(QStringLiteral("UPDATE B_Client SET %1 = ? WHERE Aut_ID = ? AND %1 <> ''").arg(col),
+                         {QStringLiteral("~%1").arg(e.id), e.id}))
+                return dbError(db, QStringLiteral("1030"), QStringLiteral("B_Client"));
+        }
+    }
+
     ClientResult result;
     const QStringList &editable = editableColumns();
     for (int i = 0; i < edits.size(); ++i) {

@@ -118,7 +118,9 @@ private slots:
                  qPrintable(m_admin->lastError()));
         addMember(QStringLiteral("M001"), QStringLiteral("CARD-A"), "100", QStringLiteral("1234"));
         addMember(QStringLiteral("M002"), QStringLiteral("CARD-B"), "50");
-        // Two members on one card text: the card names nobody in particular.
+        // Two members on one card text (a head office's data from before card
+        // texts were unique): the card names nobody in particular.
+        QVERIFY(m_admin->execRaw(QStringLiteral("DROP INDEX UX_B_Client_CCIP")));
         addMember(QStringLiteral("M003"), QStringLiteral("CARD-TWICE"), "30");
         addMember(QStringLiteral("M004"), QStringLiteral("CARD-TWICE"), "30");
     }

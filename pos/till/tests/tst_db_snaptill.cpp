@@ -452,6 +452,43 @@ private slots:
         QCOMPARE(f.frame.bsSkinGroupBox1->title(), QStringLiteral("1"));
     }
 
+    // A branch whose members live on the card server looks its address up at
+    // start with the branch's account; the head office and a branch with its
+    // own cards do not.
+    void cardServerLookedUpAtStart_data()
+    {
+        QTest::addColumn<bool>("headOffice");
+        QTest::addColumn<int>("ownCards");
+        QTest::addColumn<bool>("looked");
+        QTest::newRow("branch on the card server") << false << 0 << true;
+        QTest::newRow("branch with its own cards") << false << 1 << false;
+        QTest::newRow("head office") << true << 0 << false;
+    }
+    void cardServerLookedUpAtStart()
+    {
+        QFETCH(bool, headOffice);
+        QFETCH(int, ownCards);
+        QFETCH(bool, looked);
+        Station s;
+        QVERIFY(s.ok);
+        if (headOffice)
+            s.dir.touch("Master");
+        QVERIFY(s.t.db().exec("UPDATE P_VIPSet SET DServer = 'chain', DUser = 'branch01', DPwd = 'pw', isFDSelf = ?",
+                              {ownCards}));
+        QStringList asked;
+        TCanYinPublic::cardServerResolver = [&asked](const QString &company, const QString &user, const QString &) {
+            asked << company + QLatin1Char('/') + user;
+            return QStringLiteral("10.0.0.7");
+        };
+        Frame f(s);
+        const bool started = f.start();
+        TCanYinPublic::cardServerResolver = nullptr;
+        QVERIFY(started);
+        QCOMPARE(asked, looked ? QStringList{"chain/branch01"} : QStringList{});
+        QCOMPARE(f.frame.pub().CardServerAddress, looked ? QStringLiteral("10.0.0.7") : QString());
+        QCOMPARE(bool(f.frame.pub().CardServerClient), looked);
+    }
+
     // The stand-alone till only opens a database that is there: it never
     // copies one from the templates.
     void standaloneNeverAttaches()

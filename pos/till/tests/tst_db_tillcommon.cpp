@@ -275,6 +275,8 @@ private slots:
         addOperator(s.db(), "002", "收银乙", 3, passwords::hash("pw2"), 1);
         addOperator(s.db(), "003", "只收款", 3, passwords::hash("pw3"), 2);
         addOperator(s.db(), "004", "老员工", 3, core::CardRoutines::ScramblePassword("pw4", true), 3);
+        // Data from before operator numbers were unique may hold one twice.
+        QVERIFY(s.db().execRaw("DROP INDEX UX_B_User_UserID"));
         addOperator(s.db(), "005", "甲", 3, passwords::hash("pw5"), 3);
         addOperator(s.db(), "005", "乙", 3, passwords::hash("pw5"), 3);
         addOperator(s.db(), "006", "新员工", 3, "zz9", 3);

@@ -238,6 +238,8 @@ private slots:
         Fixture f;
         QVERIFY2(f.ok, qPrintable(f.error()));
         Db &db = f.db();
+        // Data from before client codes were unique may still hold a code twice.
+        QVERIFY(db.execRaw("DROP INDEX UX_B_Client_C_ID"));
         QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M03', '王五'), ('M04', '赵六'), ('M04', '钱七'),"
                         " ('', '无号')"));
 

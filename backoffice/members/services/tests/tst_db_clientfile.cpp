@@ -278,6 +278,29 @@ private slots:
         }
     }
 
+    // The database itself holds a code and a card text to one client, whoever
+    // writes the row; empty ones may repeat.
+    void databaseKeepsKeysUnique_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("taken code") << "INSERT INTO B_Client (C_ID, C_Name) VALUES ('M01', '重号')" << false;
+        QTest::newRow("taken card, other case") << "INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M09', '重卡', 'card-a')" << false;
+        QTest::newRow("second empty code") << "INSERT INTO B_Client (C_ID, C_Name) VALUES ('', '散客')" << true;
+        QTest::newRow("second client without card") << "INSERT INTO B_Client (C_ID, C_Name, CCIP) VALUES ('M09', '无卡', '')" << true;
+    }
+    void databaseKeepsKeysUnique()
+    {
+        QFETCH(QString, insert);
+        QFETCH(bool, accepted);
+        Fixture f;
+        QVERIFY(f.ok);
+        QVERIFY(f.db().exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('', '散客一')"));
+        const int before = f.clients();
+        QCOMPARE(f.db().exec(insert), accepted);
+        QCOMPARE(f.clients(), before + (accepted ? 1 : 0));
+    }
+
     // Persons of a group: one batch, one transaction.
     void persons()
     {
