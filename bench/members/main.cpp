@@ -6,8 +6,10 @@
 // NAME (default zq_bench_members) is dropped and made again unless --reuse.
 // Defaults: 20,000 clients and 1,000,000 ledger rows. It times a recharge with
 // its bonus (the one ledger routine, in its own transaction) and reading one
-// card's history, and prints the median, p95 and worst of each.
+// card's history, and prints the median, p95 and worst of each; then the
+// opening of the client file's member page (its list and one photograph).
 #include "BenchDatabase.h"
+#include "ClientFile.h"
 #include "Dates.h"
 #include "Db.h"
 #include "StoredValue.h"
@@ -194,12 +196,27 @@ int main(int argc, char *argv[])
         }
         history.push_back(t.nsecsElapsed());
     }
+    std::vector<qint64> page;
+    for (int run = 0; run < std::max(5, a.runs / 20); ++run) {
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        const auto p = zq::members::ClientFile::openPage(db, zq::members::ClientKind::Member, &error);
+        page.push_back(t.nsecsElapsed());
+        if (!p) {
+            std::fprintf(stderr, "member page: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    const Figures pf = figures(page);
     const Figures rf = figures(recharge), hf = figures(history);
     std::printf("recharge with bonus: median %.2f ms, p95 %.2f ms, worst %.2f ms (%d runs; limit p95 50 ms)\n",
                 rf.medianMs, rf.p95Ms, rf.worstMs, a.runs);
     std::printf("card history: median %.2f ms, p95 %.2f ms, worst %.2f ms (%d runs; limit 100 ms)\n", hf.medianMs,
                 hf.p95Ms, hf.worstMs, a.runs);
-    const bool ok = rf.p95Ms <= 50 && hf.worstMs <= 100;
+    std::printf("member page: median %.2f ms, p95 %.2f ms, worst %.2f ms (%zu runs; limit 1 s)\n", pf.medianMs,
+                pf.p95Ms, pf.worstMs, page.size());
+    const bool ok = rf.p95Ms <= 50 && hf.worstMs <= 100 && pf.worstMs <= 1000;
     std::printf("%s\n", ok ? "within limits" : "OVER LIMITS");
     return ok ? 0 : 3;
 }

@@ -333,6 +333,8 @@ private slots:
         Db &db = t.db();
         Fixture f;
         QVERIFY2(f.build(db, "98"), qPrintable(db.lastError()));
+        // Data from before client codes were unique may hold one twice.
+        QVERIFY(db.execRaw("DROP INDEX UX_B_Client_C_ID") && db.execRaw("DROP INDEX UX_B_Client_CCIP"));
         for (const QString &code : codes)
             QVERIFY(Fixture::member(db, code, {"100"}));
         const auto r = CheckoutClose::Close(
@@ -612,6 +614,8 @@ private slots:
         Db &db = t.db();
         const qint64 v1 = Fixture::member(db, "V1", {"100", "-30.5"}, "999");
         QVERIFY(v1 && Fixture::member(db, "V2", {}) && Fixture::member(db, "V3", {}));
+        // Data from before card texts were unique may hold one twice.
+        QVERIFY(db.execRaw("DROP INDEX UX_B_Client_CCIP"));
         QVERIFY(db.exec("UPDATE B_Client SET CCIP = 'TWIN' WHERE C_ID IN ('V2', 'V3')"));
         QVERIFY(db.exec("UPDATE B_Client SET disFAAut_ID = 4, B_EmployeeAut_ID = 9 WHERE Aut_ID = ?", {v1}));
         QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('K1', '无卡客户')"));

@@ -52,6 +52,8 @@ private slots:
     void findHolder()
     {
         Db &db = t->db();
+        // Data from before card texts were unique may hold one twice.
+        QVERIFY(db.execRaw("DROP INDEX UX_B_Client_CCIP"));
         QVERIFY(insertClient(db, "V2", "8001", "2002"));
         CardHolderLookup r = MemberCards::findHolder(db, "8001");
         QCOMPARE(r.outcome, CardHolderLookup::Outcome::Found);

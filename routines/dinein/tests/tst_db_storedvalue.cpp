@@ -139,6 +139,8 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         Db &db = t.db();
+        // Data from before client codes and card texts were unique may hold one twice.
+        QVERIFY(db.execRaw("DROP INDEX UX_B_Client_C_ID") && db.execRaw("DROP INDEX UX_B_Client_CCIP"));
         QVERIFY(addMember(db, "V1") && addMember(db, "DUP") && addMember(db, "DUP"));
         QVERIFY(addRules(db, {"0>5"}));
         const auto r = StoredValue::Recharge(db, {member, M(amount), "", "乙"}, kNow);
