@@ -24,7 +24,8 @@ void setError(QString *error, const QString &text)
 // entries than one second could hold.
 constexpr int kMaxSecondsMoved = 3600;
 
-// Numbers already in the ledger among candidates.
+// Numbers already in the ledger among candidates. The term M_ID <> '' lets
+// SQLite use the partial unique index.
 std::optional<QSet<QString>> takenNumbers(Db &db, const QStringList &candidates)
 {
     QSet<QString> taken;
@@ -32,7 +33,7 @@ std::optional<QSet<QString>> takenNumbers(Db &db, const QStringList &candidates)
     for (const QString &c : candidates)
         values << c;
     for (const auto &list : batch::inLists(values)) {
-        if (!db.eachRow(QStringLiteral("SELECT M_ID FROM P_VIPMoney WHERE M_ID IN %1").arg(list.marks), list.params,
+        if (!db.eachRow(QStringLiteral("SELECT M_ID FROM P_VIPMoney WHERE M_ID <> '' AND M_ID IN %1").arg(list.marks), list.params,
                         [&taken](const QSqlQuery &q) { taken.insert(q.value(0).toString()); }))
             return std::nullopt;
     }
@@ -72,7 +73,9 @@ bool insertRows(Db &db, const QVector<LedgerRow> &rows, const QVariant &whenDb, 
                                        " SELECT v.column2, v.column3, '', '', v.column4, v.column5, v.column6,"
                                        " v.column7, v.column8, v.column9, v.column10, ?, ?"
                                        " FROM %1 WHERE v.column1 IS NOT NULL ORDER BY v.column1"
-                                       " ON CONFLICT (M_ID) WHERE M_ID <> '' DO NOTHING RETURNING Aut_ID")
+                                       // No conflict target: the head office's card server keeps
+                                       // its own form of the entry-number index.
+                                       " ON CONFLICT DO NOTHING RETURNING Aut_ID")
                             .arg(chunk.values),
                         QVariantList{whenDb, operatorName} + chunk.params,
                         [&written](const QSqlQuery &q) { written << q.value(0); }))
