@@ -32,7 +32,7 @@
 using zq::core::Messenger;
 using zq::members::BatchCard;
 using zq::members::CardBatch;
-using zq::members::CardBatchSpec;
+using zq::members::CardBatchRequest;
 using zq::members::ClientFile;
 
 namespace {
@@ -375,7 +375,7 @@ void TFrmBaseCreateVIP::FormShow()
 
 void TFrmBaseCreateVIP::Generate()
 {
-    CardBatchSpec s;
+    CardBatchRequest s;
     s.prefix = edtPrefix->text();
     s.start = edtStart->text();
     s.count = spnCount->text();

@@ -18,24 +18,24 @@ QString CardBatch::openingKind()
     return dinein::StoredValue::openingKind();
 }
 
-BatchResult CardBatch::generate(const CardBatchSpec &spec)
+BatchResult CardBatch::generate(const CardBatchRequest &order)
 {
     BatchResult r;
-    if (spec.memberType <= 0) {
+    if (order.memberType <= 0) {
         r.messageId = QStringLiteral("1163");
         return r;
     }
-    if (spec.plan <= 0) {
+    if (order.plan <= 0) {
         r.messageId = QStringLiteral("1164");
         return r;
     }
     bool ok = false;
-    const int count = spec.count.trimmed().toInt(&ok);
+    const int count = order.count.trimmed().toInt(&ok);
     if (!ok) {
         r.messageId = QStringLiteral("1165");
         return r;
     }
-    const QString startText = spec.start.trimmed();
+    const QString startText = order.start.trimmed();
     qint64 n = startText.toLongLong(&ok);
     if (!ok || n < 0) {
         r.messageId = QStringLiteral("1166");
@@ -43,20 +43,20 @@ BatchResult CardBatch::generate(const CardBatchSpec &spec)
     }
     const int width = int(startText.size());
     QStringList excluded;
-    if (spec.exclude) {
-        for (const QString &t : {spec.exclude1, spec.exclude2})
+    if (order.exclude) {
+        for (const QString &t : {order.exclude1, order.exclude2})
             if (!t.isEmpty())
                 excluded << t;
     }
     for (const QString &t : excluded) {
-        if (spec.prefix.contains(t)) {
+        if (order.prefix.contains(t)) {
             r.messageId = QStringLiteral("1661");
             return r;
         }
     }
     qint64 skipped = 0;
     while (r.cards.size() < count) {
-        const QString code = spec.prefix + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
+        const QString code = order.prefix + QStringLiteral("%1").arg(n, width, 10, QLatin1Char('0'));
         ++n;
         if (code.size() > CodeWidth) {
             r.cards.clear();
@@ -77,16 +77,16 @@ BatchResult CardBatch::generate(const CardBatchSpec &spec)
         skipped = 0;
         BatchCard c;
         c.code = code;
-        c.kind = spec.kind;
-        c.memberType = spec.memberType;
-        c.plan = spec.plan;
-        c.useState = spec.useState;
-        c.chargeable = spec.chargeable;
-        c.limited = spec.limited;
-        c.times = spec.limited ? spec.times : 0;
-        c.storedValue = spec.storedValue;
-        c.faceValue = spec.storedValue ? spec.faceValue : Money();
-        c.expiry = spec.expiry;
+        c.kind = order.kind;
+        c.memberType = order.memberType;
+        c.plan = order.plan;
+        c.useState = order.useState;
+        c.chargeable = order.chargeable;
+        c.limited = order.limited;
+        c.times = order.limited ? order.times : 0;
+        c.storedValue = order.storedValue;
+        c.faceValue = order.storedValue ? order.faceValue : Money();
+        c.expiry = order.expiry;
         r.cards << c;
     }
     return r;

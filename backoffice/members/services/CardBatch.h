@@ -16,7 +16,7 @@ class Db;
 namespace zq::members {
 
 // What the batch card maker makes cards of: the choices of its window.
-struct CardBatchSpec {
+struct CardBatchRequest {
     QString prefix;          // 号码前缀
     QString start;           // 起始号码 (its length is the width of the numbers)
     QString count;           // 卡份数
@@ -65,7 +65,7 @@ public:
     // integer; "1661" when the exclusions leave no number (an exclusion text
     // inside the prefix, or too many numbers in a row excluded); "1662" when a
     // number grows longer than the code column.
-    static BatchResult generate(const CardBatchSpec &spec);
+    static BatchResult generate(const CardBatchRequest &order);
 
     // Writes the cards and the opening ledger rows of the stored-value ones in
     // one transaction, or nothing: "卡号 X 已经存在" when a code is taken, "1030"

@@ -9,7 +9,7 @@
 
 #include <QElapsedTimer>
 
-Q_DECLARE_METATYPE(zq::members::CardBatchSpec)
+Q_DECLARE_METATYPE(zq::members::CardBatchRequest)
 
 using namespace zq;
 using namespace zq::members;
@@ -20,10 +20,10 @@ using zqtest::textOf;
 
 namespace {
 
-CardBatchSpec spec(const QString &prefix, const QString &start, const QString &count, bool exclude = false,
+CardBatchRequest order(const QString &prefix, const QString &start, const QString &count, bool exclude = false,
                    const QString &ex1 = QStringLiteral("4"), const QString &ex2 = QStringLiteral("7"))
 {
-    CardBatchSpec s;
+    CardBatchRequest s;
     s.prefix = prefix;
     s.start = start;
     s.count = count;
@@ -60,34 +60,34 @@ class TestCardBatch : public QObject {
 private slots:
     void numbering_data()
     {
-        QTest::addColumn<CardBatchSpec>("s");
+        QTest::addColumn<CardBatchRequest>("s");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("consecutive") << spec("899", "00001", "10") << ""
+        QTest::newRow("consecutive") << order("899", "00001", "10") << ""
                                      << numbered("899", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 5);
         QTest::newRow("4 and 7 excluded, not counted")
-            << spec("899", "00001", "10", true) << "" << numbered("899", {1, 2, 3, 5, 6, 8, 9, 10, 11, 12}, 5);
+            << order("899", "00001", "10", true) << "" << numbered("899", {1, 2, 3, 5, 6, 8, 9, 10, 11, 12}, 5);
         QTest::newRow("start 1: no leading zeros, more digits later")
-            << spec("899", "8", "4") << "" << QStringList{"8998", "8999", "89910", "89911"};
+            << order("899", "8", "4") << "" << QStringList{"8998", "8999", "89910", "89911"};
         QTest::newRow("an empty exclusion excludes nothing")
-            << spec("", "1", "3", true, "", "2") << "" << QStringList{"1", "3", "4"};
-        QTest::newRow("exclusion inside the prefix") << spec("849", "1", "3", true) << "1661" << QStringList{};
+            << order("", "1", "3", true, "", "2") << "" << QStringList{"1", "3", "4"};
+        QTest::newRow("exclusion inside the prefix") << order("849", "1", "3", true) << "1661" << QStringList{};
         QTest::newRow("every number of the width excluded")
-            << spec("", "9000000000", "1", true, "9", "") << "1661" << QStringList{};
+            << order("", "9000000000", "1", true, "9", "") << "1661" << QStringList{};
         QTest::newRow("number longer than the code column")
-            << spec(QString(25, QLatin1Char('8')), "99999", "2") << "1662" << QStringList{};
-        CardBatchSpec noType = spec("8", "1", "1");
+            << order(QString(25, QLatin1Char('8')), "99999", "2") << "1662" << QStringList{};
+        CardBatchRequest noType = order("8", "1", "1");
         noType.memberType = 0;
-        CardBatchSpec noPlan = spec("8", "1", "1");
+        CardBatchRequest noPlan = order("8", "1", "1");
         noPlan.plan = 0;
         QTest::newRow("no member type") << noType << "1163" << QStringList{};
         QTest::newRow("no plan") << noPlan << "1164" << QStringList{};
-        QTest::newRow("count not a number") << spec("8", "1", "x") << "1165" << QStringList{};
-        QTest::newRow("start not a number") << spec("8", "1a", "2") << "1166" << QStringList{};
+        QTest::newRow("count not a number") << order("8", "1", "x") << "1165" << QStringList{};
+        QTest::newRow("start not a number") << order("8", "1a", "2") << "1166" << QStringList{};
     }
     void numbering()
     {
-        QFETCH(CardBatchSpec, s);
+        QFETCH(CardBatchRequest, s);
         QFETCH(QString, message);
         QFETCH(QStringList, expected);
         const BatchResult r = CardBatch::generate(s);
@@ -102,7 +102,7 @@ private slots:
         TestDb t;
         ZQ_REQUIRE_DB(t);
         Db &db = t.db();
-        CardBatchSpec s = spec("899", "001", "3");
+        CardBatchRequest s = order("899", "001", "3");
         s.storedValue = true;
         s.faceValue = Money::fromInt(100);
         s.chargeable = true;
@@ -164,7 +164,7 @@ private slots:
             QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('899002', '旧卡')"));
         if (how == "ledger")
             QVERIFY(db.execRaw("DROP TABLE P_VIPMoney"));
-        CardBatchSpec s = spec("899", "001", "70");
+        CardBatchRequest s = order("899", "001", "70");
         s.storedValue = true;
         s.faceValue = Money::fromInt(50);
         const auto cards = CardBatch::generate(s).cards;
@@ -181,7 +181,7 @@ private slots:
         TestDb t;
         ZQ_REQUIRE_DB(t);
         Db &db = t.db();
-        CardBatchSpec s = spec("8", "00001", "10000");
+        CardBatchRequest s = order("8", "00001", "10000");
         s.storedValue = true;
         s.faceValue = Money::fromInt(100);
         const BatchResult g = CardBatch::generate(s);
