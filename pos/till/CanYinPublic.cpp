@@ -41,8 +41,7 @@ QString TCanYinPublic::ResolveCardServer()
     settings.password = DPwd;
     settings.port = DPort;
     CardServerClient = std::make_unique<CardServer>(settings, cardServerResolver);
-    CardServerAddress = CardServerClient->ResolveCardServer();
-    return CardServerAddress;
+    return CardServerClient->ResolveCardServer();
 }
 
 QString TCanYinPublic::NextBillNumber(const QString &ruleKey, const QString &column, int mode, QString *error)

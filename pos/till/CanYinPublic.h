@@ -38,10 +38,12 @@ public:
     int ButtonColor = 0;
     int ButtonFontColor = 0;
     QString CompanyLine;
-    QString CardServerAddress;
     // The station's client of the card server (card-server mode only; made by
     // ResolveCardServer).
     std::unique_ptr<CardServer> CardServerClient;
+    // The card server's address as last looked up (the client looks again
+    // after a failed connection); empty without a client.
+    QString CardServerAddress() const { return CardServerClient ? CardServerClient->CardServerAddress() : QString(); }
     // The address lookup used by ResolveCardServer; empty = the library's own.
     static CardServerResolver cardServerResolver;
 
@@ -78,7 +80,7 @@ public:
     static QString MachineCode();
     bool CheckServerDate();
     // Makes the card server client from the branch's account (P_VIPSet) and
-    // looks up the server's address, kept in CardServerAddress.
+    // looks up the server's address.
     QString ResolveCardServer();
 
 private:

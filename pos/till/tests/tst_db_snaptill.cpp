@@ -485,7 +485,7 @@ private slots:
         TCanYinPublic::cardServerResolver = nullptr;
         QVERIFY(started);
         QCOMPARE(asked, looked ? QStringList{"chain/branch01"} : QStringList{});
-        QCOMPARE(f.frame.pub().CardServerAddress, looked ? QStringLiteral("10.0.0.7") : QString());
+        QCOMPARE(f.frame.pub().CardServerAddress(), looked ? QStringLiteral("10.0.0.7") : QString());
         QCOMPARE(bool(f.frame.pub().CardServerClient), looked);
     }
 

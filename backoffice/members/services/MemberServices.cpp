@@ -1,1 +1,0 @@
-// Anchor of the member services library; its services live beside this file.
