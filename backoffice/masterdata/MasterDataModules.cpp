@@ -17,6 +17,8 @@ void registerMasterDataModules()
 {
     using zq::core::ModuleContext;
     using zq::core::ModuleDispatcher;
+    registerSetMealRoomModules();
+    registerOtherMasterModules();
     ModuleDispatcher::registerModule(TFrmBaseListChuPin::ModuleTag, [](const ModuleContext &ctx) -> QWidget * {
         if (!zq::core::DM)
             return nullptr;

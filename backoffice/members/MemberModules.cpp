@@ -5,5 +5,7 @@ void registerMemberModules()
 {
     registerClientModules();
     registerValueModules();
+    registerReportWindows();
+    registerReportCentre();
 }
 } // namespace zq::members

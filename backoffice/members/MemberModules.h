@@ -11,6 +11,10 @@ void registerMemberModules();
 // The two halves, each in its own file.
 void registerClientModules();
 void registerValueModules();
+// The database-defined reports (TFrmRep, wired to the main window's report items)
+// and the report centre with its fixed analyses, each in its own file.
+void registerReportWindows();
+void registerReportCentre();
 
 // The recharge and enquiry dialogs as the client file opens them, with its mask.
 void openRechargeDialog(QWidget *parent, int rightsMask);

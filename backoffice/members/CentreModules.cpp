@@ -1,0 +1,9 @@
+#include "MemberModules.h"
+
+namespace zq::members {
+
+void registerReportCentre()
+{
+}
+
+} // namespace zq::members

@@ -1,0 +1,9 @@
+#include "MemberModules.h"
+
+namespace zq::members {
+
+void registerReportWindows()
+{
+}
+
+} // namespace zq::members

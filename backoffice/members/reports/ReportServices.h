@@ -1,0 +1,3 @@
+#pragma once
+
+// The reports' routines without windows live beside this file.

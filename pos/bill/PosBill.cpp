@@ -1,0 +1,1 @@
+#include "PosBill.h"

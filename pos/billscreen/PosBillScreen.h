@@ -1,0 +1,3 @@
+#pragma once
+
+// The till's bill screen lives beside this file.

@@ -1,0 +1,3 @@
+#pragma once
+
+// The till's customer display and cash drawer drivers live beside this file.

@@ -1,0 +1,3 @@
+#pragma once
+
+// The till's receipts and kitchen tickets live beside this file.
