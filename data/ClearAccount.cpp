@@ -34,7 +34,9 @@ QStringList masterTables()
             QStringLiteral("B_JGWay"),     QStringLiteral("B_ChupinJGWay"),  QStringLiteral("B_Memo"),
             QStringLiteral("B_BillRemrak"), QStringLiteral("B_LW"),          QStringLiteral("B_MRTJ"),
             QStringLiteral("B_PayWay"),    QStringLiteral("B_Ticket"),       QStringLiteral("B_BC"),
-            QStringLiteral("B_ChuPinBOM"), QStringLiteral("B_ClientList"),   QStringLiteral("B_ClientXY")};
+            QStringLiteral("B_ChuPinBOM"), QStringLiteral("B_ClientList"),   QStringLiteral("B_ClientXY"),
+            QStringLiteral("B_VendorType"), QStringLiteral("B_Area"),        QStringLiteral("B_Vendor"),
+            QStringLiteral("B_Store"),     QStringLiteral("B_Address"),      QStringLiteral("B_AddressTel")};
 }
 
 QStringList keptTables()

@@ -140,3 +140,68 @@ CREATE TABLE B_MRTJ (
   Memo VARCHAR(100) DEFAULT ''
 );
 CREATE INDEX IX_B_MRTJ_Dish ON B_MRTJ (C_ID, Unit);
+
+-- Vendor categories and areas (codes of two characters a level).
+CREATE TABLE B_VendorType (
+  Aut_ID %IDENTITY%,
+  ID VARCHAR(20) NOT NULL DEFAULT '',
+  TName VARCHAR(50) NOT NULL DEFAULT ''
+);
+CREATE INDEX IX_B_VendorType_ID ON B_VendorType (ID);
+
+CREATE TABLE B_Area (
+  Aut_ID %IDENTITY%,
+  ID VARCHAR(20) NOT NULL DEFAULT '',
+  AName VARCHAR(50) NOT NULL DEFAULT ''
+);
+CREATE INDEX IX_B_Area_ID ON B_Area (ID);
+
+-- Vendors chosen on stock bills. orderTotal (deposits), BuyTotal (purchases)
+-- and QianTotal (amount owed) are kept by the stock bills, shown read-only.
+CREATE TABLE B_Vendor (
+  Aut_ID %IDENTITY%,
+  V_ID VARCHAR(20) NOT NULL DEFAULT '',
+  V_Name VARCHAR(100) NOT NULL DEFAULT '',
+  LName VARCHAR(50) DEFAULT '',
+  Tel VARCHAR(50) DEFAULT '',
+  Fax VARCHAR(50) DEFAULT '',
+  Addr VARCHAR(200) DEFAULT '',
+  B_VendorTypeAut_ID INTEGER,
+  B_AreaAut_ID INTEGER,
+  VUserMemo1 VARCHAR(100) DEFAULT '',
+  VUserMemo2 VARCHAR(100) DEFAULT '',
+  VUserMemo3 VARCHAR(100) DEFAULT '',
+  Remark VARCHAR(255) DEFAULT '',
+  isStop SMALLINT NOT NULL DEFAULT 0 CHECK (isStop IN (0, 1)),
+  orderTotal NUMERIC(19,4) NOT NULL DEFAULT 0,
+  BuyTotal NUMERIC(19,4) NOT NULL DEFAULT 0,
+  QianTotal NUMERIC(19,4) NOT NULL DEFAULT 0
+);
+CREATE INDEX IX_B_Vendor_VID ON B_Vendor (V_ID);
+CREATE INDEX IX_B_Vendor_Type ON B_Vendor (B_VendorTypeAut_ID);
+
+-- Stores; a kitchen names the store its recipes draw from (B_StoreAut_ID).
+CREATE TABLE B_Store (
+  Aut_ID %IDENTITY%,
+  S_ID VARCHAR(20) NOT NULL DEFAULT '',
+  S_Name VARCHAR(50) NOT NULL DEFAULT '',
+  SAddr VARCHAR(200) DEFAULT '',
+  B_DepartMentAut_ID INTEGER,
+  Remark VARCHAR(255) DEFAULT ''
+);
+CREATE INDEX IX_B_Store_SID ON B_Store (S_ID);
+
+-- Delivery: common addresses and the phone book.
+CREATE TABLE B_Address (
+  Aut_ID %IDENTITY%,
+  CAddress VARCHAR(200) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) DEFAULT ''
+);
+
+CREATE TABLE B_AddressTel (
+  Aut_ID %IDENTITY%,
+  CTel VARCHAR(50) NOT NULL DEFAULT '',
+  CAddress VARCHAR(200) NOT NULL DEFAULT '',
+  Remark VARCHAR(255) DEFAULT ''
+);
+CREATE INDEX IX_B_AddressTel_Tel ON B_AddressTel (CTel);

@@ -13,16 +13,30 @@ CachedRecordSet::CachedRecordSet(const QString &table) : m_table(table) {}
 
 bool CachedRecordSet::load(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, QString *error)
 {
-    if (!DataRoutines::columnOk(db, m_table, keyColumn) || !DataRoutines::columnOk(db, m_table, QStringLiteral("Aut_ID"))) {
+    return loadRows(db, keyColumn, keyValue, QString(), error);
+}
+
+bool CachedRecordSet::loadAll(zq::Db &db, const QString &orderColumn, QString *error)
+{
+    return loadRows(db, QString(), QVariant(), orderColumn, error);
+}
+
+bool CachedRecordSet::loadRows(zq::Db &db, const QString &keyColumn, const QVariant &keyValue,
+                               const QString &orderColumn, QString *error)
+{
+    const bool all = keyColumn.isEmpty();
+    const QString checked = all ? orderColumn : keyColumn;
+    if (!DataRoutines::columnOk(db, m_table, checked) || !DataRoutines::columnOk(db, m_table, QStringLiteral("Aut_ID"))) {
         if (error)
-            *error = QStringLiteral("unknown table or column %1.%2").arg(m_table, keyColumn);
+            *error = QStringLiteral("unknown table or column %1.%2").arg(m_table, checked);
         return false;
     }
     m_columns = db.columns(m_table);
     QList<Row> rows;
-    if (!keyValue.isNull()) {
-        const bool ok = db.eachRow(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY Aut_ID").arg(m_table, keyColumn),
-                                   {keyValue}, [&](const QSqlQuery &q) {
+    if (all || !keyValue.isNull()) {
+        const QString sql = all ? QStringLiteral("SELECT * FROM %1 ORDER BY %2, Aut_ID").arg(m_table, orderColumn)
+                                : QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY Aut_ID").arg(m_table, keyColumn);
+        const bool ok = db.eachRow(sql, all ? QVariantList{} : QVariantList{keyValue}, [&](const QSqlQuery &q) {
                                        const QSqlRecord r = q.record();
                                        Row row;
                                        for (int i = 0; i < r.count(); ++i)

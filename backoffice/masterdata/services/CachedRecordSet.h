@@ -24,6 +24,8 @@ public:
     // loads none (a record not saved yet). Table and column are checked
     // against the catalogue. Pending changes are dropped.
     bool load(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, QString *error = nullptr);
+    // Every row of the table in orderColumn order, then Aut_ID order.
+    bool loadAll(zq::Db &db, const QString &orderColumn, QString *error = nullptr);
     QStringList columns() const { return m_columns; }
 
     int count() const { return int(m_rows.size()); }
@@ -45,6 +47,8 @@ public:
     bool apply(zq::Db &db, QString *error = nullptr);
 
 private:
+    bool loadRows(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, const QString &orderColumn,
+                  QString *error);
     struct Row {
         qint64 autId = 0;       // 0: not in the database yet
         QVariantMap values;     // by lower-case column name
