@@ -15,7 +15,7 @@ RecordSetGrid::RecordSetGrid(QWidget *parent) : QTableWidget(parent)
     horizontalHeader()->setStretchLastSection(true);
     connect(this, &QTableWidget::itemChanged, this, &RecordSetGrid::cellEdited);
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
-        if (!m_filling && row != previous)
+        if (!m_filling && !m_moving && row != previous)
             emit setRowChanged(setRowOf(row));
     });
 }
@@ -131,8 +131,10 @@ void RecordSetGrid::commitEditing()
 {
     if (state() != QAbstractItemView::EditingState)
         return;
-    if (QWidget *editor = indexWidget(currentIndex())) {
-        commitData(editor);
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
+    // Leaving the cell hands the open editor's text over, as a click elsewhere would.
+    const QModelIndex keep = currentIndex();
+    m_moving = true;
+    setCurrentIndex(QModelIndex());
+    setCurrentIndex(keep);
+    m_moving = false;
 }

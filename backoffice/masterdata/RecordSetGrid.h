@@ -45,4 +45,5 @@ private:
     std::function<bool(int)> m_accept;
     QList<int> m_rows;        // set row of each grid row
     bool m_filling = false;
+    bool m_moving = false;
 };

@@ -16,7 +16,7 @@ SetupLists::Save SetupLists::saveTogether(zq::Db &db, const QList<CachedRecordSe
     for (CachedRecordSet *l : lists) {
         if (!ok)
             break;
-        ids.append({});
+        ids.append(QList<qint64>());
         ok = l->write(db, &ids.last(), error);
     }
     if (!ok || !tx.commit()) {

@@ -6,6 +6,7 @@
 #include "CategoryTree.h"
 #include "DataGrid.h"
 #include "DM.h"
+#include "FrmBaseChuPinDepartmentSet.h"
 #include "FrmOperatorCards.h"
 #include "FrmOtherMasterEdits.h"
 #include "FrmOtherMasterLists.h"
@@ -24,8 +25,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -69,10 +72,11 @@ void typeCell(RecordSetGrid *g, int row, int column, const QString &text)
     for (QLineEdit *e : g->viewport()->findChildren<QLineEdit *>())
         if (e->isVisible())
             editor = e;
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Tab);
+    QVERIFY2(editor, qPrintable(QStringLiteral("%1 %2,%3").arg(g->objectName()).arg(row).arg(column)));
+    editor->setText(text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the view closes its editor later
+    QCOMPARE(g->item(row, column)->text(), text);
 }
 
 qint64 count(Db &db, const QString &sql, const QVariantList &p = {})
