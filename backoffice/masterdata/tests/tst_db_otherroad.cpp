@@ -171,6 +171,24 @@ private slots:
         });
         list->sbtEnter->click();
         QCOMPARE(person, QString("901"));
+
+        // "修改密码" works on the current employee; with an empty list it does nothing.
+        int pwdFor = 0;
+        whenModal<TFrmBaseEmpPWD>([&](TFrmBaseEmpPWD *d) {
+            pwdFor = d->EmployeeAutId;
+            d->reject();
+        });
+        list->btnPwd->click();
+        QCOMPARE(qint64(pwdFor), list->currentId());
+        zq::masterdata::RowFilter nobody;
+        nobody.anyOf << zq::masterdata::RowTerm{QStringLiteral("E_ID"), zq::masterdata::RowTerm::Equals, QStringLiteral("nobody"), {}};
+        list->Query->setFilter(nobody);
+        QCOMPARE(list->Query->rowCount(), 0);
+        pwdFor = 0;
+        list->btnPwd->click();
+        QTest::qWait(50);
+        QCOMPARE(pwdFor, 0);
+        QVERIFY(!QApplication::activeModalWidget());
         list->close();
 
         TFrmBaseSelServerMan picker(db);
@@ -299,6 +317,25 @@ private slots:
             w.btnDelete->click();
             QCOMPARE(rec.ids, QStringList{"1072"});
             QCOMPARE(count(db, "SELECT count(*) FROM B_JG WHERE JGTYPE = '口味'"), 1);
+
+            // A way typed for one group is not dropped silently on moving to
+            // another: "1801" asks; no discards it, yes saves it.
+            for (const bool keep : {false, true}) {
+                w.GridGroup->setCurrentCell(0, 0);
+                w.PageControl->setCurrentIndex(1);
+                w.btnNew->click();
+                typeCell(w.GridWay, w.GridWay->currentRow(), 1, keep ? "保留的做法" : "放弃的做法");
+                w.PageControl->setCurrentIndex(0);
+                rec.ids.clear();
+                rec.answer = keep;
+                w.GridGroup->setCurrentCell(1, 0);
+                QCOMPARE(rec.ids.value(0), QString("1801"));
+                QCOMPARE(w.lblGroup->text(), QString("做法"));
+            }
+            rec.answer = true;
+            QCOMPARE(count(db, "SELECT count(*) FROM B_JGWay WHERE JGWay = '放弃的做法'"), 0);
+            QCOMPARE(count(db, "SELECT count(*) FROM B_JGWay w JOIN B_JG g ON g.Aut_ID = w.B_JGAut_ID "
+                               "WHERE w.JGWay = '保留的做法' AND g.JGTYPE = '口味'"), 1);
         }
         TFrmBaseRemarkBill w(db);
         w.RightsMask = 2 | 4 | 8 | 16;
