@@ -24,6 +24,8 @@ public:
     // loads none (a record not saved yet). Table and column are checked
     // against the catalogue. Pending changes are dropped.
     bool load(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, QString *error = nullptr);
+    // Every row of the table, ordered by orderColumn (checked) then Aut_ID.
+    bool loadAll(zq::Db &db, const QString &orderColumn, QString *error = nullptr);
     QStringList columns() const { return m_columns; }
 
     int count() const { return int(m_rows.size()); }
@@ -33,6 +35,10 @@ public:
     int append(const QVariantMap &values);
     void remove(int row);
     bool hasPending() const;
+    // Aut_IDs of the loaded rows removed and not yet written.
+    QList<qint64> deletedIds() const { return m_deleted; }
+    // Whether row is new or has changed columns not yet written.
+    bool rowPending(int row) const;
     // Discards every pending change ("取消").
     void cancel();
 
@@ -51,6 +57,7 @@ private:
         QSet<QString> dirty;    // changed columns (lower case)
     };
     QString columnName(const QString &lower) const;
+    bool loadRows(zq::Db &db, const QString &sql, const QVariantList &params, QString *error);
     QString m_table;
     QStringList m_columns;
     QList<Row> m_rows;
