@@ -7,6 +7,7 @@
 #include "Messages.h"
 #include "Messenger.h"
 #include "Money.h"
+#include "SetMealService.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,6 +43,12 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &tit
 QTableWidgetItem *cell(const QString &text)
 {
     return new QTableWidgetItem(text);
+}
+
+// Cell text as stored: trimmed, never null (the code columns refuse NULL).
+QString textOf(const QTableWidgetItem *i)
+{
+    return zq::masterdata::nonNullText(i->text());
 }
 
 QString moneyText(const QVariant &v)
@@ -237,7 +244,7 @@ void TFrmBaseCRoom::refreshWays()
         kind->setCurrentText(w.value(r, QStringLiteral("XType")).toString());
         auto chosen = [this, r, kind] {
             if (!m_refreshing)
-                Setup.ways.setValue(r, QStringLiteral("XType"), kind->currentText().trimmed());
+                Setup.ways.setValue(r, QStringLiteral("XType"), zq::masterdata::nonNullText(kind->currentText()));
         };
         connect(kind, &QComboBox::activated, this, chosen);
         connect(kind->lineEdit(), &QLineEdit::editingFinished, this, chosen);
@@ -372,7 +379,7 @@ void TFrmBaseCRoom::wayEdited(QTableWidgetItem *i)
     if (i->column() >= WMin)
         ok = setMoney(Setup.ways, r, column, i->text(), GridWays->horizontalHeaderItem(i->column())->text());
     else
-        Setup.ways.setValue(r, column, i->text().trimmed());
+        Setup.ways.setValue(r, column, textOf(i));
     if (!ok)
         QMetaObject::invokeMethod(this, [this] { refreshWays(); }, Qt::QueuedConnection);
 }
@@ -401,7 +408,7 @@ void TFrmBaseCRoom::typeEdited(QTableWidgetItem *i)
     if (m_refreshing)
         return;
     Setup.types.setValue(i->row(), i->column() == TId ? QStringLiteral("TypeID") : QStringLiteral("TName"),
-                         i->text().trimmed());
+                         textOf(i));
 }
 
 void TFrmBaseCRoom::roomEdited(QTableWidgetItem *i)
@@ -413,17 +420,17 @@ void TFrmBaseCRoom::roomEdited(QTableWidgetItem *i)
         return;
     switch (i->column()) {
     case RId:
-        Setup.rooms.setValue(r, QStringLiteral("R_ID"), i->text().trimmed());
+        Setup.rooms.setValue(r, QStringLiteral("R_ID"), textOf(i));
         break;
     case RName:
-        Setup.rooms.setValue(r, QStringLiteral("TZContent"), i->text().trimmed());
+        Setup.rooms.setValue(r, QStringLiteral("TZContent"), textOf(i));
         break;
     case RRemark:
-        Setup.rooms.setValue(r, QStringLiteral("Remark"), i->text().trimmed());
+        Setup.rooms.setValue(r, QStringLiteral("Remark"), textOf(i));
         break;
     case RSeats: {
         bool ok = false;
-        const int seats = i->text().trimmed().toInt(&ok);
+        const int seats = textOf(i).toInt(&ok);
         if (ok && seats >= 0) {
             Setup.rooms.setValue(r, QStringLiteral("MNum"), seats);
         } else {

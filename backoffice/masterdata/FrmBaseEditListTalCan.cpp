@@ -209,7 +209,7 @@ bool TFrmBaseEditListTalCan::storeFields()
     for (auto it = Fields.begin(); it != Fields.end(); ++it) {
         if (auto *e = qobject_cast<QLineEdit *>(it.value())) {
             if (!isMoneyField(it.key())) {
-                put(it.key(), e->text().trimmed());
+                put(it.key(), nonNullText(e->text()));
                 continue;
             }
             const QString text = e->text().trimmed();

@@ -95,7 +95,7 @@ QStringList RoomService::wayKinds()
 
 int RoomService::addWay(RoomSetup &s)
 {
-    QVariantMap v{{QStringLiteral("X_ID"), QString()}, {QStringLiteral("XWay"), QString()}};
+    QVariantMap v{{QStringLiteral("X_ID"), QStringLiteral("")}, {QStringLiteral("XWay"), QStringLiteral("")}};
     for (const char *n : {"ZDXF", "FWL", "PerMoney", "RoomMoney", "YJDE", "YDDETC", "YDCETC", "ZDDETC", "ZDCETC",
                           "LWDETC", "LWCETC"})
         v.insert(QLatin1String(n), 0);
@@ -104,16 +104,16 @@ int RoomService::addWay(RoomSetup &s)
 
 int RoomService::addType(RoomSetup &s)
 {
-    return s.types.append({{QStringLiteral("TypeID"), QString()}, {QStringLiteral("TName"), QString()}});
+    return s.types.append({{QStringLiteral("TypeID"), QStringLiteral("")}, {QStringLiteral("TName"), QStringLiteral("")}});
 }
 
 int RoomService::addRoom(RoomSetup &s, qint64 typeId, qint64 wayId)
 {
     if (!typeId)
         return -1;
-    QVariantMap v{{QStringLiteral("R_ID"), QString()},
-                  {QStringLiteral("TZContent"), QString()},
-                  {QStringLiteral("Remark"), QString()},
+    QVariantMap v{{QStringLiteral("R_ID"), QStringLiteral("")},
+                  {QStringLiteral("TZContent"), QStringLiteral("")},
+                  {QStringLiteral("Remark"), QStringLiteral("")},
                   {QStringLiteral("MNum"), 8},
                   {QStringLiteral("TAut_ID"), typeId}};
     if (wayId)

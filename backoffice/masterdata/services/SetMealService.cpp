@@ -143,7 +143,7 @@ SetMealService::Line SetMealService::addLine(zq::Db &db, SetMealRecord &rec, int
     int r = editRow;
     if (r < 0 || r >= rec.items.count())
         r = rec.items.append({{QStringLiteral("B_TalCanAut_ID"), rec.autId()},
-                              {QStringLiteral("TName"), QString()},
+                              {QStringLiteral("TName"), QStringLiteral("")},
                               {QStringLiteral("Amount"), 0},
                               {QStringLiteral("isSel"), 0}});
     rec.items.setValue(r, QStringLiteral("C_ID"), dish->code);
@@ -173,7 +173,7 @@ SetMealService::Line SetMealService::setLine(zq::Db &db, SetMealRecord &rec, int
         v = value.toBool() ? 1 : 0;
     } else if (column.compare(QLatin1String("TName"), Qt::CaseInsensitive) == 0
                || column.compare(QLatin1String("Unit"), Qt::CaseInsensitive) == 0) {
-        v = value.toString().trimmed();
+        v = nonNullText(value.toString());
     } else {
         return Line::BadValue;
     }
@@ -229,6 +229,12 @@ SetMealService::Picture SetMealService::storePicture(const QString &source, cons
     if (written)
         *written = DataRoutines::picturePath(folder, QString::number(autId));
     return Picture::Stored;
+}
+
+QString nonNullText(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isNull() ? QStringLiteral("") : t;
 }
 
 void registerSetMealRoomDeleteRules()

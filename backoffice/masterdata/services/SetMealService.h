@@ -82,4 +82,8 @@ public:
 // type used by a table stays).
 void registerSetMealRoomDeleteRules();
 
+// Typed text as stored: trimmed and never null (text columns refuse NULL or
+// default to '').
+QString nonNullText(const QString &text);
+
 } // namespace zq::masterdata
