@@ -13,42 +13,47 @@ CachedRecordSet::CachedRecordSet(const QString &table) : m_table(table) {}
 
 bool CachedRecordSet::load(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, QString *error)
 {
-    return loadRows(db, keyColumn, keyValue, QString(), error);
+    if (!DataRoutines::columnOk(db, m_table, keyColumn) || !DataRoutines::columnOk(db, m_table, QStringLiteral("Aut_ID"))) {
+        if (error)
+            *error = QStringLiteral("unknown table or column %1.%2").arg(m_table, keyColumn);
+        return false;
+    }
+    m_columns = db.columns(m_table);
+    if (keyValue.isNull()) {
+        m_rows.clear();
+        m_loaded.clear();
+        m_deleted.clear();
+        return true;
+    }
+    return loadRows(db, QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY Aut_ID").arg(m_table, keyColumn), {keyValue}, error);
 }
 
 bool CachedRecordSet::loadAll(zq::Db &db, const QString &orderColumn, QString *error)
 {
-    return loadRows(db, QString(), QVariant(), orderColumn, error);
-}
-
-bool CachedRecordSet::loadRows(zq::Db &db, const QString &keyColumn, const QVariant &keyValue,
-                               const QString &orderColumn, QString *error)
-{
-    const bool all = keyColumn.isEmpty();
-    const QString checked = all ? orderColumn : keyColumn;
-    if (!DataRoutines::columnOk(db, m_table, checked) || !DataRoutines::columnOk(db, m_table, QStringLiteral("Aut_ID"))) {
+    if (!DataRoutines::columnOk(db, m_table, orderColumn) || !DataRoutines::columnOk(db, m_table, QStringLiteral("Aut_ID"))) {
         if (error)
-            *error = QStringLiteral("unknown table or column %1.%2").arg(m_table, checked);
+            *error = QStringLiteral("unknown table or column %1.%2").arg(m_table, orderColumn);
         return false;
     }
     m_columns = db.columns(m_table);
+    return loadRows(db, QStringLiteral("SELECT * FROM %1 ORDER BY %2, Aut_ID").arg(m_table, orderColumn), {}, error);
+}
+
+bool CachedRecordSet::loadRows(zq::Db &db, const QString &sql, const QVariantList &params, QString *error)
+{
     QList<Row> rows;
-    if (all || !keyValue.isNull()) {
-        const QString sql = all ? QStringLiteral("SELECT * FROM %1 ORDER BY %2, Aut_ID").arg(m_table, orderColumn)
-                                : QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY Aut_ID").arg(m_table, keyColumn);
-        const bool ok = db.eachRow(sql, all ? QVariantList{} : QVariantList{keyValue}, [&](const QSqlQuery &q) {
-                                       const QSqlRecord r = q.record();
-                                       Row row;
-                                       for (int i = 0; i < r.count(); ++i)
-                                           row.values.insert(r.fieldName(i).toLower(), r.value(i));
-                                       row.autId = row.values.value(QStringLiteral("aut_id")).toLongLong();
-                                       rows << row;
-                                   });
-        if (!ok) {
-            if (error)
-                *error = db.lastError();
-            return false;
-        }
+    const bool ok = db.eachRow(sql, params, [&](const QSqlQuery &q) {
+        const QSqlRecord r = q.record();
+        Row row;
+        for (int i = 0; i < r.count(); ++i)
+            row.values.insert(r.fieldName(i).toLower(), r.value(i));
+        row.autId = row.values.value(QStringLiteral("aut_id")).toLongLong();
+        rows << row;
+    });
+    if (!ok) {
+        if (error)
+            *error = db.lastError();
+        return false;
     }
     m_rows = rows;
     m_loaded = rows;
@@ -107,6 +112,13 @@ bool CachedRecordSet::hasPending() const
         if (!r.autId || !r.dirty.isEmpty())
             return true;
     return false;
+}
+
+bool CachedRecordSet::rowPending(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    return !m_rows.at(row).autId || !m_rows.at(row).dirty.isEmpty();
 }
 
 void CachedRecordSet::cancel()

@@ -24,7 +24,7 @@ public:
     // loads none (a record not saved yet). Table and column are checked
     // against the catalogue. Pending changes are dropped.
     bool load(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, QString *error = nullptr);
-    // Every row of the table in orderColumn order, then Aut_ID order.
+    // Every row of the table, ordered by orderColumn (checked) then Aut_ID.
     bool loadAll(zq::Db &db, const QString &orderColumn, QString *error = nullptr);
     QStringList columns() const { return m_columns; }
 
@@ -35,6 +35,10 @@ public:
     int append(const QVariantMap &values);
     void remove(int row);
     bool hasPending() const;
+    // Aut_IDs of the loaded rows removed and not yet written.
+    QList<qint64> deletedIds() const { return m_deleted; }
+    // Whether row is new or has changed columns not yet written.
+    bool rowPending(int row) const;
     // Discards every pending change ("取消").
     void cancel();
 
@@ -47,14 +51,13 @@ public:
     bool apply(zq::Db &db, QString *error = nullptr);
 
 private:
-    bool loadRows(zq::Db &db, const QString &keyColumn, const QVariant &keyValue, const QString &orderColumn,
-                  QString *error);
     struct Row {
         qint64 autId = 0;       // 0: not in the database yet
         QVariantMap values;     // by lower-case column name
         QSet<QString> dirty;    // changed columns (lower case)
     };
     QString columnName(const QString &lower) const;
+    bool loadRows(zq::Db &db, const QString &sql, const QVariantList &params, QString *error);
     QString m_table;
     QStringList m_columns;
     QList<Row> m_rows;
