@@ -1,1 +1,1 @@
-#include "PosDevices.h"
+#include "CustomerDisplay.h"
