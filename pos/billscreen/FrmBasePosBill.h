@@ -1,4 +1,5 @@
 #pragma once
+#include "PosMenu.h"
 #include "TillFrmBase.h"
 
 #include <QColor>
@@ -24,6 +25,15 @@ namespace zq::pos {
 
 class TCanYinPublic;
 class BillScreenCore;
+
+// One button of the dish grid: dishes, set meals (tag -1) or daily specials.
+struct MenuButtonSpec {
+    QString caption;
+    QString hint;        // C_ID, or T_ID of a set meal
+    qint64 tag = 0;      // Aut_ID; -1 set meal; -9 sold out
+    QString picture;
+    bool soldOut = false;
+};
 
 // "开台点菜": the till's bill screen. Menu buttons on the right, the lines of the
 // bill being rung up on the left, the payment page as the third page. The
@@ -121,9 +131,6 @@ public:
     bool saving() const;
     QString lastBillNumber() const;
 
-    // "Left to right, at most 12 bytes a line": the caption of a menu button.
-    static QString splitCaption(const QString &name);
-
 public slots:
     void Timer1Timer();
     void sbtCloseClick();
@@ -194,11 +201,14 @@ private:
     QColor panelColour(int k) const;
     void paint(QPushButton *b, int bgKey, int fgKey) const;
 
-    void fillMenuGrid(const QList<struct MenuButtonSpec> &specs, const QSize &size, int columns, bool skinColours,
+    void fillMenuGrid(const QList<MenuButtonSpec> &specs, const QSize &size, int columns, bool skinColours,
                       int bgKey, int fgKey);
     void ShowCookingWayButtons();
     void ShowPaymentWayButtons();
     void ShowDiscountPlanButtons();
+    void PaymentWayButtonClick(int index);
+    void TakeStoredValueCard(int row);
+    void syncPayBoxes();
 
     // View refresh after the bill changed.
     void refreshLines();
@@ -230,6 +240,7 @@ private:
     bool m_blink = false;
     bool m_inPageChange = false;
     QLineEdit *m_lastPayBox = nullptr;
+    QList<PosDish> m_codeList, m_codeRows;
 };
 
 } // namespace zq::pos
