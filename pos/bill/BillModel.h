@@ -126,7 +126,7 @@ public:
     void clear();
 
     // ---- pricing
-    void applyLineDiscounts();
+    BillResult applyLineDiscounts();
     void recalcBillTotal();
     // Receivable as the screen shows it (head Total).
     Money receivable() const;
