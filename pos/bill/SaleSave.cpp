@@ -25,19 +25,6 @@ const QString kMsgCardRefused = QStringLiteral("1720");
 const QString kMsgAlreadyStored = QStringLiteral("1721");
 const QString kMsgCardUnknown = QStringLiteral("1725");
 
-// "12.5", "3", "0.25": the quantity as the cashier would write it.
-QString shortText(const Money &m)
-{
-    QString s = m.toString(4);
-    if (s.contains(QLatin1Char('.'))) {
-        while (s.endsWith(QLatin1Char('0')))
-            s.chop(1);
-        if (s.endsWith(QLatin1Char('.')))
-            s.chop(1);
-    }
-    return s;
-}
-
 QVariant idOrNull(qint64 id)
 {
     return id != 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
@@ -122,7 +109,7 @@ QString SaleSave::cardOverBalanceText()
 
 QString SaleSave::limitedSaleText(const QString &dishName, const Money &left)
 {
-    return QStringLiteral("出品【") + dishName + QStringLiteral("】限量销售，剩下") + shortText(left);
+    return QStringLiteral("出品【") + dishName + QStringLiteral("】限量销售，剩下") + left.toPlainString();
 }
 
 QString SaleSave::defaultPlate()
