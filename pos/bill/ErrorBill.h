@@ -35,7 +35,7 @@ public:
         Status status = Status::Unreadable;
         PosBill bill;
         QString plate;     // the head's MRemark
-        QString message;   // text to show when not Read
+        QString message;   // numbered message (language.ini) to show when not Read
         QString error;     // for the log
         bool ok() const { return status == Status::Read; }
     };
