@@ -48,7 +48,7 @@ QString englishCaption(const QString &caption)
         return QStringLiteral("Total: ");
     if (caption == kChange)
         return QStringLiteral("Return: ");
-    if (caption == QLatin1String("单价:"))
+    if (caption == QStringLiteral("单价:"))
         return QStringLiteral("Price: ");
     if (caption == kPaid)
         return QStringLiteral("Gath: ");
@@ -121,11 +121,11 @@ QByteArray CustomerDisplay::text(const QString &s)
 
 int CustomerDisplay::lampOf(const QString &caption, int model)
 {
-    if (caption == QLatin1String("单价:"))
+    if (caption == QStringLiteral("单价:"))
         return 1;
     if (caption == kTotal)
         return 2;
-    if (caption == QLatin1String("小计:"))
+    if (caption == QStringLiteral("小计:"))
         return model == 3 ? 2 : 0;
     if (caption == kPaid)
         return 3;
