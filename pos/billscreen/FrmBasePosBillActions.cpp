@@ -81,10 +81,9 @@ static PosDialogEnv dialogEnv(TCanYinPublic &pub)
     return env;
 }
 
+// A refusal, or a done action with a word for the cashier (a card short of money).
 static void showResult(BillScreenCore &core, const BillResult &r, QWidget *parent)
 {
-    if (r.ok)
-        return;
     if (!r.messageId.isEmpty())
         core.tell(languageText(r.messageId), parent);
     else if (!r.message.isEmpty())
@@ -127,7 +126,8 @@ void TFrmBasePosBill::ShowDishButtons(const QString &prefix)
 {
     QString error;
     const bool onlyTillbay = PosSettings::check(QStringLiteral("bsSkinCheckRadioBox8"));
-    const QString code = prefix == QLatin1String("%") ? QString() : prefix;
+    // Every dish: an empty head of the code, never a null one (it would bind as NULL).
+    const QString code = prefix == QLatin1String("%") || prefix.isEmpty() ? QStringLiteral("") : prefix;
     const QList<PosDish> dishes = m_core->menu().dishesUnder(code, onlyTillbay, &error).value_or(QList<PosDish>());
     if (!error.isEmpty())
         m_core->tell(error, this);
@@ -772,7 +772,10 @@ void TFrmBasePosBill::TakeStoredValueCard(int row)
     if (clients.size() != 1)
         return;
     m.setPayRow(row);
-    const BillResult r = m.takeStoredValueCard(clients.first(), card);
+    const BillResult r = m.takeStoredValueCard(clients.first());
+    // The card server takes the payment by the text read from the card.
+    if (row < m.bill().payments.size() && m.bill().payments.at(row).taken)
+        m.bill().payments[row].cardText = card;
     showResult(*m_core, r, this);
 }
 

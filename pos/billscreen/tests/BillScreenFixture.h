@@ -17,6 +17,7 @@
 #include "TillDM.h"
 #include "WindowDriving.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -69,7 +70,7 @@ struct Station {
     }
     qint64 scalarInt(const QString &sql, const QVariantList &args = {})
     {
-        return t.db().scalar(sql, args).toLongLong();
+        return t.db().scalar(sql, args).value_or(QVariant()).toLongLong();
     }
 };
 

@@ -64,9 +64,9 @@ private slots:
         QStringList strip;
         for (QPushButton *b : sc.form.typeButtons())
             strip << b->property("hint").toString();
-        QCOMPARE(strip, (QStringList{"01", "02", "03", "04", "05"}));
+        QCOMPARE(strip, (QStringList{"01", "02", "03", "04", "05", "06"}));
         PosMenu menu(s.t.db());
-        QCOMPARE(sc.form.dishButtons().size(), menu.dishesUnder(QString(), false)->size());
+        QCOMPARE(sc.form.dishButtons().size(), menu.dishesUnder(QStringLiteral(""), false)->size());
         QVERIFY(!sc.form.dishButtons().isEmpty());
         QCOMPARE(sc.form.dishButtons().first()->size(), size);
         QCOMPARE(sc.form.bsSkinPageControl2->currentIndex(), 0);
