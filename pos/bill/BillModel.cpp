@@ -173,7 +173,19 @@ void BillModel::clear()
     m_paidSelected = m_plateSelected = false;
     m_focus = PayBox::Paid;
     m_payRow = 0;
+    m_keepPayments = false;
     notify(BillChange::Cleared);
+}
+
+void BillModel::restore(const PosBill &bill)
+{
+    clear();
+    m_bill = bill;
+    m_dishes.clear();
+    m_current = int(m_bill.lines.size()) - 1;
+    m_keepPayments = !m_bill.payments.isEmpty();
+    notify(BillChange::LinePosted, m_current);
+    recalcBillTotal();
 }
 
 BillResult BillModel::setMember(qint64 autId, const QString &code, const QString &name, std::optional<qint64> plan)
@@ -330,7 +342,6 @@ BillResult BillModel::addSetMeal(const QString &T_ID, const QList<zq::dinein::Se
         m_bill.lines.append(m);
     }
     m_current = headIndex;
-    m_wayDish = 0;
     lineChanged(headIndex);
     return r;
 }
@@ -613,6 +624,15 @@ BillResult BillModel::preparePayment(bool locked)
         m_ways = *ways;
         m_waysRead = true;
     }
+    m_payRow = 0;
+    m_payOpen = locked;
+    if (m_keepPayments && locked) {
+        // A restored bill is paid with the rows it was saved with.
+        m_keepPayments = false;
+        notify(BillChange::Totals);
+        return BillResult::done();
+    }
+    m_keepPayments = false;
     // Payment rows live in memory until the sale is saved; a way not taken is
     // stored without amounts.
     m_bill.payments.clear();
@@ -668,7 +688,10 @@ BillResult BillModel::enterPayment(bool shiftHere, bool mayTakePayment)
         m_payOpen = false;
         return r;
     }
-    m_paidText = receivable().toPlainString();
+    // The paid box offers what is still owed (a restored bill may carry
+    // payments already).
+    const Money owed = receivable() - paid();
+    m_paidText = owed.sign() > 0 ? owed.toPlainString() : QString();
     m_paidSelected = true;
     m_focus = PayBox::Paid;
     return r;

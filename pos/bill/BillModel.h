@@ -124,6 +124,9 @@ public:
     BillResult takeDineIn();
     BillResult takeTakeaway();
     void clear();
+    // A bill read back from its error files: its lines and payment rows as
+    // they were; the next payment page keeps those rows.
+    void restore(const PosBill &bill);
 
     // ---- pricing
     BillResult applyLineDiscounts();
@@ -206,6 +209,7 @@ private:
     bool m_payOpen = false;
     QList<PosPayWay> m_ways;                   // read once
     bool m_waysRead = false;
+    bool m_keepPayments = false;               // a restored bill's rows
     int m_payRow = 0;
     QString m_paidText, m_plateText;
     bool m_paidSelected = false, m_plateSelected = false;

@@ -751,6 +751,37 @@ private slots:
         QCOMPARE(f.model->bill().head.BNo, QStringLiteral("KC0002"));
     }
 
+    // A bill read back from its error files keeps its payment rows through the
+    // payment page; the paid box offers only what is still owed.
+    void restoredBill()
+    {
+        Fixture f;
+        QVERIFY(f.model->addDish(QStringLiteral("B01")).ok);
+        QVERIFY(f.model->setQuantity(QStringLiteral("3")).ok);
+        QVERIFY(f.model->enterPayment(true, true).ok);
+        f.model->setPayRow(1);
+        PosCardClient c;
+        c.C_ID = QStringLiteral("V009");
+        c.YMoney = m("30");
+        QVERIFY(f.model->takeStoredValueCard(c).ok);
+        const PosBill saved = f.model->bill();
+
+        Fixture g;
+        g.model->restore(saved);
+        QCOMPARE(g.model->receivable(), m("45"));
+        QCOMPARE(g.model->current(), 0);
+        QVERIFY(g.model->enterPayment(true, true).ok);
+        QCOMPARE(g.model->bill().payments[1].PTotal, m("30"));
+        QCOMPARE(g.model->bill().payments[1].Remark, QStringLiteral("V009"));
+        QCOMPARE(g.model->paidText(), QStringLiteral("15"));
+        QVERIFY(g.model->confirmPayment().ok);
+        QCOMPARE(g.model->paid(), m("45"));
+        QCOMPARE(g.model->change(), Money());
+        // Leaving the page starts the rows afresh.
+        g.model->leavePayment();
+        QCOMPARE(g.model->paid(), Money());
+    }
+
     void headActions()
     {
         Fixture f;
