@@ -63,7 +63,8 @@ class CustomerDisplay {
 public:
     static constexpr int MaxModel = 9;
 
-    // model: KMonitor as stored (text); portSetting: KMonitorPort as stored.
+    // model: KMonitor as stored (text; one that is no number drives nothing);
+    // portSetting: KMonitorPort as stored.
     // logSection: the errorlog.ini section failures are written to.
     CustomerDisplay(const QString &appPath, const QString &model, const QString &portSetting,
                     const QString &logSection = QStringLiteral("SnaptillLog"));

@@ -184,6 +184,7 @@ private slots:
                                              << B::Clear + B::cursor(1, 1) + g("A宫保鸡丁盖浇饭大份") + B::cursor(2, 2)
                                                     + g("合计:25.00");
         QTest::newRow("0 nothing") << "0" << dish << QByteArray();
+        QTest::newRow("no model index: nothing") << "KMonitor" << dish << QByteArray();
         QTest::newRow("4 nothing on the port") << "4" << dish << QByteArray();
     }
 
