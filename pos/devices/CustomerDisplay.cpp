@@ -37,8 +37,12 @@ int modelIndex(const QString &text)
         return 0;
     bool ok = false;
     const int n = t.toInt(&ok);
-    // Anything unknown is driven by the plain protocol, like models 1 and 2.
-    return ok && n >= 0 ? n : -1;
+    // A text that is no model index (a missing key reads as its own name)
+    // drives nothing: the port may well hold another device. An unknown
+    // number is driven by the plain protocol, like models 1 and 2.
+    if (!ok)
+        return 0;
+    return n >= 0 ? n : -1;
 }
 
 // The English labels of model 7, which shows no Chinese.

@@ -45,13 +45,26 @@ inline QByteArray cursor(int column, int line) { return QByteArray("\x1B\x6C", 2
 // Models 3, 6 and 9 keep their port open from open() to close(), as their
 // drivers hold it; the others open the port for each text and close it again.
 //
+// Bytes per model (texts GBK):
+//   own protocol (1, 2, other values): first text after open(): WAKE INIT; then
+//     CLEAR, LINE-A amount CR.
+//   5, 8: INIT CLEAR LINE-A amount CR, then the caption's lamp.
+//   7: CLEAR, LINE-A upper CR, LINE-B caption amount CR, captions in English.
+//   3: the caption's lamp (also "小计:"), LINE-A amount CR.
+//   6: set-up CLEAR LINE-A "欢迎光临..." CR LINE-B "0.00" CR; texts LINE-A
+//     first caption + amount CR, LINE-B caption + amount CR.
+//   9: clear is CLEAR; the cursor is ESC 'l' column line; texts follow raw:
+//     CLEAR, cursor(1,1) upper (20 bytes), cursor(2,2) caption amount.
+//   4: INIT CLEAR written to <appPath>/com, which the display's program reads.
+//
 // The port (KMonitorPort "0".."3" = COM1..COM4) goes through the port layer:
 // <appPath>/ports.ini maps it to a device (tests: a pseudo-terminal).
 class CustomerDisplay {
 public:
     static constexpr int MaxModel = 9;
 
-    // model: KMonitor as stored (text); portSetting: KMonitorPort as stored.
+    // model: KMonitor as stored (text; one that is no number drives nothing);
+    // portSetting: KMonitorPort as stored.
     // logSection: the errorlog.ini section failures are written to.
     CustomerDisplay(const QString &appPath, const QString &model, const QString &portSetting,
                     const QString &logSection = QStringLiteral("SnaptillLog"));

@@ -8,7 +8,9 @@
 #include "Report.h"
 #include "ReportDesigner.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -214,6 +216,9 @@ ReceiptResult PosReceipts::printKitchenTickets(const ReceiptData &data, const QS
         ReceiptData one = data;
         one.dataSets[detailSet()].setCurrentRow(i);
         for (int number : std::as_const(templates)) {
+            // Keep the screen painted between tickets, but take no input: the
+            // sale on screen is not cleared yet.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             Report report;
             if (!loadTemplate(report, appPath, number, r))
                 continue;

@@ -46,6 +46,14 @@ struct Station {
     Station() { dir.writeFile("ports.ini", "[ports]\nCOM1=" + pty.portPath().toUtf8() + "\n"); }
 };
 
+// What arrives on the pair: as many bytes as expected, then anything more
+// that follows at once.
+QByteArray take(zqtest::PtyPair &pty, const QByteArray &expected)
+{
+    QByteArray got = expected.isEmpty() ? QByteArray() : pty.read(int(expected.size()));
+    return got + pty.readAll(expected.isEmpty() ? 300 : 100);
+}
+
 // Output speed of the pseudo-terminal as the display port left it.
 speed_t portSpeed(const QString &path)
 {
@@ -132,7 +140,7 @@ private slots:
         CustomerDisplay d(s.dir.path(), model, "0");
         const DeviceResult r = d.open();
         QVERIFY2(r.ok, qPrintable(r.message));
-        QCOMPARE(s.pty.readAll(300), bytes);
+        QCOMPARE(take(s.pty, bytes), bytes);
         if (model == "3" || model == "6" || model == "9")
             QCOMPARE(portSpeed(s.pty.portPath()), baud == 2400 ? speed_t(B2400) : speed_t(B9600));
     }
@@ -176,6 +184,7 @@ private slots:
                                              << B::Clear + B::cursor(1, 1) + g("A宫保鸡丁盖浇饭大份") + B::cursor(2, 2)
                                                     + g("合计:25.00");
         QTest::newRow("0 nothing") << "0" << dish << QByteArray();
+        QTest::newRow("no model index: nothing") << "KMonitor" << dish << QByteArray();
         QTest::newRow("4 nothing on the port") << "4" << dish << QByteArray();
     }
 
@@ -193,7 +202,7 @@ private slots:
         s.pty.readAll(200);
         const DeviceResult r = d.show(call[0], call[1], call[2], call[3]);
         QVERIFY2(r.ok, qPrintable(r.message));
-        QCOMPARE(s.pty.readAll(300), bytes);
+        QCOMPARE(take(s.pty, bytes), bytes);
         QCOMPARE(heard, QStringList{call[0] + CustomerDisplay::formatAmount(call[1])});
     }
 
@@ -237,7 +246,7 @@ private slots:
         QVERIFY(d.open().ok);
         s.pty.readAll(200);
         QVERIFY(d.close().ok);
-        QCOMPARE(s.pty.readAll(300), B::Clear);
+        QCOMPARE(take(s.pty, B::Clear), B::Clear);
         const DeviceResult after = d.show("合计:", "1", "", "欢迎光临");
         QVERIFY(!after.ok);
     }
