@@ -13,7 +13,7 @@
 #include "FastFoodYear.h"
 #include "SaleSave.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -102,7 +102,10 @@ PosBill saleBill(const snaptill::Workload &w, const QString &number, const QDate
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The dish click is timed on an offscreen bill screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     Args a;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
