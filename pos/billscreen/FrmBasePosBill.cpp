@@ -98,8 +98,10 @@ void TFrmBasePosBill::paint(QPushButton *b, int bgKey, int fgKey) const
 {
     const QColor bg = panelColour(bgKey);
     const QColor fg = panelColour(fgKey);
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px; }"
-                                    "QPushButton:pressed { background-color: %3; }")
+    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+                                    " font-size: 13px; }"
+                                    "QPushButton:pressed { background-color: %3; }"
+                                    "QPushButton:disabled { background-color: #b8b8b8; color: #eeeeee; }")
                          .arg(bg.name(), fg.name(), bg.darker(140).name()));
 }
 
@@ -126,7 +128,9 @@ void TFrmBasePosBill::FormShow()
     sbtPadSwitch->setText(QStringLiteral("字母"));
     readSettings();
     ColourFunctionKeys();
-    m_pub.ApplyButtonColors(ptoolse);
+    // The station's button colours (panel1/panel2), as the start screen uses them.
+    for (QPushButton *b : ptoolse->findChildren<QPushButton *>())
+        paint(b, 1, 2);
     for (QPushButton *b : PLeft->findChildren<QPushButton *>())
         paint(b, 1, 2);
     paint(sbtSave, 9, 10);

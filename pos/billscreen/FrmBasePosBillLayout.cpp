@@ -84,7 +84,7 @@ void TFrmBasePosBill::buildStatusBar()
 QWidget *TFrmBasePosBill::buildLeft()
 {
     PLeft = named(new QWidget, "PLeft");
-    PLeft->setFixedWidth(320);
+    PLeft->setFixedWidth(350);
     auto *v = new QVBoxLayout(PLeft);
     v->setContentsMargins(2, 2, 2, 2);
     v->setSpacing(3);
@@ -116,10 +116,12 @@ QWidget *TFrmBasePosBill::buildLeft()
     lblTotal1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblTotal1->setStyleSheet(QStringLiteral("font-size: 30px; font-weight: bold; color: #d40000;"));
     gv->addWidget(lblTotal1);
-    gbReceivable->setFixedWidth(130);
+    gbReceivable->setFixedWidth(120);
     mid->addWidget(gbReceivable);
 
     bsSkinPageControl1 = named(new QTabWidget, "bsSkinPageControl1");
+    bsSkinPageControl1->setStyleSheet(QStringLiteral("QLabel { color: #202020; font-size: 12px; }"));
+    bsSkinPageControl1->setUsesScrollButtons(false);
     auto *info = new QWidget;
     auto *ig = new QGridLayout(info);
     ig->setContentsMargins(4, 2, 4, 2);
@@ -299,6 +301,7 @@ QWidget *TFrmBasePosBill::buildCodePage()
 QWidget *TFrmBasePosBill::buildPayPage()
 {
     auto *page = new QWidget;
+    page->setStyleSheet(QStringLiteral("QLabel, QGroupBox { color: #303030; }"));
     auto *h = new QHBoxLayout(page);
 
     // Left half: amounts, boxes, payment rows
