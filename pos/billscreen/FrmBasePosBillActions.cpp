@@ -692,7 +692,17 @@ void TFrmBasePosBill::syncPayBoxes()
 void TFrmBasePosBill::bsSkinSpeedButton38Click(const QString &hint)
 {
     syncPayBoxes();
-    m_core->model().payKey(hint);
+    BillModel &m = m_core->model();
+    m.payKey(hint);
+    // Codes are typed on the same keys as amounts ("..8"): the paid box is
+    // looked at after every key, as when it is typed on a keyboard.
+    const QString typed = m.paidText();
+    if (m.focus() == PayBox::Paid && serviceCode(typed).action != ServiceAction::None) {
+        m.setPaidText(QString());
+        refreshPayment();
+        runServiceCode(typed);
+        return;
+    }
     refreshPayment();
 }
 

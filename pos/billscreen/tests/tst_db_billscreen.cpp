@@ -5,6 +5,8 @@
 #include "ErrorBill.h"
 #include "FrmBaseLogin.h"
 #include "PosMenu.h"
+#include "PrintHelpers.h"
+#include "Report.h"
 #include "ZqTest.h"
 
 #include <QGroupBox>
@@ -30,9 +32,21 @@ qint64 storedBills(Station &s)
     return s.scalarInt(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1"));
 }
 
-QPushButton *child(QWidget &w, const QString &name)
+// The printer: counts what would have been printed.
+struct CountingOutput : zq::core::PrintOutput {
+    int printed = 0;
+    void preview(zq::printing::Report &, const QString &, QWidget *) override {}
+    bool print(zq::printing::Report &, const QString &) override
+    {
+        ++printed;
+        return true;
+    }
+};
+
+void keypad(Screen &sc, const QStringList &keys)
 {
-    return w.findChild<QPushButton *>(name);
+    for (const QString &k : keys)
+        QTest::mouseClick(sc.form.findChild<QPushButton *>(QStringLiteral("payKey_") + k), Qt::LeftButton);
 }
 
 } // namespace
@@ -280,6 +294,63 @@ private slots:
         QCOMPARE(s.pub->OperatorName, QStringLiteral("收银甲"));
         QCOMPARE(s.told.size(), toldNotAvailable ? 1 : 0);
         QVERIFY(!QFile::exists(s.dir.file("rep/Tillbay/189.rmf.bak")));
+    }
+
+    // A code typed on the payment keypad acts like one typed on a keyboard.
+    void serviceCodeOnKeypad()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        Screen sc(s);
+        QVERIFY(sc.touch("0101"));
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+        keypad(sc, {".", ".", "4"});
+        QCOMPARE(s.told, QStringList{s.pub->GetLanguageText("china", "1760")});
+        QVERIFY(sc.form.Edit1->text().isEmpty());
+    }
+
+    // A bill left in error files comes back by its number, is paid and stored
+    // once; "..0" then prints its receipt again.
+    void restoreThenSaveOnce()
+    {
+        Station s({{QStringLiteral("print"), QStringLiteral("1")}});
+        QVERIFY(s.ok);
+        CountingOutput out;
+        zq::core::PrintOutput::install(&out);
+        Screen sc(s);
+        QVERIFY(sc.touch("0101"));
+        QVERIFY(sc.touch("0105"));
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+        // As a failed save leaves it.
+        const QString number = sc.model().bill().head.BNo;
+        QStringList written;
+        QVERIFY(ErrorBill::write(ErrorBill::folder(s.pub->AppPath), sc.model().bill(), QStringLiteral("A7"), &written));
+        QTest::mouseClick(sc.form.bsSkinSpeedButton29, Qt::LeftButton);
+        sc.model().clear();
+        QCOMPARE(sc.form.DBCtrlGrid1->count(), 0);
+
+        whenModal<QInputDialog>([number](QInputDialog *d) {
+            d->setTextValue(number);
+            d->accept();
+        });
+        QTest::mouseDClick(sc.form.bsSkinStatusPanel2, Qt::LeftButton);
+        QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        QCOMPARE(sc.form.DBCtrlGrid1->count(), 2);
+        QCOMPARE(sc.form.Edit2->text(), QStringLiteral("A7"));
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+        QCOMPARE(sc.form.Edit1->text(), QStringLiteral("26"));
+        QTest::mouseClick(sc.form.bsSkinSpeedButton30, Qt::LeftButton);
+        QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        QCOMPARE(s.scalarInt("SELECT COUNT(*) FROM XFMaster WHERE BNo = ?", {number}), qint64(1));
+        QVERIFY(QFile::exists(ErrorBill::folder(s.pub->AppPath) + "/saved/" + number + ".xml"));
+        QCOMPARE(out.printed, 1);
+
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);   // no lines: stays on page 0
+        QCOMPARE(sc.form.bsSkinPageControl2->currentIndex(), 0);
+        sc.form.bsSkinPageControl2->setCurrentIndex(2);
+        sc.form.Edit1->setText(QStringLiteral("..0"));
+        QCOMPARE(out.printed, 2);
+        zq::core::PrintOutput::install(nullptr);
     }
 
     // The restore of the clock panel takes only plain bill numbers and tells
