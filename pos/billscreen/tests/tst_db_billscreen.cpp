@@ -3,7 +3,9 @@
 // payment page, the service codes and what happens after a stored sale.
 #include "BillScreenFixture.h"
 #include "ErrorBill.h"
+#include "ButtonPanel.h"
 #include "FrmBaseLogin.h"
+#include "FrmBaseMemo.h"
 #include "PosMenu.h"
 #include "PrintHelpers.h"
 #include "Report.h"
@@ -239,6 +241,40 @@ private slots:
         QTest::mouseClick(sc.form.bsSkinSpeedButton29, Qt::LeftButton);
         QCOMPARE(sc.form.bsSkinPageControl2->currentIndex(), 0);
         QVERIFY(sc.form.PLeft->isEnabled());
+    }
+
+    // A discount plan confirmed with a reason prices the lines by its factor;
+    // the receivable on both columns follows.
+    void discountPlan()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        Db &db = s.t.db();
+        QVERIFY(db.exec("INSERT INTO B_Memo (mType, Memo) VALUES (3, ?)", {QStringLiteral("熟客")}));
+        QVERIFY(db.exec("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, Discount) "
+                        "SELECT f.Aut_ID, t.Aut_ID, 0.85 FROM disFA f, B_ChuPinType t "
+                        "WHERE f.disName = ? AND t.ID = '01'",
+                        {QStringLiteral("贵宾八五折")}));
+        Screen sc(s);
+        QVERIFY(sc.touch("0101"));   // 12
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+        QPushButton *plan = nullptr;
+        for (QPushButton *b : sc.form.planButtons())
+            if (b->text() == QStringLiteral("贵宾八五折"))
+                plan = b;
+        QVERIFY(plan);
+        whenModal<TFrmBaseMemo>([](TFrmBaseMemo *m) {
+            QCOMPARE(m->ReasonKind, 3);
+            m->btnReason->click();
+            QPushButton *reason = zqtest::buttonNamed(m->pnlList->buttons(), QStringLiteral("熟客"));
+            QVERIFY(reason);
+            reason->click();
+        });
+        QTest::mouseClick(plan, Qt::LeftButton);
+        QCOMPARE(sc.model().bill().head.GathRemark, QStringLiteral("贵宾八五折"));
+        QCOMPARE(sc.model().bill().head.disMemo, QStringLiteral("熟客"));
+        QCOMPARE(sc.form.lblTotal->text(), QStringLiteral("10.2"));
+        QCOMPARE(sc.form.lblTotal1->text(), QStringLiteral("10.2"));
     }
 
     // A drawer that cannot be opened after the commit is told, but the stored
