@@ -250,7 +250,6 @@ private slots:
         Station s;
         QVERIFY(s.ok);
         Db &db = s.t.db();
-        QVERIFY(db.exec("INSERT INTO B_Memo (mType, Memo) VALUES (3, ?)", {QStringLiteral("熟客")}));
         QVERIFY(db.exec("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, Discount) "
                         "SELECT f.Aut_ID, t.Aut_ID, 0.85 FROM disFA f, B_ChuPinType t "
                         "WHERE f.disName = ? AND t.ID = '01'",
@@ -263,16 +262,20 @@ private slots:
             if (b->text() == QStringLiteral("贵宾八五折"))
                 plan = b;
         QVERIFY(plan);
-        whenModal<TFrmBaseMemo>([](TFrmBaseMemo *m) {
-            QCOMPARE(m->ReasonKind, 3);
+        int kind = -1;
+        whenModal<TFrmBaseMemo>([&kind](TFrmBaseMemo *m) {
+            kind = m->ReasonKind;
             m->btnReason->click();
-            QPushButton *reason = zqtest::buttonNamed(m->pnlList->buttons(), QStringLiteral("熟客"));
-            QVERIFY(reason);
-            reason->click();
+            QPushButton *reason = zqtest::buttonNamed(m->pnlList->buttons(), QStringLiteral("老顾客优惠"));
+            if (reason)
+                reason->click();
+            else
+                m->btnExit->click();   // the checks below then fail without a dialog left open
         });
         QTest::mouseClick(plan, Qt::LeftButton);
+        QCOMPARE(kind, 3);
         QCOMPARE(sc.model().bill().head.GathRemark, QStringLiteral("贵宾八五折"));
-        QCOMPARE(sc.model().bill().head.disMemo, QStringLiteral("熟客"));
+        QCOMPARE(sc.model().bill().head.disMemo, QStringLiteral("老顾客优惠"));
         QCOMPARE(sc.form.lblTotal->text(), QStringLiteral("10.2"));
         QCOMPARE(sc.form.lblTotal1->text(), QStringLiteral("10.2"));
     }
