@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -241,6 +242,7 @@ private:
     bool m_inPageChange = false;
     QLineEdit *m_lastPayBox = nullptr;
     QList<PosDish> m_codeList, m_codeRows;
+    QStringList m_shownWays;   // the ways the cooking-way panel shows now
 };
 
 } // namespace zq::pos

@@ -249,17 +249,27 @@ void TFrmBasePosBill::dotMenuClick()
 
 void TFrmBasePosBill::ShowCookingWayButtons()
 {
-    qDeleteAll(m_wayButtons);
-    m_wayButtons.clear();
     QString error;
     const auto ways = m_core->menu().cookingWays(m_core->model().wayPanelDish(), m_ownWaysOnly, &error);
     if (!error.isEmpty())
         m_core->tell(error, this);
     if (!ways || !ways->visible) {
+        qDeleteAll(m_wayButtons);
+        m_wayButtons.clear();
+        m_shownWays.clear();
         SPJGWay->setVisible(false);
         return;
     }
     SPJGWay->setVisible(true);
+    // Most dishes offer the same ways: the panel is rebuilt only when they differ.
+    QStringList shown;
+    for (const auto &way : ways->ways)
+        shown << way.JGWay + QLatin1Char('\t') + way.JPrice.toPlainString();
+    if (shown == m_shownWays && m_wayButtons.size() == shown.size())
+        return;
+    m_shownWays = shown;
+    qDeleteAll(m_wayButtons);
+    m_wayButtons.clear();
     const int w = m_dishSize.width();
     const int h = qMax(30, SPJGWay->height() / 2);
     const int columns = qMax(1, (SPJGWay->viewport()->width() + 10) / w);
