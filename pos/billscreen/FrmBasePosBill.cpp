@@ -90,8 +90,12 @@ QList<QPushButton *> TFrmBasePosBill::planButtons() const { return m_planButtons
 
 QColor TFrmBasePosBill::panelColour(int k) const
 {
-    const int v = PosSettings::integer(QStringLiteral("panel%1").arg(k));
-    return QColor(ColourValue::red(v), ColourValue::green(v), ColourValue::blue(v));
+    // Read once per opening: a grid of dishes paints hundreds of buttons.
+    if (!m_colours.contains(k)) {
+        const int v = PosSettings::integer(QStringLiteral("panel%1").arg(k));
+        m_colours.insert(k, QColor(ColourValue::red(v), ColourValue::green(v), ColourValue::blue(v)));
+    }
+    return m_colours.value(k);
 }
 
 void TFrmBasePosBill::paint(QPushButton *b, int bgKey, int fgKey) const
@@ -113,6 +117,7 @@ void TFrmBasePosBill::ColourFunctionKeys()
 
 void TFrmBasePosBill::readSettings()
 {
+    m_colours.clear();
     m_ownWaysOnly = PosSettings::check(QStringLiteral("bsSkinCheckRadioBox10"));
     int h = PosSettings::integer(QStringLiteral("KCsetButtonHeight"));
     int w = PosSettings::integer(QStringLiteral("KCsetButtonWidth"));

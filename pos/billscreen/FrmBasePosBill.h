@@ -3,6 +3,7 @@
 #include "TillFrmBase.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -242,7 +243,8 @@ private:
     bool m_inPageChange = false;
     QLineEdit *m_lastPayBox = nullptr;
     QList<PosDish> m_codeList, m_codeRows;
-    QStringList m_shownWays;   // the ways the cooking-way panel shows now
+    QStringList m_shownWays;
+    mutable QHash<int, QColor> m_colours;   // panel1..panel12 of the station file   // the ways the cooking-way panel shows now
 };
 
 } // namespace zq::pos
