@@ -576,6 +576,22 @@ private slots:
         }
     }
 
+    // A database that fails under the payment page leaves the bill as it was.
+    void enterPaymentReadFails()
+    {
+        Fixture f;
+        QVERIFY(f.model->addDish(QStringLiteral("B01")).ok);
+        QVERIFY(f.model->setMember(41, QStringLiteral("M001"), QStringLiteral("张三"), 7).ok);
+        const Money before = f.model->receivable();
+        f.menu.failWith = QStringLiteral("连接断开");
+        const BillResult r = f.model->enterPayment(true, true);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.messageId, QStringLiteral("1702"));
+        QVERIFY(!f.model->paymentOpen());
+        QCOMPARE(f.model->receivable(), before);
+        QCOMPARE(f.model->bill().lines.size(), 1);
+    }
+
     // The paid box onto a way: change, underpayment, rates, unreadable amounts.
     void paidAmount_data()
     {
