@@ -242,15 +242,15 @@ void TFrmBasePosBill::gotoPage(int index)
 
 // ---------------------------------------------------------------- menu panels
 
-void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonSpec> &specs, const QSize &size, int columns,
+void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, int columns,
                                    bool skinColours, int bgKey, int fgKey)
 {
     qDeleteAll(m_dishButtons);
     m_dishButtons.clear();
     columns = qMax(1, columns);
     const QString formColour = palette().color(QPalette::Window).name();
-    for (int i = 0; i < specs.size(); ++i) {
-        const MenuButtonSpec &s = specs.at(i);
+    for (int i = 0; i < items.size(); ++i) {
+        const MenuButtonItem &s = items.at(i);
         auto *b = new QPushButton(m_dishInner);
         b->setObjectName(QStringLiteral("dish_") + s.hint);
         b->setFocusPolicy(Qt::NoFocus);
@@ -280,7 +280,7 @@ void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonSpec> &specs, const QSi
         b->show();
         m_dishButtons << b;
     }
-    const int rows = specs.isEmpty() ? 0 : (specs.size() - 1) / columns + 1;
+    const int rows = items.isEmpty() ? 0 : (items.size() - 1) / columns + 1;
     m_dishInner->resize(columns * size.width(), qMax(1, rows * size.height()));
     ChuPin->verticalScrollBar()->setValue(0);
 }

@@ -29,7 +29,7 @@ class TCanYinPublic;
 class BillScreenCore;
 
 // One button of the dish grid: dishes, set meals (tag -1) or daily specials.
-struct MenuButtonSpec {
+struct MenuButtonItem {
     QString caption;
     QString hint;        // C_ID, or T_ID of a set meal
     qint64 tag = 0;      // Aut_ID; -1 set meal; -9 sold out
@@ -203,7 +203,7 @@ private:
     QColor panelColour(int k) const;
     void paint(QPushButton *b, int bgKey, int fgKey) const;
 
-    void fillMenuGrid(const QList<MenuButtonSpec> &specs, const QSize &size, int columns, bool skinColours,
+    void fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, int columns, bool skinColours,
                       int bgKey, int fgKey);
     void ShowCookingWayButtons();
     void ShowPaymentWayButtons();

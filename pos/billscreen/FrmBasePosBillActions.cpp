@@ -131,11 +131,11 @@ void TFrmBasePosBill::ShowDishButtons(const QString &prefix)
     const QList<PosDish> dishes = m_core->menu().dishesUnder(code, onlyTillbay, &error).value_or(QList<PosDish>());
     if (!error.isEmpty())
         m_core->tell(error, this);
-    QList<MenuButtonSpec> specs;
-    specs.reserve(dishes.size());
+    QList<MenuButtonItem> items;
+    items.reserve(dishes.size());
     const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/Chupin/");
     for (const PosDish &d : dishes) {
-        MenuButtonSpec s;
+        MenuButtonItem s;
         s.caption = splitCaption(d.C_Name);
         if (m_pricesOnButtons)
             s.caption += QStringLiteral("\n\n￥") + d.UPrice1.toPlainString();
@@ -144,10 +144,10 @@ void TFrmBasePosBill::ShowDishButtons(const QString &prefix)
         s.soldOut = d.isGQ;
         if (!m_pub.imgFile.isEmpty())
             s.picture = folder + QString::number(d.Aut_ID) + QStringLiteral(".bmp");
-        specs << s;
+        items << s;
     }
     const int columns = (ChuPin->viewport()->width() + 10) / m_dishSize.width();
-    fillMenuGrid(specs, m_dishSize, columns, false, 3, 4);
+    fillMenuGrid(items, m_dishSize, columns, false, 3, 4);
 }
 
 void TFrmBasePosBill::ShowSetMealButtons()
@@ -156,10 +156,10 @@ void TFrmBasePosBill::ShowSetMealButtons()
     const QList<zq::dinein::SetMeal> meals = m_core->menu().setMeals(&error).value_or(QList<zq::dinein::SetMeal>());
     if (!error.isEmpty())
         m_core->tell(error, this);
-    QList<MenuButtonSpec> specs;
+    QList<MenuButtonItem> items;
     const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/TalCan/");
     for (const auto &m : meals) {
-        MenuButtonSpec s;
+        MenuButtonItem s;
         s.caption = m.TName;
         if (m_pricesOnButtons)
             s.caption += QStringLiteral("\n\n￥") + m.TPrice.toPlainString();
@@ -167,9 +167,9 @@ void TFrmBasePosBill::ShowSetMealButtons()
         s.tag = -1;
         if (!m_pub.imgFile.isEmpty())
             s.picture = folder + QString::number(m.Aut_ID) + QStringLiteral(".bmp");
-        specs << s;
+        items << s;
     }
-    fillMenuGrid(specs, QSize(184, 93), ChuPin->viewport()->width() / 184, false, 7, 8);
+    fillMenuGrid(items, QSize(184, 93), ChuPin->viewport()->width() / 184, false, 7, 8);
 }
 
 void TFrmBasePosBill::ShowDailySpecials()
@@ -179,19 +179,19 @@ void TFrmBasePosBill::ShowDailySpecials()
         m_core->menu().dailySpecials(m_pub.clock().now(), &error).value_or(QList<PosSpecial>());
     if (!error.isEmpty())
         m_core->tell(error, this);
-    QList<MenuButtonSpec> specs;
+    QList<MenuButtonItem> items;
     const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/Chupin/");
     for (const PosSpecial &sp : specials) {
-        MenuButtonSpec s;
+        MenuButtonItem s;
         s.caption = splitCaption(sp.C_Name);
         s.hint = sp.C_ID;
         s.tag = sp.B_ChuPinAut_ID;
         if (!m_pub.imgFile.isEmpty())
             s.picture = folder + QString::number(sp.B_ChuPinAut_ID) + QStringLiteral(".bmp");
-        specs << s;
+        items << s;
     }
     const int columns = (ChuPin->viewport()->width() + 10) / m_dishSize.width();
-    fillMenuGrid(specs, m_dishSize, columns, true, 0, 0);
+    fillMenuGrid(items, m_dishSize, columns, true, 0, 0);
 }
 
 void TFrmBasePosBill::DishButtonClick(QPushButton *button)
