@@ -63,4 +63,46 @@ LimitedSaleResult LimitedSale::CheckLimitedSale(Db &db, const QString &dishCode,
     return r;
 }
 
+LimitedSaleResult LimitedSale::CountSale(Db &db, const QString &dishCode, const Money &quantity)
+{
+    LimitedSaleResult r;
+    r.quantity = quantity;
+    const QVariant qty = quantity.toDb();
+    const auto counted = db.scalar(
+        QStringLiteral("UPDATE B_ChuPin SET ysAmount = ysAmount + CAST(? AS NUMERIC(19,4)),"
+                       " isGQ = CASE WHEN ysAmount + CAST(? AS NUMERIC(19,4)) >= XlAmount THEN 1 ELSE isGQ END"
+                       " WHERE isXL = 1 AND C_ID = ? AND ysAmount + CAST(? AS NUMERIC(19,4)) <= XlAmount"
+                       " AND (SELECT COUNT(*) FROM B_ChuPin d WHERE d.isXL = 1 AND d.C_ID = ?) = 1"
+                       " RETURNING Aut_ID"),
+        {qty, qty, dishCode, qty, dishCode});
+    if (!counted) {
+        r.error = db.lastError();
+        return r;
+    }
+    if (!counted->isNull()) {
+        r.outcome = LimitedSaleResult::Outcome::Accepted;
+        return r;
+    }
+    // Nothing counted: not a limited dish, or not enough left.
+    QSqlQuery q = db.newQuery();
+    if (!db.exec(QStringLiteral("SELECT XlAmount - ysAmount FROM B_ChuPin WHERE isXL = 1 AND C_ID = ?"), {dishCode},
+                 &q)) {
+        r.error = db.lastError();
+        return r;
+    }
+    int n = 0;
+    Money left;
+    while (q.next()) {
+        if (++n == 1)
+            left = Money::fromDb(q.value(0));
+    }
+    if (n != 1) {
+        r.outcome = LimitedSaleResult::Outcome::Accepted;
+        return r;
+    }
+    r.outcome = LimitedSaleResult::Outcome::Refused;
+    r.quantity = left;
+    return r;
+}
+
 } // namespace zq::core

@@ -27,6 +27,13 @@ public:
     // testOnly: the same answer, nothing written.
     static LimitedSaleResult CheckLimitedSale(Db &db, const QString &dishCode, const Money &quantity,
                                               bool testOnly = false);
+
+    // The count of a sale being stored, by one conditional statement: the
+    // quantity is added to ysAmount only while that much is left (isGQ set once
+    // the limit is reached), so two stations can never both sell the last
+    // portions. Refused: the quantity left. A dish that is not exactly one
+    // limited row is accepted untouched. Runs in the caller's transaction.
+    static LimitedSaleResult CountSale(Db &db, const QString &dishCode, const Money &quantity);
 };
 
 } // namespace zq::core

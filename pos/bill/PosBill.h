@@ -52,6 +52,7 @@ struct PosPayRow {
     bool taken = false;           // false: stored with YTotal and PTotal NULL
     Money YTotal, PTotal;         // in the way's currency / in local money
     QString Remark;               // member code of a stored-value card payment
+    QString cardText;             // CCIP read from the card (the card server takes payments by it)
 };
 
 struct PosBillHead {

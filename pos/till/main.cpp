@@ -1,10 +1,12 @@
 // Snaptill: the touch till of the fast-food counter and the takeaway desk.
 #include "BoxMessenger.h"
 #include "Clock.h"
+#include "FrmBasePosBill.h"
 #include "FrmMainKC.h"
 #include "QtChinese.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
+#include "TillScreens.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -56,6 +58,10 @@ int main(int argc, char *argv[])
         QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("程序已运行"));
         return 0;
     }
+
+    zq::pos::TillScreens::billScreen() = [](zq::pos::TCanYinPublic &pub, QWidget *parent) -> QDialog * {
+        return new zq::pos::TFrmBasePosBill(pub, parent);
+    };
 
     auto *dm = new zq::pos::TDM;
     zq::pos::DM = dm;

@@ -8,6 +8,8 @@
 #include "RowBatch.h"
 #include "StoredValue.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
@@ -666,9 +668,33 @@ QString CashDrawer::PortDevice(const QString &appPath, const QString &port)
     return ports::deviceFor(appPath, port);
 }
 
+QByteArray CashDrawer::KickBytes(const QString &appPath)
+{
+    // Drawers differ in the pin and pulse length they want; the shop drops a
+    // marker file beside the program to pick its model's bytes.
+    static const struct {
+        const char *marker;
+        QByteArray bytes;
+    } markers[] = {
+        {"Money1.txt", QByteArray("\x1B\x70\x00\x3C\xFF", 5)},
+        {"Money2.txt", QByteArray("\x1B\x70\x00\x3C\xFF", 5)},
+        {"Money3.txt", QByteArray("\x1B\x1B\x70\x07", 4)},
+        {"Money4.txt", QByteArray("\x1B\x70\x00\x64\x64", 5)},
+    };
+    const QDir dir(appPath);
+    for (const auto &m : markers)
+        if (QFileInfo::exists(dir.filePath(QLatin1String(m.marker))))
+            return m.bytes;
+    return QByteArray("\x1B\x70\x00\x3C\xF0", 5);
+}
+
 CashDrawer::Pulse CashDrawer::SendPulse(const QString &device, int timeoutMs)
 {
-    static const QByteArray pulse("\x1B\x70\x00\x3C\xF0", 5);
+    return SendPulse(device, QByteArray("\x1B\x70\x00\x3C\xF0", 5), timeoutMs);
+}
+
+CashDrawer::Pulse CashDrawer::SendPulse(const QString &device, const QByteArray &pulse, int timeoutMs)
+{
     switch (ports::write(device, pulse, timeoutMs)) {
     case ports::WriteOutcome::Written:
         return Pulse::Written;
@@ -687,7 +713,7 @@ bool CashDrawer::Open(const QString &appPath, const QString &mode, const QString
 {
     setError(message, QString());
     if (mode == kDrawerToPrinter) {
-        switch (SendPulse(PortDevice(appPath, kDrawerPort), timeoutMs)) {
+        switch (SendPulse(PortDevice(appPath, kDrawerPort), KickBytes(appPath), timeoutMs)) {
         case Pulse::Written:
             return true;
         case Pulse::OpenFailed:

@@ -156,9 +156,10 @@ public:
 };
 
 // The cash drawer, opened after a committed close and by "开钱箱".
-// mode (option OpenBox): "有钱箱接打印机" sends the drawer pulse 1B 70 00 3C F0 to
-// the port LPT1 (see the port layer's ports.ini); "外部程序" starts boxFile
-// detached, without arguments; anything else does nothing.
+// mode (option OpenBox): "有钱箱接打印机" sends the drawer pulse (KickBytes: 1B 70 00
+// 3C F0 unless a marker file chooses other bytes) to the port LPT1 (see the port
+// layer's ports.ini); "外部程序" starts boxFile detached, without arguments;
+// anything else does nothing.
 //
 // The port is opened and written on a thread of its own: a port that is missing
 // or stuck (a printer that is off, a device nobody reads) never holds the caller
@@ -180,6 +181,11 @@ public:
     // The pulse itself, to a device path. A path under /dev/ is never created; a
     // path elsewhere (a capture file) is created when missing.
     static Pulse SendPulse(const QString &device, int timeoutMs = DefaultTimeoutMs);
+    static Pulse SendPulse(const QString &device, const QByteArray &bytes, int timeoutMs = DefaultTimeoutMs);
+    // The pulse bytes for the drawer model, chosen by a marker file in appPath
+    // (the first present wins): Money1.txt and Money2.txt 1B 70 00 3C FF,
+    // Money3.txt 1B 1B 70 07, Money4.txt 1B 70 00 64 64; none 1B 70 00 3C F0.
+    static QByteArray KickBytes(const QString &appPath);
     // The device that stands for a port name (platform/Ports: <appPath>/ports.ini [ports] or
     // the default LPTn -> /dev/lp(n-1), COMn -> /dev/ttyS(n-1)).
     static QString PortDevice(const QString &appPath, const QString &port);

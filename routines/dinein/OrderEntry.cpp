@@ -511,7 +511,8 @@ QList<DailySpecial> OrderEntry::specials(Db &db, const QDateTime &now, const QSt
     // PostgreSQL, as the driver sets it) carries the time from position 12.
     const Dialect &d = db.dialect();
     const int weekday = now.date().dayOfWeek();   // 1 Monday .. 7 Sunday
-    QString sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, Unit, SPrice, TPrice FROM B_MRTJ WHERE %1 <= ? "
+    QString sql = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, Unit, SPrice, TPrice, B_ChuPinAut_ID FROM B_MRTJ "
+                                 "WHERE %1 <= ? "
                                  "AND %2 >= ? AND substr(CAST(BeginTime AS VARCHAR(30)), 12, 8) <= ? "
                                  "AND substr(CAST(EndTime AS VARCHAR(30)), 12, 8) >= ? AND isForever = 1 "
                                  "AND Week%3 = 1")
@@ -534,6 +535,7 @@ QList<DailySpecial> OrderEntry::specials(Db &db, const QDateTime &now, const QSt
         s.Unit = q.value(3).toString();
         s.SPrice = Money::fromDb(q.value(4));
         s.TPrice = Money::fromDb(q.value(5));
+        s.B_ChuPinAut_ID = q.value(6).toLongLong();
         r << s;
     });
     if (ok)

@@ -57,6 +57,7 @@ struct SetMealItem {
 
 struct DailySpecial {
     qint64 Aut_ID = 0;
+    qint64 B_ChuPinAut_ID = 0;
     QString C_ID, C_Name, Unit;
     Money SPrice, TPrice;
 };

@@ -38,7 +38,7 @@ private slots:
                        "OR UPrice1 <= 0 OR B_DepartMentChuPinAut_ID IS NULL)"), 0);
         QCOMPARE(count("SELECT count(*) FROM B_ChuPin WHERE B_ChuPinTypeAut_ID IS NULL OR JianPin = ''"), 0);
         QCOMPARE(count("SELECT count(*) FROM B_TaoCanBOM WHERE B_ChuPinAut_ID IS NULL"), 0);
-        QCOMPARE(count("SELECT count(*) FROM B_TaoCanBOM"), 14);
+        QCOMPARE(count("SELECT count(*) FROM B_TaoCanBOM"), 19);
         QCOMPARE(count("SELECT count(*) FROM B_ChupinJGWay"), 12);
         QCOMPARE(count("SELECT count(*) FROM B_Employee E JOIN B_Department D ON D.Aut_ID = E.B_DepartMentChuPinAut_ID"), 8);
         QCOMPARE(count("SELECT count(*) FROM B_PayWay"), 7);

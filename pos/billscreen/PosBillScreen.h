@@ -1,3 +1,0 @@
-#pragma once
-
-// The till's bill screen lives beside this file.

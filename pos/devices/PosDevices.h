@@ -1,3 +1,0 @@
-#pragma once
-
-// The till's customer display and cash drawer drivers live beside this file.
