@@ -125,7 +125,9 @@ std::optional<QList<PosDish>> PosMenu::dishesUnder(const QString &prefix, bool o
     if (onlyTillbay)
         where += QStringLiteral(" AND isTillbay = 1");
     where += QStringLiteral(" ORDER BY C_ID, Aut_ID");
-    return dishes(m_db, where, {int(prefix.size()), prefix}, error);
+    // A null QString binds as NULL and would match nothing: every dish is the empty head.
+    const QString head = prefix.isNull() ? QStringLiteral("") : prefix;
+    return dishes(m_db, where, {int(head.size()), head}, error);
 }
 
 std::optional<QList<SetMeal>> PosMenu::setMeals(QString *error)

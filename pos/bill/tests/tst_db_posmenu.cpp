@@ -123,6 +123,7 @@ private slots:
         QTest::newRow("sub-tree") << "01" << false << QStringList{"B01", "F01", "F02"};
         QTest::newRow("fast food only") << "01" << true << QStringList{"B01", "F01"};
         QTest::newRow("every category") << "" << false << QStringList{"B01", "D01", "F01", "F02", "X01"};
+        QTest::newRow("null head is every category") << QString() << false << QStringList{"B01", "D01", "F01", "F02", "X01"};
         QTest::newRow("no such category") << "05" << false << QStringList{};
         QTest::newRow("raw material") << "09" << false << QStringList{};
         // "0_" is a code, not a pattern: "01" and "02" do not match it.
