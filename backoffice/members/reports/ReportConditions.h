@@ -1,6 +1,7 @@
 #pragma once
 #include "Dialect.h"
 #include "MenuModel.h"
+#include "ReportRunner.h"
 
 #include <QDate>
 #include <QList>
@@ -113,6 +114,23 @@ ReportPeriod defaultPeriod(const QDate &today);
 // The period menu ("今天" 0 … "上一年" 6); weeks run Sunday to Saturday. Times
 // stay as in current. An unknown tag leaves current as it is.
 ReportPeriod periodForMenuTag(int tag, const QDate &today, const ReportPeriod &current);
+
+// The statement of def for the period and filter, composed (the procedure's
+// stored statement read on runner) and run read-only. An empty SQL0 gives ok
+// and no rows.
+ReportResult runReport(ReportRunner &runner, const zq::core::ReportDef &def, const ReportPeriod &period,
+                       const Condition &filter);
+
+// One entry of a lookup or drop-down list.
+struct LookupEntry {
+    QVariant key;
+    QString text;
+};
+// The entries of a kind 4 or 5 filter: "select distinct" of FKeyField and
+// FListField from FTabName, FWhere as its condition, on the runner. Table and
+// columns must be in the catalogue; false with *error otherwise.
+bool lookupEntries(ReportRunner &runner, const ReportFilter &filter, QList<LookupEntry> *entries,
+                   QString *error = nullptr);
 
 // The filter rows of a report, in iOrder order; false on a database error (*error).
 bool loadReportFilters(zq::Db &db, const QString &rid, QList<ReportFilter> *filters, QString *error = nullptr);
