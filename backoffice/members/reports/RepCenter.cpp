@@ -177,6 +177,77 @@ QList<LookupEntry> RepCenterService::lookupEntries(Db &db, const RepQueryRow &ro
     return out;
 }
 
+QList<RepCenterRow> RepCenterService::allRows(Db &db, QString *error)
+{
+    return rowsOfCategory(db, QString(), error);
+}
+
+namespace {
+
+bool done(Db &db, bool ok, QString *error)
+{
+    if (!ok && error)
+        *error = db.lastError();
+    return ok;
+}
+
+} // namespace
+
+bool RepCenterService::saveReport(Db &db, RepCenterRow &row, QString *error)
+{
+    const QVariantList values{row.id.trimmed(), row.rName, row.sql, row.tableName, row.isDate ? 1 : 0, row.dateField,
+                              row.groupBy, row.orderBy, row.minXiType, row.minXiKey, row.isFrm ? 1 : 0};
+    if (row.autId == 0) {
+        QSqlQuery q;
+        const bool ok = db.exec(QStringLiteral("INSERT INTO RepCenter (ID, RName, SQL, TableName, isDate, DateField, GroupBy,"
+                                               " orderBy, MinXiType, MinXiKey, isFrm) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                                               " RETURNING Aut_ID"),
+                                values, &q);
+        if (ok && q.next())
+            row.autId = q.value(0).toLongLong();
+        return done(db, ok && row.autId != 0, error);
+    }
+    QVariantList p = values;
+    p << row.autId;
+    return done(db,
+                db.exec(QStringLiteral("UPDATE RepCenter SET ID = ?, RName = ?, SQL = ?, TableName = ?, isDate = ?, DateField = ?,"
+                                       " GroupBy = ?, orderBy = ?, MinXiType = ?, MinXiKey = ?, isFrm = ? WHERE Aut_ID = ?"),
+                        p),
+                error);
+}
+
+bool RepCenterService::deleteReport(Db &db, qint64 autId, QString *error)
+{
+    return done(db, db.exec(QStringLiteral("DELETE FROM RepCenter WHERE Aut_ID = ?"), {autId}), error);
+}
+
+bool RepCenterService::saveFilterRow(Db &db, RepQueryRow &row, QString *error)
+{
+    const QVariantList values{row.id, row.sOrder, row.lName, row.controlType, row.hint, row.fTableName, row.fKeyField,
+                              row.fListField};
+    if (row.autId == 0) {
+        QSqlQuery q;
+        const bool ok = db.exec(QStringLiteral("INSERT INTO RepQuery (ID, SOrder, LName, ControlType, Hint, fTableName,"
+                                               " fKeyField, fListField) VALUES (?, ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
+                                values, &q);
+        if (ok && q.next())
+            row.autId = q.value(0).toLongLong();
+        return done(db, ok && row.autId != 0, error);
+    }
+    QVariantList p = values;
+    p << row.autId;
+    return done(db,
+                db.exec(QStringLiteral("UPDATE RepQuery SET ID = ?, SOrder = ?, LName = ?, ControlType = ?, Hint = ?,"
+                                       " fTableName = ?, fKeyField = ?, fListField = ? WHERE Aut_ID = ?"),
+                        p),
+                error);
+}
+
+bool RepCenterService::deleteFilterRow(Db &db, qint64 autId, QString *error)
+{
+    return done(db, db.exec(QStringLiteral("DELETE FROM RepQuery WHERE Aut_ID = ?"), {autId}), error);
+}
+
 bool RepCenterService::isColumnName(const QString &text)
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));

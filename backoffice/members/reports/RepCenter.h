@@ -112,6 +112,14 @@ public:
     // The filter of the filter bar's controls in their order over the result's columns.
     static RowFilter buildFilter(const QList<FilterInput> &inputs, const QStringList &resultColumns);
 
+    // The definitions editor: a row is written when it is posted.
+    static QList<RepCenterRow> allRows(Db &db, QString *error = nullptr);
+    // Inserts (autId 0, which is then set) or updates the row.
+    static bool saveReport(Db &db, RepCenterRow &row, QString *error = nullptr);
+    static bool deleteReport(Db &db, qint64 autId, QString *error = nullptr);
+    static bool saveFilterRow(Db &db, RepQueryRow &row, QString *error = nullptr);
+    static bool deleteFilterRow(Db &db, qint64 autId, QString *error = nullptr);
+
     // Whether text is a column name, qualified or not.
     static bool isColumnName(const QString &text);
 };
