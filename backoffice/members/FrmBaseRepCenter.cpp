@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -105,6 +106,9 @@ TFrmBaseRepCenter::TFrmBaseRepCenter(zq::Db &db, const QString &categoryPrefix, 
     DBGrid1->setModel(RowsView);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSortingEnabled(true);
+    // Rows come in the report's own order until a title is clicked.
+    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    RowsView->sort(-1);
     DBGrid1->installEventFilter(this);
     PageControl1->addTab(DBGrid1, QStringLiteral("      数据      "));
     Chart = new zq::members::RepChartPage(PageControl1);
@@ -358,6 +362,8 @@ void TFrmBaseRepCenter::ShowQueryReport(const QString &id)
 void TFrmBaseRepCenter::clearRows()
 {
     RowsView->setPredicate(nullptr);
+    DBGrid1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    RowsView->sort(-1);
     Rows->clear();
     m_columns.clear();
     DBGrid1->recalcFooter();

@@ -268,8 +268,11 @@ CentreStatement RepCenterService::statement(const RepCenterRow &report, const st
     }
     s.sql = QStringLiteral("%1 where %2 >= :BeginDate and %2 <= :EndDate %3 %4")
                 .arg(report.sql, report.dateField, report.groupBy, report.orderBy);
-    s.values.insert(QStringLiteral("BeginDate"), dates::toDb(period->from));
-    s.values.insert(QStringLiteral("EndDate"), dates::toDb(period->to));
+    // The runner looks placeholders up with their colon; the bare names too.
+    for (const QString &prefix : {QString(), QStringLiteral(":")}) {
+        s.values.insert(prefix + QStringLiteral("BeginDate"), dates::toDb(period->from));
+        s.values.insert(prefix + QStringLiteral("EndDate"), dates::toDb(period->to));
+    }
     return s;
 }
 
