@@ -1,7 +1,9 @@
 // The report centre's definitions: the tree of a category, the statement of a
 // query report with its period bound, and the filter of the rows read.
 #include "DbValues.h"
+#include "FixedReports.h"
 #include "RepCenter.h"
+#include "ReportRunner.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
@@ -190,6 +192,59 @@ private slots:
         QVERIFY(!f.ok);
         QVERIFY(!f.error.isEmpty());
         QVERIFY(f.terms.isEmpty());
+    }
+
+    // The learning set's weeks of bills: every seeded report shows rows over
+    // the last four weeks, run as the centre runs them.
+    void learningSetFillsEverySeededReport()
+    {
+        zqtest::TestDb t(zqtest::TestDb::Schema::WithSampleBills);
+        ZQ_REQUIRE_DB(t);
+        const QDate today = QDate::currentDate();
+        const Period p{QDateTime(today.addDays(-28), QTime(0, 0)), QDateTime(today, QTime(23, 59, 59))};
+        ReportRunner runner;
+        QVERIFY2(runner.open(t.params()), qPrintable(runner.lastError()));
+        int reports = 0;
+        for (const RepCenterRow &r : RepCenterService::rowsOfCategory(t.db(), QString())) {
+            if (r.isCategory())
+                continue;
+            ++reports;
+            int rows = 0;
+            switch (r.isFrm ? RepCenterService::fixedNumber(r.id) : 0) {
+            case 0: {
+                const CentreStatement s = RepCenterService::statement(r, r.isDate ? std::optional<Period>(p) : std::nullopt);
+                const ReportResult res = runner.run(s.sql, s.values);
+                QVERIFY2(res.ok, qPrintable(r.rName + ": " + res.error));
+                rows = int(res.rows.size());
+                break;
+            }
+            case 206: {
+                const auto res = FixedReports::timeSale(t.db(), today.addDays(-1), 1);
+                for (const RepTmpRow &b : res.rows)
+                    rows += b.T[2].toInt();
+                break;
+            }
+            case 207:
+                rows = int(FixedReports::dateSale(t.db(), p.from.date(), today, QTime(0, 0), QTime(23, 59, 59), false).rows.size());
+                break;
+            case 214:
+                rows = FixedReports::monthSale(t.db(), p.from.date(), today, QTime(0, 0), QTime(23, 59, 59)).rows.first().N[1]->raw() > 0;
+                break;
+            case 302:
+                rows = int(FixedReports::saleCollect(t.db(), p).departments.size());
+                break;
+            case 303:
+                rows = int(FixedReports::saleTJ(t.db(), p, SaleTJBy::Dish).rows.size());
+                break;
+            case 304:
+                rows = int(FixedReports::chupinPG(t.db(), p).rows.size());
+                break;
+            default:
+                QFAIL(qPrintable(r.id));
+            }
+            QVERIFY2(rows > 0, qPrintable(r.id + " " + r.rName));
+        }
+        QVERIFY(reports >= 12);
     }
 
     void lookupFiltersOnItsKey()
