@@ -8,6 +8,7 @@
 #include "DatabaseOpener.h"
 #include "DbValues.h"
 #include "FrmBaseRepCenter.h"
+#include "FrmBaseRepSet.h"
 #include "FrmBaseRepTmpFrm.h"
 #include "MemberModules.h"
 #include "Messages.h"
@@ -19,6 +20,7 @@
 #include "ZqTest.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -32,6 +34,10 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTableView>
+#include <QTableWidget>
+#include <QPlainTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 using namespace zq;
@@ -344,6 +350,62 @@ private slots:
         QCOMPARE(sum->RepTmp->index(0, 10).data().toDouble(), 3.0);   // 总单数 in March (A1, B1, C1)
         clickNode(w, "出品销售评估");
         QVERIFY(qobject_cast<TFrmBaseRepTmpFrmChupinPG *>(w.embedded()));
+    }
+
+    // The definitions: administrators only; rows written as posted; 执行SQL on
+    // the read-only connection, its error in the memo.
+    void definitionsEditor()
+    {
+        Desk d;
+        QVERIFY(d.ok);
+        Db &db = d.db();
+        QVERIFY(fill(db));
+        bool opened = false;
+        const auto gate = core::ModuleDispatcher::adminGate;
+        core::ModuleDispatcher::adminGate = [](QWidget *) { return false; };
+        QTimer::singleShot(2000, [&opened] {
+            if (QWidget *m = QApplication::activeModalWidget()) {
+                opened = true;
+                m->close();
+            }
+        });
+        TFrmBaseRepCenter::openDefinitions(nullptr);
+        core::ModuleDispatcher::adminGate = gate;
+        QVERIFY(!opened);
+
+        TFrmBaseRepSet set(db);
+        set.show();
+        int row = -1;
+        for (int r = 0; r < set.grdReports->rowCount(); ++r)
+            if (set.grdReports->item(r, 0)->text() == "0201")
+                row = r;
+        QVERIFY(row >= 0);
+        set.grdReports->setCurrentCell(row, 0);
+        QVERIFY(set.memSQL->toPlainText().startsWith("select BNo"));
+        QCOMPARE(set.grdQuery->rowCount(), 2);
+
+        set.memSQL->setPlainText("delete from XFMaster");
+        set.btnExec->click();
+        QVERIFY(!set.memMessage->toPlainText().isEmpty());
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFMaster"), 5);
+        set.memSQL->setPlainText("select BNo from XFMaster order by BNo");
+        set.btnExec->click();
+        QVERIFY(set.memMessage->toPlainText().isEmpty());
+        QCOMPARE(set.TestRows->rowCount(), 5);
+
+        // Posting writes the row; a new field belongs to the report shown.
+        set.grdReports->item(row, 2)->setText("收银流水");
+        set.memSQL->setPlainText("select BNo, Total from XFMaster");
+        set.btnPost->click();
+        QCOMPARE(zqtest::textOf(db, "SELECT RName FROM RepCenter WHERE ID = '0201'"), QString("收银流水"));
+        QCOMPARE(zqtest::textOf(db, "SELECT SQL FROM RepCenter WHERE ID = '0201'"), QString("select BNo, Total from XFMaster"));
+        set.btnQAdd->click();
+        set.grdQuery->item(2, 3)->setText("单号");
+        set.grdQuery->item(2, 4)->setText("BNo like 【单号");
+        set.btnQPost->click();
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM RepQuery WHERE ID = '0201'"), 3);
+        set.btnQDelete->click();
+        QCOMPARE(intOf(db, "SELECT COUNT(*) FROM RepQuery WHERE ID = '0201'"), 2);
     }
 
     void dispatchedAsFrameChildren()
