@@ -3,6 +3,7 @@
 #include "Dates.h"
 #include "Db.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 namespace zq::reports {
@@ -244,27 +245,36 @@ SaleCollectResult FixedReports::saleCollect(Db &db, const Period &period)
     row(QStringLiteral("实收金额:"), total - noGath);
     row(QStringLiteral("让利金额:"), yTotal - total + noGath);
 
-    auto groups = [&](const QString &nameColumn, const QString &join, QList<GroupSum> &into) {
-        const QString sql =
-            QStringLiteral("SELECT %1, sum(D.Amount - D.TuiAmount - D.FeiAmount), sum(D.YTotal), sum(%2)%3"
-                           " LEFT JOIN B_ChuPin B ON B.Aut_ID = D.B_ChuPinAut_ID %4%5 GROUP BY %1 ORDER BY %1")
-                .arg(nameColumn, QLatin1String(kLineValue), QLatin1String(kLinesFrom), join,
-                     QLatin1String(kPeriodWhere));
-        return db.eachRow(sql, periodParams(period), [&](const QSqlQuery &q) {
-            into << GroupSum{q.value(0).toString(), moneyAt(q, 1), moneyAt(q, 2), moneyAt(q, 3)};
-        });
+    // Departments and categories in one pass over the lines: a month of a busy
+    // house is a quarter of a million of them.
+    const QString sql =
+        QStringLiteral("SELECT C.DepCName, T.TName, sum(D.Amount - D.TuiAmount - D.FeiAmount), sum(D.YTotal), sum(%1)%2"
+                       " LEFT JOIN B_ChuPin B ON B.Aut_ID = D.B_ChuPinAut_ID"
+                       " LEFT JOIN B_DepartMentChuPin C ON C.Aut_ID = B.B_DepartMentChuPinAut_ID"
+                       " LEFT JOIN B_ChuPinType T ON T.Aut_ID = B.B_ChuPinTypeAut_ID%3"
+                       " GROUP BY C.DepCName, T.TName")
+            .arg(QLatin1String(kLineValue), QLatin1String(kLinesFrom), QLatin1String(kPeriodWhere));
+    QMap<QString, GroupSum> departments, categories;
+    auto add = [](QMap<QString, GroupSum> &into, const QString &name, const GroupSum &part) {
+        GroupSum &g = into[name];
+        g.name = name;
+        g.amount += part.amount;
+        g.yTotal += part.yTotal;
+        g.total += part.total;
     };
-    if (!groups(QStringLiteral("C.DepCName"),
-                QStringLiteral("LEFT JOIN B_DepartMentChuPin C ON C.Aut_ID = B.B_DepartMentChuPinAut_ID"),
-                out.departments)
-        || !groups(QStringLiteral("C.TName"), QStringLiteral("LEFT JOIN B_ChuPinType C ON C.Aut_ID = B.B_ChuPinTypeAut_ID"),
-                   out.categories)) {
+    ok = db.eachRow(sql, periodParams(period), [&](const QSqlQuery &q) {
+        const GroupSum part{QString(), moneyAt(q, 2), moneyAt(q, 3), moneyAt(q, 4)};
+        add(departments, q.value(0).toString(), part);
+        add(categories, q.value(1).toString(), part);
+    });
+    if (!ok) {
         r.ok = false;
         r.error = db.lastError();
         r.rows.clear();
-        out.departments.clear();
-        out.categories.clear();
+        return out;
     }
+    out.departments = departments.values();
+    out.categories = categories.values();
     return out;
 }
 
