@@ -268,9 +268,10 @@ bool lookupEntries(ReportRunner &runner, const ReportFilter &filter, QList<Looku
     const QString list = filter.listField.trimmed();
     if (!isIdentifier(table) || !runner.tableExists(table))
         return fail(QStringLiteral("表“%1”不存在").arg(table));
-    for (const QString &col : {key, list}) {
-        if (col.isEmpty() && &col == &key)
-            continue;
+    QStringList columns{list};
+    if (!key.isEmpty())
+        columns.prepend(key);
+    for (const QString &col : columns) {
         if (!isIdentifier(col) || !runner.columnExists(table, col))
             return fail(QStringLiteral("表“%1”没有列“%2”").arg(table, col));
     }
