@@ -10,10 +10,6 @@
 #include "Report.h"
 
 #include <QAbstractItemModel>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,13 +18,10 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineSeries>
 #include <QMenu>
-#include <QPieSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimeEdit>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 namespace zq::members {
@@ -37,7 +30,6 @@ namespace zq::members {
 
 RepChartPage::RepChartPage(QWidget *parent) : QWidget(parent)
 {
-    auto *top = new QHBoxLayout;
     rgChartType = new QGroupBox(QStringLiteral("图形类型"), this);
     rgChartType->setObjectName(QStringLiteral("rgChartType"));
     auto *rl = new QHBoxLayout(rgChartType);
@@ -49,33 +41,22 @@ RepChartPage::RepChartPage(QWidget *parent) : QWidget(parent)
         rl->addWidget(b);
         connect(b, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
-                redraw();
+                chart->setKind(chartType() == 1 ? ReportChart::Kind::Line
+                                                : (chartType() == 2 ? ReportChart::Kind::Pie : ReportChart::Kind::VerticalBar));
         });
     }
-    top->addWidget(rgChartType);
-    top->addWidget(new QLabel(QStringLiteral("X轴内容"), this));
-    cbX = new QComboBox(this);
-    cbX->setObjectName(QStringLiteral("cbX"));
-    top->addWidget(cbX, 1);
-    top->addWidget(new QLabel(QStringLiteral("Y轴内容"), this));
-    cbY = new QComboBox(this);
-    cbY->setObjectName(QStringLiteral("cbY"));
-    top->addWidget(cbY, 1);
-    chartView = new QChartView(this);
-    chartView->setObjectName(QStringLiteral("chartView"));
+    chart = new ReportChart(this);
+    cbX = chart->cbX;
+    cbY = chart->cbY;
+    chartView = chart->chartView;
     auto *v = new QVBoxLayout(this);
-    v->addLayout(top);
-    v->addWidget(chartView, 1);
-    connect(cbX, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
-    connect(cbY, &QComboBox::currentIndexChanged, this, [this] { redraw(); });
+    v->addWidget(rgChartType);
+    v->addWidget(chart, 1);
 }
 
 void RepChartPage::FillChartFieldLists(zq::Db &db, const QString &key, QAbstractItemModel *model)
 {
-    m_model = model;
-    const QSignalBlocker bx(cbX), by(cbY);
-    cbX->clear();
-    cbY->clear();
+    QList<ReportChart::Entry> x, y;
     if (!key.isEmpty()) {
         QList<zq::widgets::GridLayoutRow> rows;
         zq::widgets::GridLayoutStore store(db);
@@ -85,16 +66,15 @@ void RepChartPage::FillChartFieldLists(zq::Db &db, const QString &key, QAbstract
                     continue;
                 const QString caption = r.caption.isEmpty() ? r.field : r.caption;
                 if (r.dataType == 1 || r.dataType == 3)
-                    cbX->addItem(caption, r.field);
+                    x << ReportChart::Entry{caption, r.field};
                 else if (r.dataType == 2)
-                    cbY->addItem(caption, r.field);
+                    y << ReportChart::Entry{caption, r.field};
             }
         }
     }
-    // The chart shows at once: both lists start on their first entries.
-    cbX->setCurrentIndex(cbX->count() ? 0 : -1);
-    cbY->setCurrentIndex(cbY->count() ? 0 : -1);
-    redraw();
+    chart->setModel(model);
+    // Both lists start on their first entries, so the chart shows at once.
+    chart->setEntries(x, y);
 }
 
 int RepChartPage::chartType() const
@@ -102,73 +82,14 @@ int RepChartPage::chartType() const
     return rbLine->isChecked() ? 1 : (rbPie->isChecked() ? 2 : 0);
 }
 
-int RepChartPage::columnOf(const QString &field) const
-{
-    if (!m_model || field.isEmpty())
-        return -1;
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (m_model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().compare(field, Qt::CaseInsensitive) == 0)
-            return c;
-    return -1;
-}
-
 void RepChartPage::redraw()
 {
-    auto *chart = new QChart;
-    chart->legend()->setVisible(chartType() == 2);
-    m_points = 0;
-    const int xc = columnOf(cbX->currentData().toString());
-    const int yc = columnOf(cbY->currentData().toString());
-    if (m_model && yc >= 0) {
-        QStringList labels;
-        QList<double> values;
-        for (int r = 0; r < m_model->rowCount(); ++r) {
-            labels << (xc >= 0 ? m_model->index(r, xc).data().toString() : QString::number(r + 1));
-            const auto amount = zq::widgets::cellMoney(m_model->index(r, yc).data(Qt::EditRole));
-            values << (amount ? double(amount->raw()) / zq::Money::Scale : 0.0);
-        }
-        m_points = int(values.size());
-        const QString name = cbY->currentText();
-        if (chartType() == 2) {
-            auto *pie = new QPieSeries;
-            for (int i = 0; i < values.size(); ++i)
-                pie->append(labels.at(i), values.at(i));
-            chart->addSeries(pie);
-        } else {
-            auto *axisX = new QBarCategoryAxis;
-            axisX->append(labels);
-            auto *axisY = new QValueAxis;
-            chart->addAxis(axisX, Qt::AlignBottom);
-            chart->addAxis(axisY, Qt::AlignLeft);
-            double hi = 0, lo = 0;
-            for (double v : std::as_const(values)) {
-                hi = qMax(hi, v);
-                lo = qMin(lo, v);
-            }
-            axisY->setRange(lo, hi > lo ? hi : lo + 1);
-            if (chartType() == 0) {
-                auto *set = new QBarSet(name);
-                for (double v : std::as_const(values))
-                    *set << v;
-                auto *bars = new QBarSeries;
-                bars->append(set);
-                chart->addSeries(bars);
-                bars->attachAxis(axisX);
-                bars->attachAxis(axisY);
-            } else {
-                auto *line = new QLineSeries;
-                line->setName(name);
-                for (int i = 0; i < values.size(); ++i)
-                    line->append(i, values.at(i));
-                chart->addSeries(line);
-                line->attachAxis(axisX);
-                line->attachAxis(axisY);
-            }
-        }
-    }
-    QChart *old = chartView->chart();
-    chartView->setChart(chart);
-    delete old;
+    chart->refresh();
+}
+
+int RepChartPage::pointCount() const
+{
+    return int(chart->values().size());
 }
 
 // ----------------------------------------------------------------- row filter

@@ -1,4 +1,6 @@
 #pragma once
+#include "ReportChart.h"
+
 #include <QSortFilterProxyModel>
 #include <QString>
 #include <QWidget>
@@ -37,7 +39,8 @@ public:
 
     QGroupBox *rgChartType;
     QRadioButton *rbBar, *rbLine, *rbPie;
-    QComboBox *cbX, *cbY;
+    ReportChart *chart;          // the series over the rows
+    QComboBox *cbX, *cbY;        // chart's "X轴" and "Y轴"
     QChartView *chartView;
 
     // Fills the lists for key (empty key: empty lists) and starts them on their
@@ -47,13 +50,8 @@ public:
     void redraw();
     // The series kind in use: 0 bar, 1 line, 2 pie.
     int chartType() const;
-    // Points drawn: the label and value of each row.
-    int pointCount() const { return m_points; }
-
-private:
-    int columnOf(const QString &field) const;
-    QAbstractItemModel *m_model = nullptr;
-    int m_points = 0;
+    // Points drawn: the value of each row.
+    int pointCount() const;
 };
 
 // The period bar: "期间" date and time "到" date and time, "刷新(F&5)".
