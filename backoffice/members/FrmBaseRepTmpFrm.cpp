@@ -194,6 +194,11 @@ void TFrmBaseRepTmpFrm::keyPressEvent(QKeyEvent *e)
         Period.btnRefresh->click();
         return;
     }
+    // Embedded in the centre: Escape must not close the form out of its panel.
+    if (e->key() == Qt::Key_Escape) {
+        e->ignore();
+        return;
+    }
     TFrmBase::keyPressEvent(e);
 }
 

@@ -284,6 +284,9 @@ private slots:
         QVERIFY(!w.GroupBox1->isVisibleTo(&w));
         QCOMPARE(day->GroupBox1->title(), QString("日营业收入分析"));
         QCOMPARE(day->Tag, 207);
+        // Escape leaves the embedded form in its panel.
+        QTest::keyClick(day, Qt::Key_Escape);
+        QVERIFY(day->isVisible());
         // One row per day of March; the 10th holds A1 and B1.
         QCOMPARE(day->RepTmp->rowCount(), 31);
         QCOMPARE(day->RepTmp->index(9, 0).data().toString(), QString("2026-03-10"));
