@@ -196,7 +196,7 @@ void TFrmBaseRepTmpFrm::keyPressEvent(QKeyEvent *e)
     }
     // Embedded in the centre: Escape must not close the form out of its panel.
     if (e->key() == Qt::Key_Escape) {
-        e->ignore();
+        e->accept();
         return;
     }
     TFrmBase::keyPressEvent(e);

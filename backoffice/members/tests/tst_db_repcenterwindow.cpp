@@ -287,6 +287,7 @@ private slots:
         // Escape leaves the embedded form in its panel.
         QTest::keyClick(day, Qt::Key_Escape);
         QVERIFY(day->isVisible());
+        QVERIFY(w.isVisible());
         // One row per day of March; the 10th holds A1 and B1.
         QCOMPARE(day->RepTmp->rowCount(), 31);
         QCOMPARE(day->RepTmp->index(9, 0).data().toString(), QString("2026-03-10"));
