@@ -229,6 +229,13 @@ void printGrid(zq::widgets::DataGrid &grid, const QString &title, const QString 
     zq::printing::GridDescription d;
     d.title = title;
     d.dataSet = QStringLiteral("RMDSGrid");
+    // A numbering column first.
+    zq::printing::GridColumn no;
+    no.field = QStringLiteral("No");
+    no.caption = QStringLiteral("No");
+    no.width = 36;
+    no.align = Qt::AlignRight;
+    d.columns << no;
     for (const zq::widgets::ExportColumn &ec : grid.exportColumns()) {
         zq::printing::GridColumn c;
         c.field = model->headerData(ec.column, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -267,7 +274,11 @@ void printGrid(zq::widgets::DataGrid &grid, const QString &title, const QString 
     report.setReportTemplate(t);
     while (model->canFetchMore(QModelIndex()))
         model->fetchMore(QModelIndex());
-    report.setDataSet(d.dataSet, zq::printing::DataSet::fromModel(*model));
+    zq::printing::DataSet rows = zq::printing::DataSet::fromModel(*model);
+    rows.addColumn(QStringLiteral("No"));
+    for (int r = 0; r < model->rowCount(); ++r)
+        rows.setValue(r, QStringLiteral("No"), r + 1);
+    report.setDataSet(d.dataSet, rows);
     zq::core::PrintOutput::current().preview(report, title, parent);
 }
 

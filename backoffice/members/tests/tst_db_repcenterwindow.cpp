@@ -37,6 +37,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -55,12 +56,21 @@ QString text(const char *id)
 
 struct Previews : core::PrintOutput {
     QStringList titles;
-    QStringList pages;   // the first page's texts of each preview
+    QStringList pages;   // page count of each preview
+    QString lastText;    // the text of the last preview, as printed
+    QTemporaryDir dir;
     void preview(printing::Report &r, const QString &title, QWidget *) override
     {
         titles << title;
         r.prepare();
         pages << QString::number(r.pageCount());
+        const QString pdf = dir.filePath(QStringLiteral("%1.pdf").arg(titles.size()));
+        if (r.exportPdf(pdf)) {
+            QProcess p;
+            p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+            p.waitForFinished();
+            lastText = QString::fromUtf8(p.readAllStandardOutput());
+        }
     }
     bool print(printing::Report &, const QString &) override { return true; }
 };
@@ -201,6 +211,11 @@ private slots:
         w.sbtPrint->click();
         QCOMPARE(d.previews.titles, QStringList({"收银流水账"}));
         QCOMPARE(d.previews.pages, QStringList({"1"}));
+        const QString printed = d.previews.lastText.simplified();
+        QVERIFY2(printed.contains("日期：2026-03-0100:00:00 至 2026-03-3123:59:59收银流水账"), qPrintable(printed));
+        QVERIFY2(printed.contains("过滤条件 【台号【a0】"), qPrintable(printed));
+        QVERIFY2(printed.contains("No"), qPrintable(printed));
+        QVERIFY2(printed.contains("打印时间："), qPrintable(printed));
 
         // Export to a real workbook.
         QTemporaryDir dir;
