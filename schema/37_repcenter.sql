@@ -42,6 +42,11 @@ CREATE TABLE Rep_Tmp (
   N7 NUMERIC(19,4)
 );
 
+-- The sales analyses group bill lines by dish code and name; the planner must
+-- know those two go together, or it expects a group per line and sorts on disk.
+--@pg
+CREATE STATISTICS st_XFDetail_Dish (ndistinct) ON C_ID, C_Name FROM XFDetail;
+
 INSERT INTO RepCenter (ID, RName, SQL, TableName, isDate, DateField, GroupBy, orderBy, MinXiType, MinXiKey, isFrm) VALUES
 ('01', '预订分析', '', '', 0, '', '', '', '', '', 0),
 ('0101', '预订明细', 'select CNo, CName, Tel, MNum, RNum, R_Name, E_Name, ODate, DDate, DPay, Remark, BNo from C_Order', 'RepCenter0101', 1, 'DDate', '', 'order by DDate', '', '', 0),
