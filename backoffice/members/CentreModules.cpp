@@ -2,6 +2,11 @@
 
 #include "DM.h"
 #include "FrmBaseRepCenter.h"
+#include "FrmMain.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPointer>
 #include "Modules.h"
 
 #include <QMdiSubWindow>
@@ -37,6 +42,21 @@ void registerCentre()
 
 void registerReportCentre()
 {
+    // The frame is the program's main window, found when the hooks run.
+    auto frame = []() -> TFrmMain * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *main = qobject_cast<TFrmMain *>(w))
+                return main;
+        return nullptr;
+    };
+    TFrmBaseRepCenter::hideNavPanel = [frame] {
+        if (TFrmMain *main = frame())
+            main->ShowNavPanel(false);
+    };
+    TFrmBaseRepCenter::restoreNavPanel = [frame] {
+        if (TFrmMain *main = frame())
+            main->ShowNavPanel(main->bsSkinCheckRadioBox1->isChecked());
+    };
     registerCentre<TFrmBaseRepCenterBook>();
     registerCentre<TFrmBaseRepCenterOpen>();
     registerCentre<TFrmBaseRepCenterCaiWu>();

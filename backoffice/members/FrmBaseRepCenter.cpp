@@ -68,6 +68,9 @@ std::function<void(QWidget *)> TFrmBaseRepCenter::openDefinitions = [](QWidget *
     dlg.exec();
 };
 
+std::function<void()> TFrmBaseRepCenter::hideNavPanel;
+std::function<void()> TFrmBaseRepCenter::restoreNavPanel;
+
 TFrmBaseRepCenter::TFrmBaseRepCenter(zq::Db &db, const QString &categoryPrefix, QWidget *parent)
     : TFrmBase(parent), CategoryPrefix(categoryPrefix), m_db(db)
 {
@@ -157,7 +160,18 @@ TFrmBaseRepCenter::TFrmBaseRepCenter(zq::Db &db, const QString &categoryPrefix, 
         zq::widgets::applyGridLook(DBGrid1, *zq::core::golPub);
 }
 
-TFrmBaseRepCenter::~TFrmBaseRepCenter() = default;
+TFrmBaseRepCenter::~TFrmBaseRepCenter()
+{
+    if (restoreNavPanel)
+        restoreNavPanel();
+}
+
+bool TFrmBaseRepCenter::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate && hideNavPanel)
+        hideNavPanel();
+    return TFrmBase::event(e);
+}
 
 void TFrmBaseRepCenter::FormShow()
 {

@@ -44,6 +44,10 @@ public:
     static std::function<void(QWidget *parent, const QString &billNo)> openBill;
     // The definitions editor; tests replace it. Default: TFrmBaseRepSet behind the administrator gate.
     static std::function<void(QWidget *parent)> openDefinitions;
+    // The main window's navigation panel: hidden while the centre is active, put
+    // back as its check box says when the centre closes. Unset: nothing.
+    static std::function<void()> hideNavPanel;
+    static std::function<void()> restoreNavPanel;
 
     QString CategoryPrefix;
     // The report shown.
@@ -95,6 +99,7 @@ protected:
     void FormShow() override;
     void keyPressEvent(QKeyEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *e) override;
 
 private:
     void showError(const QString &error);

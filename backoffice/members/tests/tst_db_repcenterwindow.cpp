@@ -427,6 +427,24 @@ private slots:
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM RepQuery WHERE ID = '0201'"), 2);
     }
 
+    void navigationPanelHiddenWhileActive()
+    {
+        Desk d;
+        QVERIFY(d.ok);
+        int hidden = 0, restored = 0;
+        TFrmBaseRepCenter::hideNavPanel = [&hidden] { ++hidden; };
+        TFrmBaseRepCenter::restoreNavPanel = [&restored] { ++restored; };
+        auto *w = new TFrmBaseRepCenterVIP(d.db());
+        w->show();
+        QApplication::setActiveWindow(w);
+        QTRY_VERIFY(hidden > 0);
+        QCOMPARE(restored, 0);
+        delete w;
+        QCOMPARE(restored, 1);
+        TFrmBaseRepCenter::hideNavPanel = nullptr;
+        TFrmBaseRepCenter::restoreNavPanel = nullptr;
+    }
+
     void dispatchedAsFrameChildren()
     {
         for (int tag : {4101, 4102, 4103, 4104, 4105})
