@@ -25,6 +25,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QTimeEdit>
+#include <QToolBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
@@ -258,6 +262,7 @@ private slots:
             });
             const QModelIndex first = g->model()->index(0, total);
             g->setCurrentIndex(first);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(first).center());
             QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(first).center());
             QCOMPARE(drilled, QStringLiteral("R26031501"));
             g->setCurrentIndex(g->model()->index(2, total));
