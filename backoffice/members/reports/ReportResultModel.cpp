@@ -136,3 +136,5 @@ ReportRunner *stationReportRunner(QString *error)
 }
 
 } // namespace zq::reports
+
+#include "moc_ReportResultModel.cpp"
