@@ -20,6 +20,9 @@
 #include "ZqTest.h"
 
 #include <QAction>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
@@ -445,13 +448,36 @@ private slots:
         TFrmBaseRepCenter::restoreNavPanel = nullptr;
     }
 
+    // Opened by its module tag: a maximised child of the frame, one at a time.
     void dispatchedAsFrameChildren()
     {
         for (int tag : {4101, 4102, 4103, 4104, 4105})
             QCOMPARE(int(core::ModuleDispatcher::moduleInfo(tag)->kind), int(core::ModuleKind::Child));
+        Desk d;
+        QVERIFY(d.ok);
+        QVERIFY(fill(d.db()));
         members::registerReportCentre();
-        for (int tag : {4101, 4102, 4103, 4104, 4105})
-            QVERIFY(core::ModuleDispatcher::isRegistered(tag));
+        QMainWindow frame;
+        auto *mdi = new QMdiArea(&frame);
+        frame.setCentralWidget(mdi);
+        frame.show();
+        core::ModuleDispatcher::setFrame(&frame, mdi);
+        core::ModuleDispatcher admin(d.db(), "1", true);
+        admin.OpenModule(4102);
+        auto *w = qobject_cast<TFrmBaseRepCenterOpen *>(core::ModuleDispatcher::openWindow(4102));
+        QVERIFY(w);
+        QVERIFY(qobject_cast<QMdiSubWindow *>(w->parentWidget()));
+        QVERIFY(w->parentWidget()->isMaximized());
+        QCOMPARE(w->Tag, 4102);
+        QVERIFY(w->RightsMask != 0);
+        QCOMPARE(w->GroupBox1->title(), QString("收银流水账"));
+        admin.OpenModule(4102);
+        QCOMPARE(mdi->subWindowList().size(), 1);
+        w->close();
+        QTRY_VERIFY(!core::ModuleDispatcher::openWindow(4102));
+        core::ModuleDispatcher::setFrame(nullptr, nullptr);
+        TFrmBaseRepCenter::hideNavPanel = nullptr;
+        TFrmBaseRepCenter::restoreNavPanel = nullptr;
     }
 };
 
