@@ -247,11 +247,15 @@ SaleCollectResult FixedReports::saleCollect(Db &db, const Period &period)
 
     // Departments and categories in one pass over the lines: a month of a busy
     // house is a quarter of a million of them.
+    // Summed per dish first (one integer key, which both planners group in a
+    // hash), then by the dish's department and category.
     const QString sql =
-        QStringLiteral("SELECT C.DepCName, T.TName, sum(D.Amount - D.TuiAmount - D.FeiAmount), sum(D.YTotal), sum(%1)%2"
-                       " LEFT JOIN B_ChuPin B ON B.Aut_ID = D.B_ChuPinAut_ID"
+        QStringLiteral("SELECT C.DepCName, T.TName, sum(X.Amount), sum(X.YTotal), sum(X.Total) FROM"
+                       " (SELECT D.B_ChuPinAut_ID AS Dish, sum(D.Amount - D.TuiAmount - D.FeiAmount) AS Amount,"
+                       " sum(D.YTotal) AS YTotal, sum(%1) AS Total%2%3 GROUP BY D.B_ChuPinAut_ID) X"
+                       " LEFT JOIN B_ChuPin B ON B.Aut_ID = X.Dish"
                        " LEFT JOIN B_DepartMentChuPin C ON C.Aut_ID = B.B_DepartMentChuPinAut_ID"
-                       " LEFT JOIN B_ChuPinType T ON T.Aut_ID = B.B_ChuPinTypeAut_ID%3"
+                       " LEFT JOIN B_ChuPinType T ON T.Aut_ID = B.B_ChuPinTypeAut_ID"
                        " GROUP BY C.DepCName, T.TName")
             .arg(QLatin1String(kLineValue), QLatin1String(kLinesFrom), QLatin1String(kPeriodWhere));
     QMap<QString, GroupSum> departments, categories;
