@@ -215,7 +215,7 @@ private slots:
             QCOMPARE(g->footerText(g->columnForField(QStringLiteral("MNum"))), QStringLiteral("12"));
 
             // Grouped by table: each group closes with its sums.
-            w->cbGroup->setCurrentIndex(w->cbGroup->findData(QStringLiteral("R_ID")));
+            w->cbGroup->setCurrentIndex(w->cbGroup->findData(QStringLiteral("R_ID"), Qt::UserRole, Qt::MatchFixedString));
             QCOMPARE(g->groupCount(), 2);
             QCOMPARE(g->groupValue(0).toString(), QStringLiteral("A01"));
             QCOMPARE(g->groupSum(0, total), Money::parse(u"180.5").value());
