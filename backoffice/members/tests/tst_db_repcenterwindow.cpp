@@ -321,6 +321,17 @@ private slots:
         day->btnPrint->click();
         QCOMPARE(d.messages.infos.last(), "提示: " + text("1064"));
         QVERIFY(d.previews.titles.isEmpty());
+        // Export with the export right writes the workbook; without it, "1064".
+        QTemporaryDir dir;
+        members::repui::exportFileName = [&dir](QWidget *, int) { return dir.filePath("日报"); };
+        day->mnuExport->actions().at(0)->trigger();
+        QVERIFY(QFile::exists(dir.filePath("日报.xlsx")));
+        QFile::remove(dir.filePath("日报.xlsx"));
+        day->RightsMask = kAll & ~128;
+        d.messages.reset();
+        day->mnuExport->actions().at(0)->trigger();
+        QVERIFY(!QFile::exists(dir.filePath("日报.xlsx")));
+        QCOMPARE(d.messages.infos.last(), "提示: " + text("1064"));
         // The chart lists start on their first entries.
         QCOMPARE(day->Chart->cbX->currentText(), QString("日期"));
         QCOMPARE(day->Chart->cbY->currentText(), QString("人数"));
