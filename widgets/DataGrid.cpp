@@ -1,6 +1,8 @@
 #include "DataGrid.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
@@ -56,6 +58,160 @@ public:
 private:
     DataGrid *m_grid;
     int m_columns = 0;
+};
+
+// The rows of a grouped grid: the model's rows group by group, each group
+// followed by its footer row. Rebuilt whole when the model's rows change.
+class DataGridGroupModel : public QAbstractTableModel {
+public:
+    struct Group {
+        QVariant value;
+        QVector<int> rows;
+    };
+
+    DataGridGroupModel(DataGrid *grid, QAbstractItemModel *source, int column)
+        : QAbstractTableModel(grid), m_grid(grid), m_source(source), m_column(column)
+    {
+        build();
+        const auto rebuild = [this] {
+            if (!m_map.isEmpty()) {
+                beginRemoveRows(QModelIndex(), 0, int(m_map.size()) - 1);
+                m_map.clear();
+                m_groups.clear();
+                endRemoveRows();
+            }
+            QVector<int> map;
+            QVector<Group> groups;
+            compute(&map, &groups);
+            if (!map.isEmpty()) {
+                beginInsertRows(QModelIndex(), 0, int(map.size()) - 1);
+                m_map = map;
+                m_groups = groups;
+                m_sums.clear();
+                endInsertRows();
+            }
+        };
+        connect(source, &QAbstractItemModel::rowsInserted, this, rebuild);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, rebuild);
+        connect(source, &QAbstractItemModel::layoutChanged, this, rebuild);
+        connect(source, &QAbstractItemModel::dataChanged, this, [this, rebuild](const QModelIndex &tl, const QModelIndex &br) {
+            if (tl.column() <= m_column && br.column() >= m_column) {
+                rebuild();
+                return;
+            }
+            m_sums.clear();
+            if (!m_map.isEmpty())
+                emit dataChanged(index(0, 0), index(int(m_map.size()) - 1, columnCount() - 1));
+        });
+    }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_map.size());
+    }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() || !m_source ? 0 : m_source->columnCount();
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (!m_source)
+            return QVariant();
+        if (o == Qt::Vertical)
+            return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+        return m_source->headerData(section, o, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        const int s = sourceRow(index.row());
+        if (s < 0)
+            return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return m_source->flags(m_source->index(s, index.column()));
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || !m_source)
+            return QVariant();
+        const int s = sourceRow(index.row());
+        if (s >= 0)
+            return m_source->index(s, index.column()).data(role);
+        const int g = -m_map.at(index.row()) - 1;
+        if (role == Qt::FontRole) {
+            QFont f = m_grid->font();
+            f.setBold(true);
+            return f;
+        }
+        if (role == Qt::BackgroundRole)
+            return QColor(0xF2, 0xF2, 0xE6);
+        if (role != Qt::DisplayRole && role != Qt::EditRole)
+            return QVariant();
+        if (index.column() == m_column)
+            return QStringLiteral("%1 小计").arg(formatCell(m_groups.at(g).value, m_grid->columnFormat(m_column)));
+        switch (m_grid->footerKind(index.column())) {
+        case FooterKind::Sum:
+            return QVariant::fromValue(sum(g, index.column()));
+        case FooterKind::Count:
+            return int(m_groups.at(g).rows.size());
+        default:
+            return QVariant();
+        }
+    }
+
+    int sourceRow(int viewRow) const
+    {
+        return viewRow >= 0 && viewRow < m_map.size() ? qMax(-1, m_map.at(viewRow)) : -1;
+    }
+    const QVector<Group> &groups() const { return m_groups; }
+    zq::Money sum(int g, int column) const
+    {
+        const quint64 key = (quint64(quint32(g)) << 32) | quint32(column);
+        const auto it = m_sums.constFind(key);
+        if (it != m_sums.cend())
+            return *it;
+        zq::Money total;
+        for (int r : m_groups.at(g).rows)
+            if (const auto v = cellMoney(m_source->index(r, column).data(Qt::EditRole)))
+                total += *v;
+        m_sums.insert(key, total);
+        return total;
+    }
+
+private:
+    void build() { compute(&m_map, &m_groups); }
+    // map: a model row, or -(g + 1) for the footer row of group g.
+    void compute(QVector<int> *map, QVector<Group> *groups) const
+    {
+        map->clear();
+        groups->clear();
+        if (!m_source)
+            return;
+        while (m_source->canFetchMore(QModelIndex()))
+            m_source->fetchMore(QModelIndex());
+        QHash<QString, int> byValue;
+        const int n = m_source->rowCount();
+        for (int r = 0; r < n; ++r) {
+            const QVariant v = m_source->index(r, m_column).data(Qt::EditRole);
+            const QString k = v.isNull() ? QString() : QStringLiteral("v") + v.toString();
+            auto it = byValue.find(k);
+            if (it == byValue.end()) {
+                it = byValue.insert(k, int(groups->size()));
+                groups->append(Group{v, {}});
+            }
+            (*groups)[*it].rows.append(r);
+        }
+        for (int g = 0; g < groups->size(); ++g) {
+            for (int r : groups->at(g).rows)
+                map->append(r);
+            map->append(-g - 1);
+        }
+    }
+
+    DataGrid *m_grid;
+    QPointer<QAbstractItemModel> m_source;
+    int m_column;
+    QVector<int> m_map;
+    QVector<Group> m_groups;
+    mutable QHash<quint64, zq::Money> m_sums;
 };
 
 namespace {
@@ -183,6 +339,8 @@ DataGrid::~DataGrid() = default;
 
 void DataGrid::setModel(QAbstractItemModel *model)
 {
+    if (m_groups)
+        setGroupColumn(-1);
     for (const auto &c : std::as_const(m_modelConnections))
         disconnect(c);
     m_modelConnections.clear();
@@ -197,7 +355,11 @@ void DataGrid::setModel(QAbstractItemModel *model)
                            << connect(model, &QAbstractItemModel::modelReset, this, recalc)
                            << connect(model, &QAbstractItemModel::layoutChanged, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, recalc)
-                           << connect(model, &QAbstractItemModel::columnsRemoved, this, recalc);
+                           << connect(model, &QAbstractItemModel::columnsRemoved, this, recalc)
+                           << connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+                                  if (m_groups)
+                                      setGroupColumn(-1);
+                              });
     }
     m_footerModel->setColumns(columnCount());
     recalcFooter();
@@ -486,6 +648,17 @@ bool DataGrid::isNumericColumn(int column) const
                 break;
             }
         }
+        return false;
+    }
+    // Other models: the first value that is there tells.
+    if (m_model) {
+        const int rows = m_model->rowCount(rootIndex());
+        for (int r = 0; r < rows; ++r) {
+            const QVariant v = m_model->index(r, column, rootIndex()).data(Qt::EditRole);
+            if (!v.isValid() || v.isNull())
+                continue;
+            return isNumberType(v) || v.metaType() == QMetaType::fromType<zq::Money>();
+        }
     }
     return false;
 }
@@ -517,9 +690,61 @@ QList<ExportColumn> DataGrid::exportColumns() const
     return out;
 }
 
+void DataGrid::setGroupColumn(int column)
+{
+    if (!m_model || column < 0 || column >= columnCount())
+        column = -1;
+    if (column == m_groupColumn)
+        return;
+    // Swapping the view's model would reset the header: keep its sections.
+    const QByteArray header = horizontalHeader()->saveState();
+    DataGridGroupModel *old = m_groups;
+    m_groups = nullptr;
+    m_groupColumn = column;
+    if (column >= 0) {
+        m_groups = new DataGridGroupModel(this, m_model, column);
+        QTableView::setModel(m_groups);
+    } else {
+        QTableView::setModel(m_model);
+    }
+    delete old;
+    horizontalHeader()->restoreState(header);
+    syncFooter();
+}
+
+int DataGrid::groupCount() const
+{
+    return m_groups ? int(m_groups->groups().size()) : 0;
+}
+
+QVariant DataGrid::groupValue(int group) const
+{
+    return m_groups && group >= 0 && group < groupCount() ? m_groups->groups().at(group).value : QVariant();
+}
+
+int DataGrid::groupRowCount(int group) const
+{
+    return m_groups && group >= 0 && group < groupCount() ? int(m_groups->groups().at(group).rows.size()) : 0;
+}
+
+zq::Money DataGrid::groupSum(int group, int column) const
+{
+    if (!m_groups || group < 0 || group >= groupCount() || column < 0 || column >= columnCount())
+        return zq::Money();
+    return m_groups->sum(group, column);
+}
+
+int DataGrid::sourceRow(int viewRow) const
+{
+    if (m_groups)
+        return m_groups->sourceRow(viewRow);
+    return m_model && viewRow >= 0 && viewRow < m_model->rowCount(rootIndex()) ? viewRow : -1;
+}
+
 QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
 {
-    if ((cursorAction != MoveNext && cursorAction != MovePrevious) || !m_model)
+    QAbstractItemModel *shown = QTableView::model();
+    if ((cursorAction != MoveNext && cursorAction != MovePrevious) || !m_model || !shown)
         return QTableView::moveCursor(cursorAction, modifiers);
     // Tab and Backtab visit only the visible columns that take the cursor.
     const QHeaderView *h = horizontalHeader();
@@ -529,7 +754,7 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         if (!isColumnHidden(col) && columnTabStop(col))
             stops << col;
     }
-    const int rows = m_model->rowCount(rootIndex());
+    const int rows = shown->rowCount(rootIndex());
     if (stops.isEmpty() || rows == 0)
         return QTableView::moveCursor(cursorAction, modifiers);
     const QModelIndex cur = currentIndex();
@@ -538,15 +763,15 @@ QModelIndex DataGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
     if (cursorAction == MoveNext) {
         for (int col : std::as_const(stops))
             if (columnPosition(col) > curPos)
-                return m_model->index(row, col, rootIndex());
+                return shown->index(row, col, rootIndex());
         row = (row + 1) % rows;
-        return m_model->index(row, stops.first(), rootIndex());
+        return shown->index(row, stops.first(), rootIndex());
     }
     for (auto it = stops.crbegin(); it != stops.crend(); ++it)
         if (curPos >= 0 && columnPosition(*it) < curPos)
-            return m_model->index(row, *it, rootIndex());
+            return shown->index(row, *it, rootIndex());
     row = (row + rows - 1) % rows;
-    return m_model->index(row, stops.last(), rootIndex());
+    return shown->index(row, stops.last(), rootIndex());
 }
 
 void DataGrid::updateGeometries()

@@ -12,6 +12,7 @@
 namespace zq::widgets {
 
 class DataGridFooterModel;
+class DataGridGroupModel;
 
 // The data grid every program uses: a QTableView with per-column titles, money
 // formats, tab stops and read-only columns kept by the grid (the model stays
@@ -74,6 +75,23 @@ public:
     // The visible columns in their order, as exports take them.
     QList<ExportColumn> exportColumns() const;
 
+    // Grouping by a column: rows of one value follow one another (groups in the
+    // order their values first appear, rows in model order) and each group ends in
+    // a footer row carrying the group's sums and counts of the columns whose
+    // footer sums or counts. -1 ends the grouping. The model given to setModel
+    // stays the grid's model (footers, cell texts and exports read it); the view
+    // shows the grouped rows. A reset of the model ends the grouping.
+    void setGroupColumn(int column);
+    int groupColumn() const { return m_groupColumn; }
+    int groupCount() const;
+    QVariant groupValue(int group) const;
+    int groupRowCount(int group) const;
+    zq::Money groupSum(int group, int column) const;
+    // The model row shown at a row of the view; -1 for a group footer row.
+    int sourceRow(int viewRow) const;
+    // The model given to setModel (the view's own model differs while grouped).
+    QAbstractItemModel *sourceModel() const { return m_model; }
+
 protected:
     void updateGeometries() override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -102,8 +120,11 @@ private:
     QVector<zq::Money> m_sums;
     int m_count = 0;
     bool m_inLayout = false;
+    int m_groupColumn = -1;
+    DataGridGroupModel *m_groups = nullptr;
 
     friend class DataGridFooterModel;
+    friend class DataGridGroupModel;
 };
 
 } // namespace zq::widgets

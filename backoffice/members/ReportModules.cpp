@@ -1,9 +1,41 @@
+#include "DM.h"
+#include "FrmMain.h"
+#include "FrmRep.h"
 #include "MemberModules.h"
+#include "Messenger.h"
+#include "ReportResultModel.h"
 
 namespace zq::members {
 
 void registerReportWindows()
 {
+    // A report item of the main window opens its report window on the
+    // program's read-only report connection.
+    TFrmMain::openReport = [](const zq::core::ReportDef &def, QWidget *owner) {
+        using zq::core::DM;
+        if (!DM)
+            return;
+        QString error;
+        zq::reports::ReportRunner *runner = zq::reports::stationReportRunner(&error);
+        if (!runner) {
+            zq::core::Messenger::current().error(QStringLiteral("报表【%1】：无法打开报表连接：%2").arg(def.RName, error),
+                                                 def.RName);
+            return;
+        }
+        auto *w = new TFrmRep(DM->DBCon, DM->ConDit.isOpen() ? &DM->ConDit : nullptr, *runner, owner);
+        w->FrmName = def.FrmName;
+        w->Tag = def.iTag;
+        w->setWindowTitle(def.RName);
+        w->RName = def.RName;
+        w->RID = def.RID;
+        w->SQL0 = def.SQL0;
+        w->sDate = def.sDate;
+        w->sWhere = def.sWhere;
+        w->sOrder = def.sOrder;
+        w->isProce = def.isProce;
+        w->ShowReport();
+        delete w;
+    };
 }
 
 } // namespace zq::members

@@ -1,1 +1,0 @@
-#include "ReportServices.h"

@@ -1,3 +1,0 @@
-#pragma once
-
-// The reports' routines without windows live beside this file.
