@@ -5,10 +5,18 @@
 #include "Messenger.h"
 #include "ReportResultModel.h"
 
+#include <QCoreApplication>
+
 namespace zq::members {
 
 void registerReportWindows()
 {
+    // The report connection goes before the program's database layer does.
+    static bool hooked = false;
+    if (QCoreApplication *app = QCoreApplication::instance(); app && !hooked) {
+        hooked = true;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { zq::reports::closeStationReportRunner(); });
+    }
     // A report item of the main window opens its report window on the
     // program's read-only report connection.
     TFrmMain::openReport = [](const zq::core::ReportDef &def, QWidget *owner) {
