@@ -55,6 +55,8 @@ private slots:
         TestDb t;
         ZQ_REQUIRE_DB(t);
         const QueryHeader header{QStringLiteral("B_User"), QStringLiteral("操作员"), QStringLiteral("U_ID")};
+        // The seeded report filters belong to other windows: the table holds only this form's rows.
+        QVERIFY(t.db().exec("DELETE FROM RepQuery"));
         QVERIFY(QueryDefinitions::openHeader(t.db(), "FrmList").ok);
 
         // Appended, then written again over its own row.
@@ -80,6 +82,8 @@ private slots:
     {
         TestDb t;
         ZQ_REQUIRE_DB(t);
+        // The seeded report filters belong to other windows: the table holds only this form's rows.
+        QVERIFY(t.db().exec("DELETE FROM RepQuery"));
         QVERIFY(QueryDefinitions::openHeader(t.db(), "FrmList").ok);
         QVERIFY(t.db().exec("INSERT INTO RepQuery (ID, Field) VALUES ('FrmList', 'a')"));
         const qint64 kept = t.db().scalar("SELECT Aut_ID FROM RepQuery")->toLongLong();

@@ -4,6 +4,11 @@
 -- drink, and the print strategies the kitchen print server reads for them.
 
 INSERT INTO B_DepartMentChuPin (DepC_ID, DepCName, MPrint, SPrint) VALUES ('05', '快餐档口', 'PDF', '');
+-- The counter belongs to the kitchen department and draws from the kitchen store.
+UPDATE B_DepartMentChuPin SET
+  B_DepartMentAut_ID = (SELECT min(Aut_ID) FROM B_Department WHERE DepID = '02'),
+  B_StoreAut_ID = (SELECT min(Aut_ID) FROM B_Store WHERE S_ID = '02')
+  WHERE DepC_ID = '05';
 
 INSERT INTO B_ChuPinType (ID, TName, CBOrder) VALUES
   ('06', '快餐', 11),
