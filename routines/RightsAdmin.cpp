@@ -166,6 +166,30 @@ bool fillUserRights(Db &db, QString *error)
     return ok;
 }
 
+bool addMissingRights(Db &db, QString *error)
+{
+    Transaction tx(db);
+    const bool ok = tx.isActive() && fillGroupRights(db, error) && fillUserRights(db, error) && tx.commit();
+    if (!ok && error && error->isEmpty())
+        *error = db.lastError();
+    return ok;
+}
+
+bool openNewReportToAdministrators(Db &db, int reportAutId, QString *error)
+{
+    Transaction tx(db);
+    const bool ok = tx.isActive() && fillGroupRights(db, error) && fillUserRights(db, error)
+        && db.exec(QStringLiteral("UPDATE B_UGRRight SET bBrower = 1 WHERE BID = ? AND R_ID = ?"),
+                   {reportAutId, AdminGroup})
+        && db.exec(QStringLiteral("UPDATE B_UMRRight SET bBrower = 1 WHERE BID = ? AND U_ID IN "
+                                  "(SELECT U_ID FROM B_User WHERE U_ID = ? OR RType = ?)"),
+                   {reportAutId, SystemOperator, AdminGroup})
+        && tx.commit();
+    if (!ok && error && error->isEmpty())
+        *error = db.lastError();
+    return ok;
+}
+
 bool copyGroupRightsToUser(Db &db, int uId, int rId, QString *error)
 {
     const QString cols = flagColumns().join(QStringLiteral(", "));

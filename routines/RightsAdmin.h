@@ -27,6 +27,12 @@ const QStringList &flagColumns();
 bool fillGroupRights(zq::Db &db, QString *error = nullptr);
 // The same for every operator (B_UMRight, B_UMRRight).
 bool fillUserRights(zq::Db &db, QString *error = nullptr);
+// Both fills in one transaction: every group and operator gets a row for every
+// module and report that lacks one (new rows carry the columns' defaults).
+bool addMissingRights(zq::Db &db, QString *error = nullptr);
+// A report new to this database: after the fill, the administrators' group and
+// its operators may browse it; everyone else stays refused until granted.
+bool openNewReportToAdministrators(zq::Db &db, int reportAutId, QString *error = nullptr);
 // Every module rights row of the operator takes the eleven flags of the group's
 // row of the same module. Report rights are not copied.
 bool copyGroupRightsToUser(zq::Db &db, int uId, int rId, QString *error = nullptr);
