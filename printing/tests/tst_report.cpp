@@ -586,7 +586,7 @@ void TestReport::shippedTemplatesResolveTheirNames()
                             "SPrice", "YPrice", "XDate", "BNo", "Remark1", "TName", "fjRemark", "SelPrint", "X_ID",
                             "OpenUser", "Operator", "JGWay", "Remark", "CNo", "PrintName", "PrintModel"};
     const QStringList masterCols{"Aut_ID", "BNo", "X_Date", "R_ID", "R_Name", "OpenUser", "X_ID", "C_Name", "MNum",
-                                 "Remark", "YTotal", "Total", "GathTotal"};
+                                 "Remark", "YTotal", "Total", "GathTotal", "Return"};
     const QStringList detailCols{"Aut_ID", "XFMasterAut_ID", "C_ID", "C_Name", "Unit", "Price", "SPrice", "Amount",
                                  "Total", "JGWay", "Remark", "XDate", "Operator"};
     // The bill header of checkout (XFMaster) and its coupons.
@@ -638,11 +638,11 @@ void TestReport::snapshots()
     Report receipt;
     QVERIFY2(receipt.load(zqtest::TestAppDir::buildAppDir() + QStringLiteral("/rep/Tillbay/189.rmf")),
              qPrintable(receipt.errorString()));
-    DataSet master({"BNo", "X_Date", "R_Name", "OpenUser", "YTotal", "GathTotal"});
+    DataSet master({"BNo", "X_Date", "R_Name", "OpenUser", "Total", "GathTotal", "Return", "X_ID"});
     master.addRow({QStringLiteral("KC20240309018"), QDateTime(QDate(2024, 3, 9), QTime(12, 31)),
                    QStringLiteral("外卖"), QStringLiteral("张小红"), QStringLiteral("139.0000"),
-                   QStringLiteral("140.0000")});
-    DataSet detail({"C_Name", "Amount", "Price", "Total", "Unit"});
+                   QStringLiteral("140.0000"), QStringLiteral("1.0000"), QStringLiteral("018")});
+    DataSet detail({"C_Name", "Amount", "SPrice", "Total", "Unit"});
     detail.addRow({QStringLiteral("宫保鸡丁"), QStringLiteral("2.0000"), QStringLiteral("38.0000"),
                    QStringLiteral("76.0000"), QStringLiteral("份")});
     detail.addRow({QStringLiteral("扬州炒饭（大份加蛋加火腿）"), QStringLiteral("1.0000"),
