@@ -264,4 +264,13 @@ QStringList ShiftHandover::TicketLines(const ShiftRow &shift, const ShiftFigures
     return lines;
 }
 
+QStringList ShiftHandover::TicketLines(const ShiftRow &shift, const ShiftFigures &figures,
+                                       const QDateTime &handedOverAt, const QString &operatorId,
+                                       const QString &operatorName)
+{
+    QStringList lines = TicketLines(shift, figures, handedOverAt);
+    lines.insert(1, QStringLiteral("收 银 员:[") + operatorId + QStringLiteral("]") + operatorName);
+    return lines;
+}
+
 } // namespace zq::core

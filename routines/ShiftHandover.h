@@ -124,6 +124,9 @@ public:
     // The lines of the handover ticket: number, station, start, handover time,
     // float, amount due, a rule, then the memo lines.
     static QStringList TicketLines(const ShiftRow &shift, const ShiftFigures &figures, const QDateTime &handedOverAt);
+    // The till's ticket also names who handed over: "收 银 员:[id]name" after the number.
+    static QStringList TicketLines(const ShiftRow &shift, const ShiftFigures &figures, const QDateTime &handedOverAt,
+                                   const QString &operatorId, const QString &operatorName);
 };
 
 } // namespace zq::core

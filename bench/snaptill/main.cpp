@@ -5,12 +5,14 @@
 // NAME (default zq_bench_snaptill) is dropped and made again unless --reuse.
 // Scale 1 is 500,000 bills of five lines, 300 dishes and 5,000 members with
 // ledgers. It times SaleSave of a five-line bill (one limited dish) paid in
-// cash and from a member's stored value, and prints median, p95 and worst.
+// cash and from a member's stored value, and a month's period summary, and
+// prints median, p95 and worst.
 #include "BenchDatabase.h"
 #include "Clock.h"
 #include "ClickBench.h"
 #include "Db.h"
 #include "FastFoodYear.h"
+#include "PeriodSummary.h"
 #include "SaleSave.h"
 
 #include <QApplication>
@@ -187,6 +189,32 @@ int main(int argc, char *argv[])
     std::printf("SaleSave, 5 lines, cash and local card: median %.2f ms, p95 %.2f ms, worst %.2f ms (%d runs; limit p95 30 ms)\n",
                 sf.medianMs, sf.p95Ms, sf.worstMs, a.runs);
     bool ok = sf.p95Ms <= 30;
+
+    // The period summary ("营业汇总") of a whole month, each month of the year in turn.
+    {
+        const QDate firstDay = start.date().addDays(-365);
+        const int summaryRuns = std::max(12, std::min(a.runs, 48));
+        std::vector<qint64> months;
+        int bills = 0;
+        for (int run = 0; run < summaryRuns; ++run) {
+            const QDate from = QDate(firstDay.year(), firstDay.month(), 1).addMonths(1 + run % 12);
+            const QDateTime begin(from, QTime(0, 0)), end(from.addMonths(1).addDays(-1), QTime(23, 59, 59));
+            QElapsedTimer t;
+            t.start();
+            const auto f = PeriodSummary::Figures(db, begin, end, &error);
+            months.push_back(t.nsecsElapsed());
+            if (!f) {
+                std::fprintf(stderr, "PeriodSummary: %s\n", qPrintable(error));
+                return 1;
+            }
+            bills = std::max(bills, f->billCount);
+        }
+        const Figures pf = figures(months);
+        std::printf("period summary of a month (up to %d bills): median %.2f ms, p95 %.2f ms, worst %.2f ms"
+                    " (%d runs; limit p95 300 ms)\n",
+                    bills, pf.medianMs, pf.p95Ms, pf.worstMs, summaryRuns);
+        ok = ok && pf.p95Ms <= 300;
+    }
 
     // The dish click on the offscreen bill screen (see ClickBench.h).
     snaptill::ClickFigures click;

@@ -1,6 +1,7 @@
 #pragma once
 #include "PosMenu.h"
 #include "TillFrmBase.h"
+#include "TillScreens.h"
 
 #include <QColor>
 #include <QHash>
@@ -225,6 +226,8 @@ private:
     void gotoPage(int index);
     QLineEdit *focusedPayBox() const;
     bool adminGate();
+    // A window of the till made by its maker, shown modally; message 1760 without one.
+    void openTillForm(const TillScreens::Maker &make);
     void runServiceCode(const QString &code);
 
     TCanYinPublic &m_pub;

@@ -21,6 +21,7 @@
 #include "PosSwipe.h"
 #include "ReportDesigner.h"
 #include "ServiceCodes.h"
+#include "TillScreens.h"
 #include "TillServices.h"
 
 #include <QGroupBox>
@@ -524,7 +525,20 @@ void TFrmBasePosBill::sbtTaoCanClick()
 
 void TFrmBasePosBill::sbtZuoFeiClick()
 {
-    m_core->tell(languageText(QStringLiteral("1760")), this);
+    openTillForm(TillScreens::voidForm());
+}
+
+void TFrmBasePosBill::openTillForm(const TillScreens::Maker &make)
+{
+    if (!make) {
+        m_core->tell(languageText(QStringLiteral("1760")), this);
+        return;
+    }
+    QPointer<QDialog> dlg = make(m_pub, this);
+    if (dlg) {
+        dlg->exec();
+        delete dlg;
+    }
 }
 
 void TFrmBasePosBill::sbtSongCanClick()
@@ -864,9 +878,11 @@ void TFrmBasePosBill::runServiceCode(const QString &text)
         return;
     }
     case ServiceAction::VoidBill:
+        // The void form authorises its own manager.
+        openTillForm(TillScreens::voidForm());
+        return;
     case ServiceAction::BusinessSummary:
-        // The void form authorises its own manager; neither window is in this till yet.
-        m_core->tell(languageText(QStringLiteral("1760")), this);
+        openTillForm(TillScreens::summaryForm());
         return;
     case ServiceAction::ReprintLast: {
         if (m_core->lastBillNumber().isEmpty())

@@ -14,4 +14,16 @@ TillScreens::Maker &TillScreens::shiftForm()
     return maker;
 }
 
+TillScreens::Maker &TillScreens::voidForm()
+{
+    static Maker maker;
+    return maker;
+}
+
+TillScreens::Maker &TillScreens::summaryForm()
+{
+    static Maker maker;
+    return maker;
+}
+
 } // namespace zq::pos

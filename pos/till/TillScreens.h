@@ -15,6 +15,10 @@ struct TillScreens {
     using Maker = std::function<QDialog *(TCanYinPublic &pub, QWidget *parent)>;
     static Maker &billScreen();
     static Maker &shiftForm();
+    // Opened from the bill screen: the void form (作废单据, "..4") and the
+    // period summary ("..5").
+    static Maker &voidForm();
+    static Maker &summaryForm();
 };
 
 } // namespace zq::pos

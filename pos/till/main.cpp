@@ -7,6 +7,7 @@
 #include "SingleInstance.h"
 #include "TillDM.h"
 #include "TillScreens.h"
+#include "TillShiftScreens.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,6 +63,8 @@ int main(int argc, char *argv[])
     zq::pos::TillScreens::billScreen() = [](zq::pos::TCanYinPublic &pub, QWidget *parent) -> QDialog * {
         return new zq::pos::TFrmBasePosBill(pub, parent);
     };
+
+    zq::pos::installShiftScreens();
 
     auto *dm = new zq::pos::TDM;
     zq::pos::DM = dm;

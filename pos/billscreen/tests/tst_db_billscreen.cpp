@@ -2,6 +2,7 @@
 // panels as the settings shape them, ringing up by touch and by code, the
 // payment page, the service codes and what happens after a stored sale.
 #include "BillScreenFixture.h"
+#include "TillScreens.h"
 #include "ErrorBill.h"
 #include "ButtonPanel.h"
 #include "FrmBaseLogin.h"
@@ -333,6 +334,35 @@ private slots:
         QCOMPARE(s.pub->OperatorName, QStringLiteral("收银甲"));
         QCOMPARE(s.told.size(), toldNotAvailable ? 1 : 0);
         QVERIFY(!QFile::exists(s.dir.file("rep/Tillbay/189.rmf.bak")));
+    }
+
+    // With the forms installed, the void button and the codes "..4" and "..5"
+    // open them (the void form authorises its own manager).
+    void installedFormsOpen()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        QStringList opened;
+        auto maker = [&opened](const QString &name) {
+            return [&opened, name](TCanYinPublic &, QWidget *) -> QDialog * {
+                opened << name;
+                return nullptr;
+            };
+        };
+        TillScreens::voidForm() = maker(QStringLiteral("void"));
+        TillScreens::summaryForm() = maker(QStringLiteral("summary"));
+        {
+            Screen sc(s);
+            QTest::mouseClick(sc.form.sbtZuoFei, Qt::LeftButton);
+            QVERIFY(sc.touch("0101"));
+            QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+            sc.form.Edit1->setText(QStringLiteral("..4"));
+            sc.form.Edit1->setText(QStringLiteral("..5"));
+        }
+        TillScreens::voidForm() = nullptr;
+        TillScreens::summaryForm() = nullptr;
+        QCOMPARE(opened, (QStringList{"void", "void", "summary"}));
+        QVERIFY(s.told.isEmpty());
     }
 
     // A code typed on the payment keypad acts like one typed on a keyboard.
