@@ -148,6 +148,17 @@ StockGoods goodsFrom(const QSqlQuery &q)
 const QString kGoodsSelect = QStringLiteral("SELECT Aut_ID, C_ID, C_Name, CodeBar, Unit1, Unit2, Unit3, Rate2, Rate3, Price "
                                             "FROM B_ChuPin WHERE isStop = 0 AND (isStore = 1 OR isMertic = 1)");
 
+// Code boxes look up only the code columns the kinds name.
+bool isCodeColumn(const QString &table, const QString &column)
+{
+    for (const StockBillKind &d : StockBillKinds::all())
+        for (const StockHeaderField &f : d.fields)
+            if (!f.codeColumn.isEmpty() && f.table.compare(table, Qt::CaseInsensitive) == 0
+                && f.codeColumn.compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+    return false;
+}
+
 StockResult refused(const char *id, const QString &text = QString(), bool reload = false)
 {
     StockResult r;
@@ -442,7 +453,7 @@ QList<PartyRow> StockBills::parties(const QString &table, const QString &nameCol
 std::optional<qint64> StockBills::lookupByCode(const QString &table, const QString &codeColumn, const QString &code)
 {
     m_error.clear();
-    if (codeColumn.isEmpty() || !StockBillKinds::knownLookup(table, codeColumn)) {
+    if (!isCodeColumn(table, codeColumn)) {
         m_error = QStringLiteral("unknown lookup %1.%2").arg(table, codeColumn);
         return std::nullopt;
     }
