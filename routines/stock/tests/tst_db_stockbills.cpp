@@ -689,6 +689,26 @@ private slots:
         QCOMPARE(got, QStringList({"C"}));
     }
 
+    // The learning set's stock is what its audited bills posted: reversing them
+    // all, newest first, leaves every stock row at zero.
+    void learningSetStockMatchesItsBills()
+    {
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        StockBills svc(t.db(), clock);
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM S_StoreSum")->toInt(), 7);
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM BillMaster WHERE isShenHe = 1")->toInt(), 4);
+        for (const char *bno : {"LL2601060001", "CD2601060001", "RK2601050002", "RK2601050001"}) {
+            const PostResult p = svc.post(bno, 2, "op", allRights);
+            QVERIFY2(p.posted(), qPrintable(QString("%1: %2").arg(bno, p.text)));
+        }
+        t.db().eachRow("SELECT C_Name, S_Name, Amount1, Amount2, Amount3 FROM S_StoreSum", {}, [](const QSqlQuery &q) {
+            for (int k = 2; k <= 4; ++k)
+                QVERIFY2(Money::fromDb(q.value(k)).isZero(),
+                         qPrintable(q.value(0).toString() + " " + q.value(1).toString()));
+        });
+    }
+
     // ---- several stations ----
     void twoConnectionsAuditOneBill()
     {
