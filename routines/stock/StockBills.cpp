@@ -589,9 +589,11 @@ StockResult StockBills::save(StockBill &bill, int rightsMask, const QString &ope
     }
 
     // A stored bill: refused when it was audited, reversed, printed or deleted
-    // since it was loaded, or is locked as loaded.
-    if (bill.flags.locked())
+    // since it was loaded, or is locked as loaded; the caller gets it as stored.
+    if (bill.flags.locked()) {
+        reload(bill.bno);
         return refused("1861", QString(), true);
+    }
     Transaction tx(m_db);
     if (!tx.isActive())
         return dbError();
@@ -604,6 +606,8 @@ StockResult StockBills::save(StockBill &bill, int rightsMask, const QString &ope
     if (updated->isEmpty()) {
         tx.rollback();
         const auto stored = storedFlags(bill.bno);
+        if (stored)
+            reload(bill.bno);
         return refused(stored || !m_error.isEmpty() ? "1861" : "1862", m_error, true);
     }
     if (!m_db.exec(QStringLiteral("DELETE FROM BillDetail WHERE BNo = ?"), {bill.bno}) || !insertLines()

@@ -176,7 +176,8 @@ public:
 
     // Saves header and lines in one transaction (right 8). A new bill draws its
     // number first (kept in bill.bno even when the save stops at "1052"), drops
-    // lines without goods, and is reloaded after the save.
+    // lines without goods, and is reloaded after the save. A stored bill locked
+    // or changed elsewhere is refused ("1861") and handed back as stored.
     StockResult save(StockBill &bill, int rightsMask, const QString &operatorId);
     // Deletes lines and header (right 16), refused for audited ("1138") and
     // reversed ("1139") bills as stored; seen: the flags as loaded.

@@ -551,6 +551,11 @@ private slots:
         QCOMPARE(got, messageId);
         if (messageId != "1029" && !messageId.isEmpty() && change != "delete")
             QVERIFY(t.db().scalar("SELECT MRemark FROM BillMaster WHERE BNo = ?", {b.bno})->toString() != "changed");
+        // A refused save hands the bill back as the other station left it.
+        if (action == "save" && messageId == "1861") {
+            QVERIFY(b.flags.locked());
+            QVERIFY(b.mRemark != "changed");
+        }
     }
 
     void lockedAsLoadedRefusesSave()
