@@ -5,6 +5,7 @@
 #include "Procedures.h"
 
 #include <QMap>
+#include <algorithm>
 #include <array>
 
 namespace zq::stockprocs {
@@ -58,15 +59,42 @@ bool moveStock(Db &db, const QString &bno, qint64 storeId, int sign, const Sums 
         }))
         return fail(db, error);
 
-    const QString write = QStringLiteral("UPDATE S_StoreSum SET Amount1 = ?, Amount2 = ?, Amount3 = ? WHERE Aut_ID = ?");
+    // The new quantities, computed in Money, go out in a few statements rather
+    // than one per row (each statement is a round trip to a server).
+    struct Next {
+        qint64 id;
+        std::array<Money, 3> amounts;
+    };
+    QList<Next> next;
     for (const Row &r : rows) {
         const auto it = sums.constFind(r.goods);
         if (it == sums.constEnd())
             continue;
-        std::array<Money, 3> next = r.amounts;
+        Next n{r.id, r.amounts};
         for (int k = 0; k < 3; ++k)
-            next[k] += (*it)[k] * sign;
-        if (!db.exec(write, {next[0].toDb(), next[1].toDb(), next[2].toDb(), r.id}))
+            n.amounts[k] += (*it)[k] * sign;
+        next.append(n);
+    }
+    constexpr int chunk = 25;
+    for (int from = 0; from < next.size(); from += chunk) {
+        const int count = std::min<int>(chunk, next.size() - from);
+        QString sql = QStringLiteral("UPDATE S_StoreSum SET");
+        QVariantList values;
+        for (int k = 0; k < 3; ++k) {
+            sql += QStringLiteral(" Amount%1 = CASE Aut_ID").arg(k + 1);
+            for (int i = from; i < from + count; ++i) {
+                sql += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+                values << next.at(i).id << next.at(i).amounts[k].toDb();
+            }
+            sql += k < 2 ? QStringLiteral(" END,") : QStringLiteral(" END");
+        }
+        sql += QStringLiteral(" WHERE Aut_ID IN (");
+        for (int i = from; i < from + count; ++i) {
+            sql += i > from ? QStringLiteral(", ?") : QStringLiteral("?");
+            values << next.at(i).id;
+        }
+        sql += QLatin1Char(')');
+        if (!db.exec(sql, values))
             return fail(db, error);
     }
     return true;
