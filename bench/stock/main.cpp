@@ -93,6 +93,9 @@ bool fillYear(Db &db)
     if (!tx.commit())
         return fail("commit", db.lastError());
     db.optimize();
+    // A live server's autovacuum would have analysed the year by now.
+    if (db.engine() == Engine::PostgreSQL && !db.execRaw("ANALYZE"))
+        return fail("analyze", db.lastError());
     return true;
 }
 
