@@ -49,7 +49,8 @@ QStringList keptTables()
             QStringLiteral("B_MPrint"),  QStringLiteral("RoomColor"), QStringLiteral("B_VType"),
             QStringLiteral("P_VIPSet"),  QStringLiteral("B_XSName"),  QStringLiteral("B_ClientRecordRule"),
             QStringLiteral("B_ClientRecordRuleDetail"), QStringLiteral("B_CZJ"), QStringLiteral("B_CLY"),
-            QStringLiteral("S_RepFilter"), QStringLiteral("R_ProSQL"), QStringLiteral("RepCenter")};
+            QStringLiteral("S_RepFilter"), QStringLiteral("R_ProSQL"), QStringLiteral("RepCenter"),
+            QStringLiteral("S_Bill")};
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "CanYinPublic.h"
+#include <QApplication>
 #include "AppPaths.h"
 #include "Clock.h"
 #include "DM.h"
@@ -12,6 +13,8 @@
 #include "EventLog.h"
 #include "Modules.h"
 #include "FrmPrintDesign.h"
+#include "Messenger.h"
+#include "StockBills.h"
 #include "PrintHelpers.h"
 
 namespace zq::core {
@@ -114,6 +117,34 @@ TableStateResult TCanYinPublic::SetTableState(const QString &tableCode, int op, 
                                               std::optional<int> seenState)
 {
     return TableStates::SetTableState(m_dm->DBCon, *m_clock, tableCode, op, state, billNo, seenState);
+}
+
+bool TCanYinPublic::PostStockProcedure(const QString &billNo, int mode, QWidget *parent)
+{
+    return PostStock(false, billNo, mode, parent);
+}
+
+bool TCanYinPublic::PostKitchenStockProcedure(const QString &billNo, int mode, QWidget *parent)
+{
+    return PostStock(true, billNo, mode, parent);
+}
+
+bool TCanYinPublic::PostStock(bool kitchen, const QString &billNo, int mode, QWidget *parent)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const zq::stock::PostResult r = zq::stock::StockPosting::post(m_dm->DBCon, kitchen, billNo, OperatorName, mode,
+                                                                  [this](int tag) { return GetRightsMask(tag); });
+    QApplication::restoreOverrideCursor();
+    Messenger &msg = Messenger::current();
+    // A refusal row is shown as it came; a database error with its own text.
+    if (!r.text.isEmpty()) {
+        if (r.outcome == zq::stock::PostResult::Outcome::Failed)
+            msg.error(r.text);
+        else
+            msg.info(r.text);
+    }
+    msg.numbered(r.messageId, false, parent);
+    return r.posted();
 }
 
 BillNumberResult TCanYinPublic::NextBillNumber(const QString &ruleKey, const QString &column, int mode)

@@ -97,9 +97,18 @@ public:
     TableStateResult SetTableState(const QString &tableCode, int op, int state, const QString &billNo,
                                    std::optional<int> seenState = std::nullopt);
     BillNumberResult NextBillNumber(const QString &ruleKey, const QString &column, int mode);
+
+    // Stock bills: audit (mode 1) or reversal (any other mode) through
+    // MP_AddStoreSum / MP_LXAddStoreSum, tested against right 256 or 512 of the
+    // bill kind's module; shows the procedure's text and "1053"-"1056". True
+    // when the bill was posted.
+    bool PostStockProcedure(const QString &billNo, int mode, QWidget *parent = nullptr);
+    bool PostKitchenStockProcedure(const QString &billNo, int mode, QWidget *parent = nullptr);
     LimitedSaleResult CheckLimitedSale(const QString &dishCode, const zq::Money &quantity);
 
 private:
+    bool PostStock(bool kitchen, const QString &billNo, int mode, QWidget *parent);
+
     TDM *m_dm;
     const zq::Clock *m_clock;
     std::unique_ptr<ModuleDispatcher> m_modules;

@@ -34,8 +34,8 @@ QHash<QString, Rules> &rules()
         dish.references = {{QStringLiteral("B_ChuPinBOM"), QStringLiteral("B_ChuPinAut_ID")},
                            {QStringLiteral("B_TaoCanBOM"), QStringLiteral("B_ChuPinAut_ID")},
                            {QStringLiteral("XFDetail"), QStringLiteral("B_ChuPinAut_ID")},
-                           {QStringLiteral("BillDetail"), QStringLiteral("B_ChuPinAut_ID")},
-                           {QStringLiteral("S_StoreSum"), QStringLiteral("B_ChuPinAut_ID")}};
+                           {QStringLiteral("BillDetail"), QStringLiteral("B_GoodsAut_ID")},
+                           {QStringLiteral("S_StoreSum"), QStringLiteral("B_GoodsAut_ID")}};
         return m;
     }();
     return map;

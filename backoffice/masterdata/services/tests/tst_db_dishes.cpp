@@ -212,6 +212,8 @@ private slots:
         QTest::newRow("material in another recipe") << "9001" << "recipe" << int(DeleteRules::Result::InUse);
         QTest::newRow("item of a set meal") << "1002" << "setmeal" << int(DeleteRules::Result::InUse);
         QTest::newRow("line of a sales bill") << "1002" << "sale" << int(DeleteRules::Result::InUse);
+        QTest::newRow("line of a stock bill") << "9001" << "stockbill" << int(DeleteRules::Result::InUse);
+        QTest::newRow("held in a store") << "9001" << "stock" << int(DeleteRules::Result::InUse);
         QTest::newRow("gone already") << "none" << "" << int(DeleteRules::Result::NotFound);
     }
     void deleteRules()
@@ -236,6 +238,13 @@ private slots:
             QVERIFY(db.exec("INSERT INTO B_TaoCanBOM (B_TalCanAut_ID, B_ChuPinAut_ID) VALUES (1, ?)", {id}));
         if (user == "sale")
             QVERIFY(db.exec("INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID) VALUES (1, ?)", {id}));
+        if (user == "stockbill" || user == "stock") {
+            // Only the stock row or the bill line holds it, not the recipe.
+            QVERIFY(db.exec("DELETE FROM B_ChuPinBOM WHERE B_ChuPinAut_ID = ?", {id}));
+            QVERIFY(user == "stock"
+                        ? db.exec("INSERT INTO S_StoreSum (B_StoreAut_ID, B_GoodsAut_ID) VALUES (1, ?)", {id})
+                        : db.exec("INSERT INTO BillDetail (BNo, B_GoodsAut_ID) VALUES ('RK1', ?)", {id}));
+        }
         const qint64 rowsBefore = count(db, "SELECT count(*) FROM B_ChuPin");
         QCOMPARE(int(DeleteRules::deleteRecord(db, "B_ChuPin", id)), result);
         const bool deleted = result == int(DeleteRules::Result::Deleted);
