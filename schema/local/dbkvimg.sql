@@ -7,5 +7,5 @@ CREATE TABLE imgList (
   fDate INTEGER NOT NULL DEFAULT 2000,
   imgFile %BLOB%
 );
-CREATE INDEX IX_imgList_name ON imgList (fileName, fDate);
+CREATE UNIQUE INDEX UX_imgList_name ON imgList (fileName, fDate);
 CREATE INDEX IX_imgList_page ON imgList (fDate, Aut_ID);
