@@ -2,6 +2,7 @@
 // with an icon in the notification area while it runs.
 #include "AppPaths.h"
 #include "PictureSync.h"
+#include "SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -16,6 +17,11 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("图片传输"));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // A second start while one runs ends at once, without a word.
+    zq::SingleInstance lock(QStringLiteral("Boatframe"));
+    if (!lock.tryAcquire())
+        return 0;
+
     QSystemTrayIcon tray;
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray.setIcon(app.style()->standardIcon(QStyle::SP_DriveNetIcon));
@@ -26,6 +32,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(3000, &app, [&] {
         zq::picsync::Setup setup;
         setup.appDir = zq::appDir();
+        setup.lockName.clear();
         const auto outcome = zq::picsync::runOnce(setup);
         rc = outcome == zq::picsync::Outcome::Done || outcome == zq::picsync::Outcome::AlreadyRunning ? 0 : 1;
         tray.hide();

@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <memory>
+
 namespace zq::picsync {
 
 Mode decideMode(const QString &appDir)
@@ -321,9 +323,12 @@ bool openServerDatabase(zq::Db &db, ConnectionParams p, bool create, QString *er
 
 Outcome runOnce(const Setup &setup, SyncStats *stats)
 {
-    SingleInstance lock(setup.lockName);
-    if (!lock.tryAcquire())
-        return Outcome::AlreadyRunning;
+    std::unique_ptr<SingleInstance> lock;
+    if (!setup.lockName.isEmpty()) {
+        lock = std::make_unique<SingleInstance>(setup.lockName);
+        if (!lock->tryAcquire())
+            return Outcome::AlreadyRunning;
+    }
     const QString &dir = setup.appDir;
     const Mode mode = decideMode(dir);
     Db pictures;

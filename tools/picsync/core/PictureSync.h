@@ -79,7 +79,7 @@ private:
 struct Setup {
     QString appDir;
     QString databaseName = QStringLiteral("DBKVIMG");
-    // The one-copy lock; tests give each run its own.
+    // The one-copy lock; tests give each run its own; empty when the caller holds it.
     QString lockName = QStringLiteral("Boatframe");
     // The server of the network edition; read from the machine settings when unset.
     std::optional<zq::ConnectionParams> server;

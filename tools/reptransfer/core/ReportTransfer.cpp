@@ -200,9 +200,11 @@ bool importOne(zq::Db &live, zq::Db &file, const QString &rid, QString *error)
             *error = live.lastError();
         return false;
     }
-    if (!live.exec(QStringLiteral("DELETE FROM dit_Grid WHERE TableName = ?"), {frmName})
-        || !copyRows(file, live, QStringLiteral("SELECT * FROM dit_Grid WHERE TableName = ? ORDER BY Aut_ID"),
-                     {frmName}, QStringLiteral("dit_Grid"), gridColumns(), {}, {}, error)) {
+    // Without a form name there is no layout of its own; other rows stay.
+    if (!frmName.isEmpty()
+        && (!live.exec(QStringLiteral("DELETE FROM dit_Grid WHERE TableName = ?"), {frmName})
+            || !copyRows(file, live, QStringLiteral("SELECT * FROM dit_Grid WHERE TableName = ? ORDER BY Aut_ID"),
+                         {frmName}, QStringLiteral("dit_Grid"), gridColumns(), {}, {}, error))) {
         if (error->isEmpty())
             *error = live.lastError();
         return false;
@@ -231,8 +233,9 @@ bool exportOne(zq::Db &live, zq::Db &file, const QString &rid, QString *error)
     }
     return copyRows(live, file, QStringLiteral("SELECT * FROM S_RepFilter WHERE RID = ? ORDER BY iOrder, Aut_ID"),
                     {rid}, QStringLiteral("S_RepFilter"), filterColumns(), {}, {}, error)
-        && copyRows(live, file, QStringLiteral("SELECT * FROM dit_Grid WHERE TableName = ? ORDER BY Aut_ID"),
-                    {values.at(4).toString()}, QStringLiteral("dit_Grid"), gridColumns(), {}, {}, error);
+        && (values.at(4).toString().isEmpty()
+            || copyRows(live, file, QStringLiteral("SELECT * FROM dit_Grid WHERE TableName = ? ORDER BY Aut_ID"),
+                        {values.at(4).toString()}, QStringLiteral("dit_Grid"), gridColumns(), {}, {}, error));
 }
 
 } // namespace

@@ -193,7 +193,7 @@ private slots:
     }
 
     // A file with two rows of one RID brings the first, once, with all filter rows
-    // of the RID; values of the file are data, never SQL.
+    // of the RID; values of the file are data, never SQL; flags may come as text.
     void duplicateRidTakesFirst()
     {
         TestDb dst;
@@ -204,11 +204,13 @@ private slots:
             Db file;
             QVERIFY(openExchangeFile(file, path));
             QVERIFY(file.exec(QStringLiteral("INSERT INTO S_Rep (RID, RName, FrmName, iTag, isProce) VALUES "
-                                             "('R7', 'first''); DROP TABLE B_User; --', 'F7', 'True', 'False'), "
+                                             "('R7', 'first''); DROP TABLE B_User; --', '', 'True', 'False'), "
                                              "('R7', 'second', 'F7', 7, 0)")));
             QVERIFY(file.exec(QStringLiteral("INSERT INTO S_RepFilter (RID, iOrder, FieldName) VALUES "
                                              "('R7', 1, 'a'), ('R7', 2, 'b')")));
         }
+        // A report without a form name leaves layout rows without one alone.
+        QVERIFY(dst.db().exec(QStringLiteral("INSERT INTO dit_Grid (TableName, Fileld) VALUES ('', 'keep')")));
         Db file;
         QVERIFY(openExchangeFile(file, path));
         QCOMPARE(listReports(file).size(), 2);
@@ -219,6 +221,7 @@ private slots:
         QCOMPARE(count(dst.db(), QStringLiteral("SELECT iTag FROM S_Rep WHERE RID = 'R7'")), 1);
         QCOMPARE(count(dst.db(), QStringLiteral("SELECT COUNT(*) FROM S_RepFilter WHERE RID = 'R7'")), 2);
         QVERIFY(dst.db().tableExists(QStringLiteral("B_User")));
+        QCOMPARE(count(dst.db(), QStringLiteral("SELECT COUNT(*) FROM dit_Grid WHERE Fileld = 'keep'")), 1);
     }
 
     // Exporting replaces an existing file of that name; nothing ticked gives an empty file.
