@@ -2,6 +2,7 @@
 //   zq_schemagen <AppPath>
 // Template/Template (live) and Template/Sample (learning set) are always rebuilt;
 // the station files tmp/Temp.db and Report/sysDit.db are created only when missing,
+// CYREP.RP (the empty report exchange file) is always rebuilt,
 // since they hold the station's own branding and grid layouts. Learn/Sample.cbt
 // (the learning set offered at start) is rebuilt; Account.ini, which lists the
 // sets, only when missing.
@@ -74,7 +75,8 @@ int main(int argc, char *argv[])
     bool ok = build(dir + QStringLiteral("/Template/Template"), {}, false, false)
               && build(dir + QStringLiteral("/Template/Sample"), {}, true, false)
               && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
-              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true);
+              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true)
+              && build(dir + QStringLiteral("/CYREP.RP"), {QStringLiteral("local/cyrep.sql")}, false, false);
     // The learning sets offered by the chooser: the learning database as a backup
     // file in Learn/, listed in Account.ini (kept when the installation has its own).
     if (ok) {
