@@ -51,10 +51,14 @@ RepDefinition readDefinition(const QSqlQuery &q)
     return d;
 }
 
+// A text never reaches the database as NULL: the columns are NOT NULL or read as ''.
+QString nn(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
 QVariantList definitionValues(const RepDefinition &d)
 {
-    QVariantList v{d.iClass, d.iTag, d.RID, d.RName, d.FrmName, int(d.isProce), d.SQL0, d.SQL1, d.SQL2,
-                   d.sWhere, d.sOrder, d.sDate, int(d.isSel), d.ProceSqL, int(d.isShow)};
+    QVariantList v{nn(d.iClass), d.iTag, nn(d.RID), nn(d.RName), nn(d.FrmName), int(d.isProce), nn(d.SQL0),
+                   nn(d.SQL1), nn(d.SQL2), nn(d.sWhere), nn(d.sOrder), nn(d.sDate), int(d.isSel), nn(d.ProceSqL),
+                   int(d.isShow)};
     for (int i = 0; i < EditionFlagCount; ++i)
         v << int(d.iVer[i]);
     return v;
@@ -70,8 +74,8 @@ QString placeholders(int n)
 
 QVariantList filterValues(const ReportFilter &f)
 {
-    return {f.rid, f.order, f.fieldName, f.fieldTitle, f.dataType, f.width, f.tabName, f.keyField, f.listField,
-            f.where};
+    return {nn(f.rid), f.order, nn(f.fieldName), nn(f.fieldTitle), f.dataType, f.width, nn(f.tabName),
+            nn(f.keyField), nn(f.listField), nn(f.where)};
 }
 
 ReportFilter readFilter(const QSqlQuery &q)
@@ -381,11 +385,11 @@ bool gatherExchange(Db &db, Db *layoutDb, const RepDefinition &def, const QList<
     out->layout.clear();
     if (def.isProce) {
         const auto text = db.scalar(QStringLiteral("SELECT ProText FROM R_ProSQL WHERE ProName = ?"), {def.SQL0});
-        if (!text && !db.lastError().isEmpty()) {
+        if (!text) {
             setError(error, db.lastError());
             return false;
         }
-        if (!text) {
+        if (!text->isValid()) {
             setError(error, QStringLiteral("没有存储过程 %1").arg(def.SQL0));
             return false;
         }
