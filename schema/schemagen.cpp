@@ -1,10 +1,9 @@
 // Build step: generates the template databases of <AppPath> from the schema files.
 //   zq_schemagen <AppPath>
 // Template/Template (live) and Template/Sample (learning set) are always rebuilt,
-// as are the empty report exchange file REPtemplate and the picture database
-// Template/DBKVIMG;
-// the station files tmp/Temp.db and Report/sysDit.db are created only when missing,
-// since they hold the station's own branding and grid layouts. Learn/Sample.cbt
+// as are the empty report exchange files REPtemplate and CYREP.RP and the picture
+// database Template/DBKVIMG; the station files tmp/Temp.db and Report/sysDit.db
+// are created only when missing, since they hold the station's own branding and grid layouts. Learn/Sample.cbt
 // (the learning set offered at start) is rebuilt; Account.ini, which lists the
 // sets, only when missing.
 #include "Db.h"
@@ -78,7 +77,8 @@ int main(int argc, char *argv[])
               && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
               && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true)
               && build(dir + QStringLiteral("/REPtemplate"), {QStringLiteral("local/reptemplate.sql")}, false, false)
-              && build(dir + QStringLiteral("/Template/DBKVIMG"), {QStringLiteral("local/dbkvimg.sql")}, false, false);
+              && build(dir + QStringLiteral("/Template/DBKVIMG"), {QStringLiteral("local/dbkvimg.sql")}, false, false)
+              && build(dir + QStringLiteral("/CYREP.RP"), {QStringLiteral("local/cyrep.sql")}, false, false);
     // The learning sets offered by the chooser: the learning database as a backup
     // file in Learn/, listed in Account.ini (kept when the installation has its own).
     if (ok) {

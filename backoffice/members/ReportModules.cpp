@@ -1,5 +1,8 @@
 #include "DM.h"
+#include "AppPaths.h"
+#include "FrmAdminGate.h"
 #include "FrmMain.h"
+#include "FrmRepDesign.h"
 #include "FrmRep.h"
 #include "MemberModules.h"
 #include "Messenger.h"
@@ -43,6 +46,23 @@ void registerReportWindows()
         w->isProce = def.isProce;
         w->ShowReport();
         delete w;
+    };
+    // The report designer: behind the administrator gate every time it opens.
+    TFrmMain::openReportDesigner = [](QWidget *owner) {
+        using zq::core::DM;
+        if (!DM || !TFrmUser1::Confirm(owner))
+            return;
+        QString error;
+        zq::reports::ReportRunner *runner = zq::reports::stationReportRunner(&error);
+        if (!runner) {
+            zq::core::Messenger::current().error(QStringLiteral("无法打开报表连接：%1").arg(error),
+                                                 QStringLiteral("报表设计"));
+            return;
+        }
+        TFrmRepDesign w(DM->DBCon, DM->ConDit.isOpen() ? &DM->ConDit : nullptr, *runner,
+                        zq::appFile(QStringLiteral("CYREP.RP")), owner);
+        w.setWindowState(w.windowState() | Qt::WindowMaximized);
+        w.exec();
     };
 }
 
