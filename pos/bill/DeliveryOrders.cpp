@@ -1,5 +1,6 @@
 #include "DeliveryOrders.h"
 
+#include "CallerId.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -227,6 +228,48 @@ SaleSaveResult DeliveryOrders::SaveDeliveryOrder(Db &db, const Clock &clock, Pos
     return r;
 }
 
+QStringList DeliveryOrders::commonAddresses(Db &db, QString *error)
+{
+    return db.rows(QStringLiteral("SELECT CAddress FROM B_Address ORDER BY Aut_ID"), {},
+                   [](const QSqlQuery &q) { return q.value(0).toString(); }, error);
+}
+
+QString DeliveryOrders::phoneEventText(int id, qint64 p1)
+{
+    switch (id) {
+    case 1: return QStringLiteral("检测到设备插入");
+    case 2: return QStringLiteral("检测到设备拔出");
+    case 3: return QStringLiteral("报警");
+    case 10: return QStringLiteral("复位");
+    case 11: return QStringLiteral("振铃");
+    case 12: return QStringLiteral("摘机");
+    case 13: return QStringLiteral("检测到线路悬空");
+    case 14: return QStringLiteral("需要吗");
+    case 15: return QStringLiteral("振铃取消");
+    case 16: return QStringLiteral("线路电压事件");
+    case 20: return QStringLiteral("UBOX_EVENT_STREAM_VOICE");
+    case 21: return QStringLiteral("得到号码");
+    case 22:
+        if (p1 == '#' || p1 == '*' || (p1 >= '0' && p1 <= '9'))
+            return QStringLiteral("得到按键") + QChar(char16_t(p1));
+        return QStringLiteral("得到按键错误");
+    case 23: return QStringLiteral("电话键抬起");
+    case 24: return QStringLiteral("设备错误");
+    default: return QStringLiteral("未定义的事件码");
+    }
+}
+
+QString DeliveryOrders::phoneDiagnostic(const CallerEvent &e)
+{
+    return QStringLiteral("UBOX_HANDLE->%1++eventID->%2+%3+%4+%5+%6")
+        .arg(e.handle)
+        .arg(e.id)
+        .arg(e.p[0])
+        .arg(e.p[1])
+        .arg(e.p[2])
+        .arg(e.p[3]);
+}
+
 bool DeliveryOrders::removeForBill(Db &db, const QString &billNo, QString *error)
 {
     if (billNo.isEmpty())
@@ -311,6 +354,12 @@ bool DeliveryDesk::writeDispatch(Db &db, const QList<DeliveryRow> &read, const Q
     if (!tx.commit())
         return fail(db.lastError());
     return true;
+}
+
+QStringList DeliveryDesk::employees(Db &db, QString *error)
+{
+    return db.rows(QStringLiteral("SELECT E_Name FROM B_Employee ORDER BY Aut_ID"), {},
+                   [](const QSqlQuery &q) { return q.value(0).toString(); }, error);
 }
 
 QList<DeliveryDesk::PayWay> DeliveryDesk::payWays(Db &db, QString *error)

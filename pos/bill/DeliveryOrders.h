@@ -6,11 +6,13 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
 
 namespace zq {
+struct CallerEvent;
 class Clock;
 class Db;
 } // namespace zq
@@ -68,6 +70,15 @@ public:
     // caller's transaction when there is one. True also when there was none.
     static bool removeForBill(Db &db, const QString &billNo, QString *error = nullptr);
 
+    // The common addresses (B_Address.CAddress) in their order.
+    static QStringList commonAddresses(Db &db, QString *error = nullptr);
+
+    // The telephone box's status text of an event (p1: event 22's key).
+    static QString phoneEventText(int id, qint64 p1);
+    // The line the status panel keeps after an event: handle, id and p1..p4 as
+    // decimal numbers.
+    static QString phoneDiagnostic(const CallerEvent &event);
+
     static QString defaultPlate();   // "送餐"
     static QString remark();         // "送餐"
 };
@@ -110,6 +121,8 @@ public:
         QString P_ID, PName;
         Money Rate;
     };
+    // Names of every employee, in their order: the delivery employees to choose.
+    static QStringList employees(Db &db, QString *error = nullptr);
     // Every payment way; the stored-value way ("储值卡") is not offered for settling.
     static QList<PayWay> payWays(Db &db, QString *error = nullptr);
     static bool isStoredValueWay(const PayWay &way);
