@@ -140,9 +140,8 @@ private slots:
         QVERIFY(f.shownSurnames().size() > 20);
         QCOMPARE(f.shownSurnames().first(), QString("王"));
         f.Edit1->setText("Z");
-        QVERIFY(!f.shownSurnames().isEmpty());
-        for (const QString &x : f.shownSurnames())
-            QVERIFY2(QStringList({"张", "赵", "周", "朱", "郑", "曾"}).contains(x) || !x.isEmpty(), qPrintable(x));
+        QVERIFY(f.shownSurnames().contains("张"));
+        QVERIFY(!f.shownSurnames().contains("王"));
         f.Edit1->setText("'");
         QCOMPARE(f.shownSurnames(), QStringList());
         f.Edit1->setText("W");
