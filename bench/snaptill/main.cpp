@@ -5,12 +5,14 @@
 // NAME (default zq_bench_snaptill) is dropped and made again unless --reuse.
 // Scale 1 is 500,000 bills of five lines, 300 dishes and 5,000 members with
 // ledgers. It times SaleSave of a five-line bill (one limited dish) paid in
-// cash and from a member's stored value, and a month's period summary, and
+// cash and from a member's stored value, the dish click, a month's period
+// summary and the caller-number look-up among 200,000 delivery rows, and
 // prints median, p95 and worst.
 #include "BenchDatabase.h"
 #include "Clock.h"
 #include "ClickBench.h"
 #include "Db.h"
+#include "DeliveryOrders.h"
 #include "FastFoodYear.h"
 #include "PeriodSummary.h"
 #include "SaleSave.h"
@@ -98,6 +100,35 @@ PosBill saleBill(const snaptill::Workload &w, const QString &number, const QDate
     b.payments[0].taken = true;
     b.payments[0].YTotal = b.payments[0].PTotal = total - Money::fromInt(20) + Money::fromInt(5);
     return b;
+}
+
+// 200,000 delivery rows over 40,000 numbers (five each), in batches.
+bool fillDeliveries(Db &db, QString *error)
+{
+    const auto there = db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFSongCan"));
+    if (there && there->toLongLong() >= 200000)
+        return true;
+    constexpr int kRows = 200000, kBatch = 500;
+    Transaction tx(db);
+    for (int first = 0; first < kRows; first += kBatch) {
+        QString sql = QStringLiteral("INSERT INTO XFSongCan (XFMasterAut_ID, BNo, CName, Tel, Address) VALUES ");
+        QVariantList values;
+        for (int i = first; i < first + kBatch; ++i) {
+            sql += i == first ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+            values << i + 1 << QStringLiteral("SC%1").arg(i, 7, 10, QLatin1Char('0')) << QStringLiteral("客%1").arg(i)
+                   << QStringLiteral("139%1").arg(i % 40000, 8, 10, QLatin1Char('0'))
+                   << QStringLiteral("幸福小区%1栋").arg(i % 300);
+        }
+        if (!db.exec(sql, values)) {
+            *error = db.lastError();
+            return false;
+        }
+    }
+    if (!tx.commit()) {
+        *error = db.lastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -226,6 +257,30 @@ int main(int argc, char *argv[])
     } else {
         std::printf("dish click: not timed (%s)\n", qPrintable(error));
     }
+    // The caller look-up of the bill screen: the newest delivery of a number,
+    // known or new, among 200,000 rows.
+    if (!fillDeliveries(db, &error)) {
+        std::fprintf(stderr, "deliveries: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::vector<qint64> lookups;
+    for (int run = 0; run < a.runs; ++run) {
+        const int n = int(rng.bounded(50000));   // a fifth of them new numbers
+        const QString phone = QStringLiteral("139%1").arg(n, 8, 10, QLatin1Char('0'));
+        QElapsedTimer t;
+        t.start();
+        const QString name = DeliveryOrders::callerName(db, phone);
+        lookups.push_back(t.nsecsElapsed());
+        if (n < 40000 && name.isEmpty()) {
+            std::fprintf(stderr, "caller look-up: no name for %s\n", qPrintable(phone));
+            return 1;
+        }
+    }
+    const Figures lf = figures(lookups);
+    std::printf("caller-number look-up among 200,000 delivery rows: median %.2f ms, p95 %.2f ms, worst %.2f ms"
+                " (%d runs; limit p95 20 ms)\n",
+                lf.medianMs, lf.p95Ms, lf.worstMs, a.runs);
+    ok = ok && lf.p95Ms <= 20;
     std::printf("%s\n", ok ? "within limits" : "OVER LIMITS");
     return ok ? 0 : 3;
 }

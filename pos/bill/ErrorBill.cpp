@@ -312,6 +312,18 @@ bool ErrorBill::isPlainNumber(const QString &number)
 bool ErrorBill::write(const QString &folder, const PosBill &bill, const QString &plate, QStringList *written,
                       QString *error)
 {
+    return writeFiles(folder, bill, plate.isEmpty() ? QStringLiteral("前台快餐") : plate, plate, true, written, error);
+}
+
+bool ErrorBill::writeWithoutPayments(const QString &folder, const PosBill &bill, const QString &xId,
+                                     const QString &plate, QStringList *written, QString *error)
+{
+    return writeFiles(folder, bill, xId, plate, false, written, error);
+}
+
+bool ErrorBill::writeFiles(const QString &folder, const PosBill &bill, const QString &xId, const QString &plate,
+                           bool withPayments, QStringList *written, QString *error)
+{
     QString err;
     auto fail = [&](const QString &e) {
         if (error)
@@ -324,11 +336,11 @@ bool ErrorBill::write(const QString &folder, const PosBill &bill, const QString 
     if (!QDir().mkpath(folder))
         return fail(QStringLiteral("%1: cannot be made").arg(folder));
     const QStringList names = fileNames(number);
-    HeadRow head{bill.head, plate.isEmpty() ? QStringLiteral("前台快餐") : plate, plate};
+    HeadRow head{bill.head, xId, plate};
     const QByteArray files[3] = {toXml(QStringLiteral("XFMaster"), headColumns(), QList<HeadRow>{head}),
                                  toXml(QStringLiteral("XFDetail"), lineColumns(), bill.lines),
                                  toXml(QStringLiteral("XFPayList"), payColumns(), bill.payments)};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < (withPayments ? 3 : 2); ++i) {
         const QString path = QDir(folder).filePath(names.at(i));
         if (!saveWhole(path, files[i], &err))
             return fail(err);

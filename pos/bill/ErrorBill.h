@@ -29,6 +29,10 @@ public:
     // Returns the paths written; false with *error when any could not be.
     static bool write(const QString &folder, const PosBill &bill, const QString &plate, QStringList *written,
                       QString *error = nullptr);
+    // A delivery order takes no payment: only n.xml and nDetail.xml, the head
+    // with xId as its X_ID ("送餐" when the plate box was empty).
+    static bool writeWithoutPayments(const QString &folder, const PosBill &bill, const QString &xId,
+                                     const QString &plate, QStringList *written, QString *error = nullptr);
 
     struct ReadResult {
         enum class Status { Read, BadNumber, Missing, Unreadable, AlreadyStored, DbError };
@@ -51,6 +55,10 @@ public:
     // After the save: the files of number move to <folder>/saved/ (replacing
     // older ones there). True when there were none.
     static bool moveToSaved(const QString &folder, const QString &number, QString *error = nullptr);
+
+private:
+    static bool writeFiles(const QString &folder, const PosBill &bill, const QString &xId, const QString &plate,
+                           bool withPayments, QStringList *written, QString *error);
 };
 
 } // namespace zq::pos

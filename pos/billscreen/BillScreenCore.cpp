@@ -1,6 +1,7 @@
 #include "BillScreenCore.h"
 
 #include "BillModel.h"
+#include "DeliveryOrders.h"
 #include "CanYinPublic.h"
 #include "ErrorLog.h"
 #include "Messages.h"
@@ -186,6 +187,75 @@ BillScreenCore::Confirmed BillScreenCore::confirm(const QString &plate)
     if (onChanged)
         onChanged();
     return out;
+}
+
+BillScreenCore::Confirmed BillScreenCore::saveDelivery(const QString &name, const QString &address,
+                                                       const QString &phone, const QString &plate)
+{
+    Confirmed out;
+    if (m_saving || !m_model->bill().hasHead || m_model->bill().lines.isEmpty())
+        return out;
+    m_saving = true;
+    m_model->setSaving(true);
+    // The total is the lines' as recalculated, never what a label shows.
+    m_model->recalcBillTotal();
+    note(m_display->showPaid(m_model->paid()), out.messages);
+    DeliveryContext ctx;
+    ctx.shiftId = m_pub.ShiftId;
+    ctx.plate = plate;
+    ctx.appPath = m_pub.AppPath;
+    try {
+        out.save = DeliveryOrders::SaveDeliveryOrder(m_pub.db(), m_pub.clock(), m_model->bill(), ctx, name, address,
+                                                     phone);
+    } catch (const std::exception &e) {
+        out.save.status = SaleSaveResult::Status::Failed;
+        out.save.message = SaleSave::failedText();
+        out.save.error = QString::fromLocal8Bit(e.what());
+    }
+    if (!out.save.stored()) {
+        m_saving = false;
+        m_model->setSaving(false);
+        out.messages.clear();
+        if (!out.save.messageId.isEmpty())
+            out.messages << numbered(out.save.messageId);
+        else if (!out.save.message.isEmpty())
+            out.messages << out.save.message;
+        else if (out.save.status != SaleSaveResult::Status::Empty)
+            out.messages << SaleSave::failedText();
+        if (onChanged)
+            onChanged();
+        return out;
+    }
+    out.stored = true;
+    m_lastBillNo = out.save.billNo;
+    m_lastPaid = Money();
+    m_lastChange = Money();
+    m_lastReceivable = out.save.receivable;
+    m_model->saleSaved(out.save.billNo);
+    QStringList after;
+    try {
+        if (const QString d = openDrawer(); !d.isEmpty())
+            after << d;
+        out.receipt = PosReceipts::printSale(m_pub.db(), m_pub.AppPath, out.save.billAutId, m_pub, receiptSettings(),
+                                             PosSettings::logSection());
+        if (!out.receipt.ok && !out.receipt.message.isEmpty())
+            after << out.receipt.message;
+    } catch (const std::exception &e) {
+        const QString what = QString::fromLocal8Bit(e.what());
+        ErrorLog::append(PosSettings::logSection(), QStringLiteral("after delivery %1: %2").arg(out.save.billNo, what));
+        after << QStringLiteral("单据已保存，但打印或设备出错：") + what;
+    }
+    out.messages = after;
+    m_saving = false;
+    m_model->setSaving(false);
+    if (onChanged)
+        onChanged();
+    return out;
+}
+
+QString BillScreenCore::callerName(const QString &phone)
+{
+    return DeliveryOrders::callerName(m_pub.db(), phone);
 }
 
 ReceiptResult BillScreenCore::reprintLast()

@@ -65,6 +65,13 @@ public:
     // confirmed twice.
     Confirmed confirm(const QString &plate);
 
+    // "送餐": the bill stored unpaid with its delivery row, at the total the
+    // lines make; then the drawer, the receipt and tickets, and the bill cleared.
+    // A failure keeps the bill on screen (error files, log, message).
+    Confirmed saveDelivery(const QString &name, const QString &address, const QString &phone, const QString &plate);
+    // Name of the newest delivery of a number ("" for a new number).
+    QString callerName(const QString &phone);
+
     // "开钱箱"; empty when fine, else the message.
     QString openDrawer();
     // "..0": the receipt of the last sale again.

@@ -1,6 +1,7 @@
 #include "FrmBasePosBill.h"
 
 #include "BillScreenCore.h"
+#include "CallerId.h"
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "FrmBaseLogin.h"
@@ -62,6 +63,7 @@ TFrmBasePosBill::TFrmBasePosBill(TCanYinPublic &pub, QWidget *parent)
     sh->addWidget(bsSkinStatusPanel4);
     sh->addWidget(bsSkinEdit1);
     outer->addWidget(status);
+    connect(bsSkinEdit1, &QLineEdit::textChanged, this, &TFrmBasePosBill::bsSkinEdit1Change);
 
     m_core->onChanged = [this] {
         refreshLines();
@@ -152,6 +154,13 @@ void TFrmBasePosBill::FormShow()
     if (!m_ownWaysOnly)
         ShowCookingWayButtons();
 
+    // No telephone box: the screen works without caller ID.
+    if (!m_callerId) {
+        m_callerId = makeCallerId(m_pub.AppPath);
+        connect(m_callerId.get(), &CallerId::phoneEvent, this, &TFrmBasePosBill::PhoneBoxEvent);
+    }
+    m_callerId->open();
+
     const QString displayProblem = m_core->open();
     if (!displayProblem.isEmpty())
         m_core->tell(displayProblem, this);
@@ -189,6 +198,8 @@ void TFrmBasePosBill::sbtCloseClick()
 void TFrmBasePosBill::closeEvent(QCloseEvent *e)
 {
     Timer1->stop();
+    if (m_callerId)
+        m_callerId->close();
     m_core->close();
     TFrmBase::closeEvent(e);
 }

@@ -14,6 +14,10 @@
 
 class QGroupBox;
 class QLabel;
+namespace zq {
+class CallerId;
+struct CallerEvent;
+} // namespace zq
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -176,6 +180,9 @@ public slots:
     void bsSkinSpeedButton29Click();
     void Edit1Change(const QString &text);
     void bsSkinStatusPanel2DblClick();
+    // The telephone box and the caller-number box.
+    void PhoneBoxEvent(const zq::CallerEvent &event);
+    void bsSkinEdit1Change(const QString &text);
 
     // Menu
     void ShowCategoryButtons();
@@ -232,6 +239,7 @@ private:
 
     TCanYinPublic &m_pub;
     std::unique_ptr<BillScreenCore> m_core;
+    std::unique_ptr<zq::CallerId> m_callerId;
     QWidget *m_dishInner = nullptr;
     QWidget *m_typeInner = nullptr;
     QWidget *m_wayInner = nullptr;

@@ -5,7 +5,10 @@
 #include "BillLineDelegate.h"
 #include "BillModel.h"
 #include "BillScreenCore.h"
+#include "CallerId.h"
 #include "CanYinPublic.h"
+#include "DeliveryForms.h"
+#include "DeliveryOrders.h"
 #include "CardRoutines.h"
 #include "Clock.h"
 #include "FrmBaseKeyBoard.h"
@@ -543,7 +546,60 @@ void TFrmBasePosBill::openTillForm(const TillScreens::Maker &make)
 
 void TFrmBasePosBill::sbtSongCanClick()
 {
-    m_core->tell(languageText(QStringLiteral("1760")), this);
+    if (!m_pub.IsShiftOnThisMachine()) {
+        m_core->tell(QStringLiteral("此机不是你当班或者还没有当班，不可以收银！"), this);
+        gotoPage(0);
+        return;
+    }
+    if ((m_pub.PosRight & PaymentBit) == 0) {
+        m_core->tell(QStringLiteral("你没有操作此功能的权限！"), this);
+        gotoPage(0);
+        return;
+    }
+    const PosDialogEnv env = dialogEnv(m_pub);
+    if (m_core->model().bill().lines.isEmpty()) {
+        TFrmBaseSongCanJS desk(m_pub.db(), m_pub.clock(), {m_pub.OperatorId, m_pub.OperatorName, m_pub.ShiftId}, env,
+                               this);
+        desk.exec();
+        return;
+    }
+    TFrmBaseSongCan form(m_pub.db(), env, this);
+    form.Phone = bsSkinEdit1->text();
+    form.exec();
+    if (!form.Accepted)
+        return;
+    const BillScreenCore::Confirmed c =
+        m_core->saveDelivery(form.Edit3->text(), form.Edit2->text(), form.Edit1->text(), Edit2->text());
+    for (const QString &text : c.messages)
+        m_core->tell(text, this);
+    if (!c.stored) {
+        refreshHead();
+        return;
+    }
+    bsSkinEdit1->clear();
+    afterSale(true);
+}
+
+void TFrmBasePosBill::PhoneBoxEvent(const zq::CallerEvent &event)
+{
+    bsSkinStatusPanel3->setText(QStringLiteral("eventID->%1").arg(event.id));
+    bsSkinStatusPanel3->setText(DeliveryOrders::phoneEventText(event.id, event.p[0]));
+    if (event.id == 21) {
+        bsSkinStatusPanel4->clear();
+        bsSkinStatusPanel3->setText(event.text[0] + QStringLiteral("===") + event.text[1] + QStringLiteral("===")
+                                    + event.text[2]);
+        // Setting the box runs the look-up; the same number again looks up anew.
+        if (bsSkinEdit1->text() == event.text[0])
+            bsSkinEdit1Change(event.text[0]);
+        else
+            bsSkinEdit1->setText(event.text[0]);
+    }
+    bsSkinStatusPanel3->setText(DeliveryOrders::phoneDiagnostic(event));
+}
+
+void TFrmBasePosBill::bsSkinEdit1Change(const QString &text)
+{
+    bsSkinStatusPanel4->setText(m_core->callerName(text));
 }
 
 // ---------------------------------------------------------------- pages

@@ -72,7 +72,6 @@ void TFrmBasePosBill::buildStatusBar()
     bsSkinStatusPanel3 = valueLabel("bsSkinStatusPanel3");
     bsSkinStatusPanel4 = valueLabel("bsSkinStatusPanel4");
     bsSkinEdit1 = named(new QLineEdit, "bsSkinEdit1");
-    bsSkinEdit1->setReadOnly(true);
     bsSkinEdit1->setMaximumWidth(140);
     bsSkinStatusPanel2->setMinimumWidth(220);
     bsSkinStatusPanel2->installEventFilter(this);
