@@ -4,13 +4,19 @@
 #include "Clock.h"
 #include "Db.h"
 #include "DbLock.h"
+#include "CardRoutines.h"
+#include "Passwords.h"
+#include "PgTools.h"
 #include "Procedures.h"
+#include "Registry.h"
 #include "RightsAdmin.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSysInfo>
 
 #include <optional>
 #include <stdio.h>
@@ -63,6 +69,74 @@ qint64 count(Db &db, const char *schema, const QString &table)
     return v ? v->toLongLong() : -1;
 }
 
+
+// Operator passwords not yet hashed become hashes of what the password check
+// accepts for them; empty card passwords the scrambled client number, the
+// initial form a card keeps until first use.
+bool carryPasswords(Db &db, QString *error)
+{
+    struct Row {
+        QVariant id;
+        QString stored;
+    };
+    QString readError;
+    const auto users = db.rows(QStringLiteral("SELECT U_ID, P_WD FROM B_User"), {},
+                               [](const QSqlQuery &q) { return Row{q.value(0), q.value(1).toString()}; }, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[B_User]") + readError;
+        return false;
+    }
+    for (const Row &u : users) {
+        const auto kind = zq::passwords::classify(u.stored);
+        if (kind == zq::passwords::StoredKind::Hash)
+            continue;
+        const QString plain = kind == zq::passwords::StoredKind::Scrambled
+                                  ? zq::core::CardRoutines::ScramblePassword(u.stored, false)
+                                  : u.stored;
+        if (!db.exec(QStringLiteral("UPDATE B_User SET P_WD = ? WHERE U_ID = ?"), {zq::passwords::hash(plain), u.id})) {
+            if (error)
+                *error = QStringLiteral("[B_User]") + db.lastError();
+            return false;
+        }
+    }
+    if (!db.columnExists(QStringLiteral("B_Client"), QStringLiteral("CardPWD")))
+        return true;
+    const auto clients = db.rows(QStringLiteral("SELECT Aut_ID, C_ID FROM B_Client WHERE CardPWD IS NULL OR CardPWD = ''"), {},
+                                 [](const QSqlQuery &q) { return Row{q.value(0), q.value(1).toString()}; }, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[B_Client]") + readError;
+        return false;
+    }
+    for (const Row &c : clients) {
+        if (!db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = ? WHERE Aut_ID = ?"),
+                     {zq::core::CardRoutines::ScramblePassword(c.stored, true), c.id})) {
+            if (error)
+                *error = QStringLiteral("[B_Client]") + db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each member's balance becomes the sum of its card ledger; the number of
+// clients whose balance changed, -1 on error.
+int carryBalances(Db &db, QString *error)
+{
+    const auto changed = db.scalar(QStringLiteral(
+        "SELECT count(*) FROM B_Client C WHERE C.C_ID IN (SELECT VIP FROM P_VIPMoney) "
+        "AND COALESCE(C.YMoney, 0) <> (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = C.C_ID)"));
+    if (!changed
+        || !db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = B_Client.C_ID) "
+                                   "WHERE C_ID IN (SELECT VIP FROM P_VIPMoney)"))) {
+        if (error)
+            *error = QStringLiteral("[B_Client]") + db.lastError();
+        return -1;
+    }
+    return changed->toInt();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- texts
@@ -99,6 +173,11 @@ QString describe(const Result &r)
     }
     return r.error;
 }
+QString otherEngine(bool fileIsNetwork)
+{
+    return fileIsNetwork ? QStringLiteral("这是网络版数据库的备份文件，不能恢复到单机版")
+                         : QStringLiteral("这是单机版数据库的备份文件，不能恢复到网络版");
+}
 } // namespace texts
 
 // ---------------------------------------------------------------- Site
@@ -114,7 +193,24 @@ Site Site::current()
     s.appDir = zq::appDir();
     s.network = zq::hasMarker(QStringLiteral("net"));
     s.databaseName = zq::hasMarker(QStringLiteral("sample")) ? QStringLiteral("VaskDBSample") : QStringLiteral("VaskDB101");
+    if (s.network)
+        s.server = ConnectionParams::postgres(zq::Registry::read(QStringLiteral("DBServer")),
+                                              zq::Registry::read(QStringLiteral("DBUser")),
+                                              zq::Registry::readSecret(QStringLiteral("DBPWD")), QString());
     return s;
+}
+
+bool Site::open(zq::Db &db) const
+{
+    ConnectionParams p;
+    if (network) {
+        p = server;
+        p.engine = Engine::PostgreSQL;
+        p.database = serverDatabase();
+    } else {
+        p.file = databaseFile();
+    }
+    return db.open(p);
 }
 
 Site Site::withDatabase(const QString &name) const
@@ -148,12 +244,12 @@ QStringList Vault::requiredTables()
 
 Result Vault::backup(const QString &file, bool replace, const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkBackup());
     if (file.isEmpty())
         return done(Outcome::NoFile, file);
     if (QFileInfo::exists(file) && !replace)
         return done(Outcome::Exists, file);
+    if (m_site.network)
+        return pgBackup(file, progress);
     const QString live = m_site.databaseFile();
     if (!QFileInfo::exists(live))
         return done(Outcome::Failed, QStringLiteral("%1: not found").arg(live));
@@ -178,10 +274,17 @@ Result Vault::backup(const QString &file, bool replace, const Progress &progress
 
 Result Vault::restore(const QString &file, zq::Db *live, const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkBackup());
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return done(Outcome::NoFile, file);
+    const FileKind kind = fileKind(file);
+    if (kind == FileKind::PgArchive && !m_site.network)
+        return done(Outcome::BadFile, texts::otherEngine(true));
+    if (kind == FileKind::Sqlite && m_site.network)
+        return done(Outcome::BadFile, texts::otherEngine(false));
+    if (kind != FileKind::Sqlite && kind != FileKind::PgArchive)
+        return done(Outcome::BadFile, QStringLiteral("不是本系统的备份文件"));
+    if (m_site.network)
+        return pgRestore(file, live, progress);
     const QString liveFile = m_site.databaseFile();
     if (!QDir().mkpath(QFileInfo(liveFile).absolutePath()))
         return done(Outcome::Failed, liveFile);
@@ -264,6 +367,9 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
 {
     if (m_site.network)
         return done(Outcome::Network, texts::networkOther());
+    // An empty list would swap an empty database in for the live one.
+    if (list.isEmpty())
+        return done(Outcome::Failed, QStringLiteral("修复表清单为空，数据没有改变"));
     const QString liveFile = m_site.databaseFile();
     if (!QFileInfo::exists(liveFile))
         return done(Outcome::Failed, QStringLiteral("%1: not found").arg(liveFile));
@@ -279,6 +385,7 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
     if (QFileInfo::exists(target))
         return done(Outcome::Failed, QStringLiteral("%1: exists").arg(target));
     const int total = int(list.size()) + 2;
+    int changedClients = 0;
     int step = 0;
     auto advance = [&] {
         if (tables)
@@ -379,10 +486,12 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
             }
             if (completeRights && !completeRights(nd, &err))
                 return fail(err);
-            // Stored value: each member's balance is the sum of the card ledger.
-            if (!nd.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = B_Client.C_ID) "
-                                        "WHERE C_ID IN (SELECT VIP FROM P_VIPMoney)")))
-                return fail(QStringLiteral("[B_Client]%1").arg(nd.lastError()));
+            if (!carryPasswords(nd, &err))
+                return fail(err);
+            const int changed = carryBalances(nd, &err);
+            if (changed < 0)
+                return fail(err);
+            changedClients = changed;
             if (!tx.commit())
                 return fail(nd.lastError());
         }
@@ -394,7 +503,9 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
         return fail(err);
     advance();
     discard.keep = true;   // swapIn removes it when the swap fails
-    return swapIn(target, live, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    Result r = swapIn(target, live, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    r.changedClients = changedClients;
+    return r;
 }
 
 bool Vault::defaultCompleteRights(zq::Db &db, QString *error)
@@ -441,8 +552,6 @@ Result Vault::clear(zq::Db &db, bool withBaseData)
 
 Result Vault::createLearningSet(const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkOther());
     const QString file = backupFolder() + QStringLiteral("/LearnDB");
     Vault live(m_site.withDatabase(QStringLiteral("VaskDB101")));
     Result r = live.backup(file, true, progress);
@@ -450,6 +559,194 @@ Result Vault::createLearningSet(const Progress &progress)
         return r;
     Vault sample(m_site.withDatabase(QStringLiteral("VaskDBSample")));
     return sample.restore(file, nullptr, progress);
+}
+
+// ---------------------------------------------------------------- network edition
+
+Result Vault::pgBackup(const QString &file, const Progress &progress)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return done(Outcome::Failed, QStringLiteral("%1: cannot create the folder").arg(file));
+    const QString part = file + QStringLiteral(".part%1").arg(::getpid());
+    QFile::remove(part);
+    if (progress)
+        progress(0, 2);
+    QString err;
+    if (!pgtools::run(QStringLiteral("pg_dump"),
+                      {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--file=") + part,
+                       QStringLiteral("--dbname=") + m_site.serverDatabase()},
+                      m_site.server, &err)) {
+        QFile::remove(part);
+        return done(Outcome::Failed, err);
+    }
+    if (progress)
+        progress(1, 2);
+    // The archive must read back whole before it replaces an older backup.
+    if (fileKind(part) != FileKind::PgArchive
+        || !pgtools::run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), part}, m_site.server, &err)) {
+        QFile::remove(part);
+        return done(Outcome::Failed, err.isEmpty() ? QStringLiteral("%1: unreadable archive").arg(part) : err);
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        return done(Outcome::Failed, QStringLiteral("%1: cannot rename").arg(file));
+    }
+    if (progress)
+        progress(2, 2);
+    return done(Outcome::Ok);
+}
+
+Result Vault::pgRestore(const QString &file, zq::Db *live, const Progress &progress)
+{
+    const QString name = m_site.serverDatabase();
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    std::optional<ConnectionParams> reopen;
+    if (live && live->isOpen() && live->engine() == Engine::PostgreSQL
+        && live->params().database.compare(name, Qt::CaseInsensitive) == 0) {
+        reopen = live->params();
+        live->close();
+    }
+    auto finish = [&](Result r) {
+        if (reopen)
+            live->open(*reopen);
+        return r;
+    };
+    if (pgtools::otherSessions(admin, name) != 0)
+        return finish(done(Outcome::InUse, texts::inUse()));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString fresh = name + QStringLiteral("_new_") + QString::number(::getpid());
+    if (pgtools::databaseExists(admin, fresh)
+        && !admin.execRaw(QStringLiteral("DROP DATABASE %1").arg(pgtools::quotedName(fresh))))
+        return finish(done(Outcome::Failed, admin.lastError()));
+    if (!admin.execRaw(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgtools::quotedName(fresh))))
+        return finish(done(Outcome::Failed, admin.lastError()));
+    auto dropFresh = [&] { admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgtools::quotedName(fresh))); };
+    if (progress)
+        progress(1, 3);
+    QString err;
+    if (!pgtools::run(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
+                       QStringLiteral("--dbname=") + fresh, file},
+                      m_site.server, &err)) {
+        dropFresh();
+        return finish(done(Outcome::BadFile, err));
+    }
+    {
+        Db check;
+        ConnectionParams p = m_site.server;
+        p.engine = Engine::PostgreSQL;
+        p.database = fresh;
+        if (!check.open(p)) {
+            dropFresh();
+            return finish(done(Outcome::Failed, check.lastError()));
+        }
+        for (const QString &t : requiredTables()) {
+            if (!check.tableExists(t)) {
+                check.close();
+                dropFresh();
+                return finish(done(Outcome::BadFile, QStringLiteral("%1: %2").arg(file, t)));
+            }
+        }
+    }
+    if (progress)
+        progress(2, 3);
+    const bool hadLive = pgtools::databaseExists(admin, name);
+    QString kept;
+    if (hadLive) {
+        kept = name + QStringLiteral("_old_") + stamp;
+        for (int n = 2; pgtools::databaseExists(admin, kept); ++n)
+            kept = name + QStringLiteral("_old_") + stamp + QLatin1Char('_') + QString::number(n);
+    }
+    {
+        // Both renames commit together: one database always bears the name.
+        Transaction tx(admin);
+        bool ok = tx.isActive();
+        if (ok && hadLive)
+            ok = admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(name), pgtools::quotedName(kept)));
+        if (ok)
+            ok = admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(fresh), pgtools::quotedName(name)));
+        if (ok)
+            ok = tx.commit();
+        if (!ok) {
+            const QString why = admin.lastError();
+            tx.rollback();
+            dropFresh();
+            // A session that came in meanwhile makes the rename fail.
+            const bool busy = pgtools::otherSessions(admin, name) > 0;
+            return finish(busy ? done(Outcome::InUse, texts::inUse()) : done(Outcome::Failed, why));
+        }
+    }
+    if (progress)
+        progress(3, 3);
+    Result r = done(Outcome::Ok);
+    r.keptFile = kept;
+    return finish(r);
+}
+
+QStringList Vault::connectedComputers(QString *error) const
+{
+    if (!m_site.network)
+        return {QSysInfo::machineHostName()};
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server))) {
+        if (error)
+            *error = admin.lastError();
+        return {};
+    }
+    QStringList out;
+    QSet<QString> seen;
+    const bool ok = admin.eachRow(
+        QStringLiteral("SELECT application_name, client_hostname, host(client_addr) FROM pg_stat_activity "
+                       "WHERE datname = ? ORDER BY backend_start"),
+        {m_site.serverDatabase()}, [&](const QSqlQuery &q) {
+            const QString app = q.value(0).toString();
+            const int at = app.lastIndexOf(QLatin1Char('@'));
+            QString host = at >= 0 ? app.mid(at + 1).trimmed() : QString();
+            if (host.isEmpty())
+                host = q.value(1).toString().trimmed();
+            if (host.isEmpty())
+                host = q.value(2).toString().trimmed();
+            if (host.isEmpty() || seen.contains(host.toLower()))
+                return;
+            seen.insert(host.toLower());
+            out << host;
+        });
+    if (!ok && error)
+        *error = admin.lastError();
+    return out;
+}
+
+Result Vault::checkLiveDatabase() const
+{
+    if (m_site.network) {
+        Db admin;
+        if (!admin.open(pgtools::admin(m_site.server)))
+            return done(Outcome::Failed, admin.lastError());
+        const QString name = m_site.serverDatabase();
+        if (pgtools::databaseExists(admin, name))
+            return done(Outcome::Ok);
+        const auto kept = admin.scalar(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? "
+                                                      "ORDER BY datname DESC LIMIT 1"),
+                                       {name + QStringLiteral("\\_old\\_%")});
+        if (kept && !kept->isNull())
+            return done(Outcome::Failed, QStringLiteral("数据库 %1 不存在，保留的旧数据库为 %2，请检查后再操作！")
+                                             .arg(m_site.databaseName, kept->toString()));
+        return done(Outcome::Ok);
+    }
+    if (QFileInfo::exists(m_site.databaseFile()))
+        return done(Outcome::Ok);
+    const QStringList kept = QDir(backupFolder()).entryList({m_site.databaseName + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    const QStringList pending = QDir(m_site.appDir + QStringLiteral("/Data"))
+                                    .entryList({m_site.databaseName + QStringLiteral(".restore*"), QStringLiteral("Tmp*")},
+                                               QDir::Files, QDir::Name);
+    if (kept.isEmpty() && pending.isEmpty())
+        return done(Outcome::Ok);
+    const QString which = !kept.isEmpty() ? backupFolder() + QLatin1Char('/') + kept.last()
+                                          : m_site.appDir + QStringLiteral("/Data/") + pending.last();
+    return done(Outcome::Failed, QStringLiteral("数据库 %1 不存在，保留的旧数据库为 %2，请检查后再操作！")
+                                     .arg(m_site.databaseName, which));
 }
 
 } // namespace zq::vault
