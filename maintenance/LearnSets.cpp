@@ -53,7 +53,7 @@ QString learnFile(const QString &appDir, const LearnSet &set)
 
 Result restoreLearnSet(const Site &site, const LearnSet &set, zq::Db *live, const Progress &progress)
 {
-    const Site sample = site.withDatabase(QStringLiteral("VaskDBSample"));
+    const Site sample = site.withDatabase(site.sampleDatabase);
     const QString file = learnFile(site.appDir, set);
     if (file.isEmpty()) {
         Result r;

@@ -553,11 +553,11 @@ Result Vault::clear(zq::Db &db, bool withBaseData)
 Result Vault::createLearningSet(const Progress &progress)
 {
     const QString file = backupFolder() + QStringLiteral("/LearnDB");
-    Vault live(m_site.withDatabase(QStringLiteral("VaskDB101")));
+    Vault live(m_site.withDatabase(m_site.liveDatabase));
     Result r = live.backup(file, true, progress);
     if (!r.ok())
         return r;
-    Vault sample(m_site.withDatabase(QStringLiteral("VaskDBSample")));
+    Vault sample(m_site.withDatabase(m_site.sampleDatabase));
     return sample.restore(file, nullptr, progress);
 }
 
@@ -716,6 +716,30 @@ QStringList Vault::connectedComputers(QString *error) const
     if (!ok && error)
         *error = admin.lastError();
     return out;
+}
+
+Result Vault::othersConnected(zq::Db *own) const
+{
+    if (!m_site.network) {
+        if (!QFileInfo::exists(m_site.databaseFile()))
+            return done(Outcome::Ok);
+        DbLock::Exclusive lock(m_site.databaseFile());
+        return lock.ok() ? done(Outcome::Ok) : done(Outcome::InUse, texts::inUse());
+    }
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    int ownPid = 0;
+    if (own && own->isOpen() && own->engine() == Engine::PostgreSQL) {
+        const auto v = own->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        ownPid = v ? v->toInt() : 0;
+    }
+    const auto n = admin.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                               "AND pid <> pg_backend_pid() AND pid <> ?"),
+                                {m_site.serverDatabase(), ownPid});
+    if (!n)
+        return done(Outcome::Failed, admin.lastError());
+    return n->toInt() > 0 ? done(Outcome::InUse, texts::inUse()) : done(Outcome::Ok);
 }
 
 Result Vault::checkLiveDatabase() const

@@ -39,6 +39,9 @@ struct Site {
     QString databaseName;   // VaskDB101 or VaskDBSample
     bool network = false;   // the network edition (marker net)
     zq::ConnectionParams server;   // network: the server (database left empty)
+    // The live and the learning database the learning set moves between.
+    QString liveDatabase = QStringLiteral("VaskDB101");
+    QString sampleDatabase = QStringLiteral("VaskDBSample");
     QString databaseFile() const;   // stand-alone: <AppPath>/Data/<name>
     // network: the database as the server names it (folded to lower case)
     QString serverDatabase() const { return databaseName.toLower(); }
@@ -113,6 +116,10 @@ public:
     // session's application_name ("<program>@<host>"), else its client host,
     // each once (ignoring case); stand-alone, this computer.
     QStringList connectedComputers(QString *error = nullptr) const;
+
+    // Another program is connected to the database (own, this program's
+    // connection, is not counted): InUse with the text to show, Ok, or Failed.
+    Result othersConnected(zq::Db *own) const;
 
     // At start: the live database is missing while a kept former copy exists (a
     // swap that did not finish). Ok when all is well; Failed with the reason,
