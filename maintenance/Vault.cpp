@@ -9,6 +9,7 @@
 #include "PgTools.h"
 #include "Procedures.h"
 #include "Registry.h"
+#include "SchemaInstaller.h"
 #include "RightsAdmin.h"
 
 #include <QDateTime>
@@ -365,11 +366,11 @@ Result Vault::swapIn(const QString &checkedFile, zq::Db *live, const QString &st
 Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
                      const Progress &columns)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkOther());
     // An empty list would swap an empty database in for the live one.
     if (list.isEmpty())
         return done(Outcome::Failed, QStringLiteral("修复表清单为空，数据没有改变"));
+    if (m_site.network)
+        return pgRepair(list, live, clock, tables, columns);
     const QString liveFile = m_site.databaseFile();
     if (!QFileInfo::exists(liveFile))
         return done(Outcome::Failed, QStringLiteral("%1: not found").arg(liveFile));
@@ -559,6 +560,244 @@ Result Vault::createLearningSet(const Progress &progress)
         return r;
     Vault sample(m_site.withDatabase(m_site.sampleDatabase));
     return sample.restore(file, nullptr, progress);
+}
+
+namespace {
+
+const char *const kKeptOptions[] = {
+    "CompanyName", "CompanyAddr", "CompanyTel", "CompanyFax", "CompanyPostCode", "CompanyFMan",
+    "CompanyCardNo", "CompanyBank", "CompanyBankNo", "CompanyBankAddr", "CompanyRemark", "DotNum",
+    "moLin", "FixColor", "DoubleColor", "FooterColor", "RowHeight", "isMulitGoods", "isShenHePrint",
+    "OrderHour", "orderOverMinuter", "disFAAut_ID", "XFAut_ID", "TcWay", "isClearRoom", "isBillMan",
+    "isCFPrint", "BeginDate", "EndDate", "refreshTime", "DLRefreshTime", "CBRefreshTime",
+    "empCardPWD", "OpenBox", "vipCardPwd", "loginmode", "PLoginmode"};
+
+// A table of the public schema as the catalogue spells it; empty when missing.
+QString pgTable(Db &db, const QString &name)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                                            "AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)"),
+                             {name});
+    return v ? v->toString() : QString();
+}
+
+QStringList pgColumns(Db &db, const QString &table)
+{
+    return db.rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' "
+                                  "AND table_name = ? ORDER BY ordinal_position"),
+                   {table}, [](const QSqlQuery &q) { return q.value(0).toString(); });
+}
+
+qint64 pgCount(Db &db, const QString &table)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    return v ? v->toLongLong() : -1;
+}
+
+// Every identity or serial column of table goes on after the largest value copied.
+bool pgContinueCounters(Db &db, const QString &table, QString *error)
+{
+    const QStringList cols = db.rows(
+        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' AND table_name = ? "
+                       "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')"),
+        {table}, [](const QSqlQuery &q) { return q.value(0).toString(); });
+    for (const QString &c : cols) {
+        if (!db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
+                         .arg(quoted(c), quoted(table)),
+                     {quoted(table), c})) {
+            if (error)
+                *error = QStringLiteral("[%1]%2").arg(table, db.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Result Vault::pgRepair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
+                       const Progress &columns)
+{
+    const QString name = m_site.serverDatabase();
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    if (!pgtools::databaseExists(admin, name))
+        return done(Outcome::Failed, QStringLiteral("%1: not found").arg(m_site.databaseName));
+    const QString stamp = clock.now().toString(QStringLiteral("yyMMddHHmmss"));
+    const QString target = name + QStringLiteral("_tmp") + stamp;
+    if (pgtools::databaseExists(admin, target))
+        return done(Outcome::Failed, QStringLiteral("%1: exists").arg(target));
+    const int total = int(list.size()) + 2;
+    int step = 0;
+    auto advance = [&] {
+        if (tables)
+            tables(++step, total);
+    };
+    bool created = false;
+    auto fail = [&](const QString &err) {
+        if (created)
+            admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgtools::quotedName(target)));
+        return done(Outcome::Failed, err);
+    };
+    if (!admin.execRaw(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgtools::quotedName(target))))
+        return fail(admin.lastError());
+    created = true;
+    int changedClients = 0;
+    {
+        Db nd, od;
+        ConnectionParams np = m_site.server;
+        np.engine = Engine::PostgreSQL;
+        np.database = target;
+        ConnectionParams op = np;
+        op.database = name;
+        if (!nd.open(np))
+            return fail(nd.lastError());
+        if (!od.open(op))
+            return fail(od.lastError());
+        QString err;
+        if (!SchemaInstaller::install(nd, false, &err, false))
+            return fail(err);
+        advance();
+        zq::clearing::registerClearAccountProcedures();
+        if (!Procedures::call(nd, QStringLiteral("MP_ClearAccount2"), {0}, &err))
+            return fail(err);
+        Transaction tx(nd);
+        if (!tx.isActive())
+            return fail(nd.lastError());
+        QStringList carried;
+        for (const UpgradeRow &row : list) {
+            // Names come from a file of the station: each must be a table of both databases.
+            const QString oldName = pgTable(od, row.name);
+            if (oldName.isEmpty()) {
+                advance();
+                continue;
+            }
+            const QString newName = pgTable(nd, row.name);
+            if (newName.isEmpty())
+                return fail(QStringLiteral("[%1] 模板数据库中没有此表").arg(row.name));
+            const QStringList cols = pgColumns(od, oldName);
+            const QStringList newCols = pgColumns(nd, newName);
+            QStringList quotedCols, marks;
+            for (int i = 0; i < cols.size(); ++i) {
+                if (!newCols.contains(cols.at(i)))
+                    return fail(QStringLiteral("[%1] 模板数据库中没有列 %2").arg(row.name, cols.at(i)));
+                quotedCols << quoted(cols.at(i));
+                marks << QStringLiteral("?");
+                if (columns)
+                    columns(i + 1, int(cols.size()));
+            }
+            if (row.isDelete && !nd.exec(QStringLiteral("DELETE FROM %1").arg(quoted(newName))))
+                return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+            const qint64 before = pgCount(nd, newName);
+            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoted(newName), quotedCols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            QString insertError;
+            // Rows are read on the old database's connection and written, bound, on the new one's.
+            const bool read = od.eachRow(QStringLiteral("SELECT %1 FROM %2").arg(quotedCols.join(QLatin1Char(',')), quoted(oldName)), {},
+                                         [&](const QSqlQuery &q) {
+                                             if (!insertError.isEmpty())
+                                                 return;
+                                             QVariantList values;
+                                             for (int i = 0; i < cols.size(); ++i)
+                                                 values << q.value(i);
+                                             if (!nd.exec(insert, values))
+                                                 insertError = nd.lastError();
+                                         });
+            if (!read)
+                return fail(QStringLiteral("[%1]%2").arg(row.name, od.lastError()));
+            if (!insertError.isEmpty())
+                return fail(QStringLiteral("[%1]%2").arg(row.name, insertError));
+            const qint64 after = pgCount(nd, newName);
+            const qint64 source = pgCount(od, oldName);
+            if (before < 0 || after < 0 || source < 0 || after != before + source)
+                return fail(QStringLiteral("[%1] 行数不符：原有 %2 行，复制后 %3 行").arg(row.name).arg(source).arg(after - before));
+            if (!pgContinueCounters(nd, newName, &err))
+                return fail(err);
+            carried << newName.toLower();
+            advance();
+        }
+        if (!carried.contains(QStringLiteral("d_bid"))) {
+            struct Counter {
+                QVariant type, last, date;
+            };
+            const auto counters = od.rows(QStringLiteral("SELECT BillType, LastID, uDate FROM D_BID"), {},
+                                          [](const QSqlQuery &q) { return Counter{q.value(0), q.value(1), q.value(2)}; }, &err);
+            if (!err.isEmpty())
+                return fail(QStringLiteral("[D_BID]") + err);
+            for (const Counter &c : counters)
+                if (!nd.exec(QStringLiteral("UPDATE D_BID SET LastID = ?, uDate = ? WHERE lower(BillType) = lower(?)"), {c.last, c.date, c.type}))
+                    return fail(QStringLiteral("[D_BID]") + nd.lastError());
+        }
+        if (!carried.contains(QStringLiteral("s_option"))) {
+            const auto old = od.firstRow(QStringLiteral("SELECT * FROM S_Option ORDER BY Aut_ID LIMIT 1"));
+            if (!old)
+                return fail(QStringLiteral("[S_Option]") + od.lastError());
+            const QStringList newCols = pgColumns(nd, pgTable(nd, QStringLiteral("S_Option")));
+            if (!old->isEmpty()) {
+                for (const char *c : kKeptOptions) {
+                    const QString col = QLatin1String(c);
+                    if (old->indexOf(col) < 0 || !newCols.contains(col, Qt::CaseInsensitive))
+                        continue;
+                    if (!nd.exec(QStringLiteral("UPDATE S_Option SET %1 = ? WHERE Aut_ID = (SELECT min(Aut_ID) FROM S_Option)").arg(col),
+                                 {old->value(col)}))
+                        return fail(QStringLiteral("[S_Option]") + nd.lastError());
+                }
+            }
+        }
+        if (completeRights && !completeRights(nd, &err))
+            return fail(err);
+        if (!carryPasswords(nd, &err))
+            return fail(err);
+        changedClients = carryBalances(nd, &err);
+        if (changedClients < 0)
+            return fail(err);
+        if (!tx.commit())
+            return fail(nd.lastError());
+        for (const QString &t : requiredTables())
+            if (!nd.tableExists(t))
+                return fail(QStringLiteral("%1: %2").arg(target, t));
+    }
+    advance();
+
+    std::optional<ConnectionParams> reopen;
+    if (live && live->isOpen() && live->engine() == Engine::PostgreSQL && live->params().database.compare(name, Qt::CaseInsensitive) == 0) {
+        reopen = live->params();
+        live->close();
+    }
+    // The repair ends the other programs' sessions (the administrator passed the gate).
+    admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname IN (?, ?) AND pid <> pg_backend_pid()"),
+               {name, target});
+    QString kept = name + QStringLiteral("_old_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 2; pgtools::databaseExists(admin, kept); ++n)
+        kept = name + QStringLiteral("_old_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') + QString::number(n);
+    bool swapped = false;
+    QString why;
+    // A session may still be leaving: try the swap a few times.
+    for (int attempt = 0; attempt < 20 && !swapped; ++attempt) {
+        Transaction tx(admin);
+        swapped = tx.isActive()
+                  && admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(name), pgtools::quotedName(kept)))
+                  && admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(target), pgtools::quotedName(name)))
+                  && tx.commit();
+        if (!swapped) {
+            why = admin.lastError();
+            tx.rollback();
+            ::usleep(100 * 1000);
+        }
+    }
+    if (!swapped) {
+        Result r = fail(why);
+        if (reopen)
+            live->open(*reopen);
+        return r;
+    }
+    if (reopen)
+        live->open(*reopen);
+    Result r = done(Outcome::Ok);
+    r.keptFile = kept;
+    r.changedClients = changedClients;
+    return r;
 }
 
 // ---------------------------------------------------------------- network edition

@@ -98,9 +98,11 @@ public:
     // live, when open on the database, is closed for the swap and opened again.
     Result restore(const QString &file, zq::Db *live, const Progress &progress = {});
 
-    // Rebuilds the database from Template/Template and carries the tables of list
-    // over (names checked in both databases); the integrity check and the row
-    // counts must agree before the new file takes the place of the old one.
+    // Rebuilds the database from Template/Template (network: a new database from
+    // the schema) and carries the tables of list over (names checked in both
+    // databases, rows bound, identity counters continued); the integrity check
+    // and the row counts must agree before the new one takes the old one's
+    // place. Network: other programs' sessions are ended for the swap.
     Result repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock,
                   const Progress &tables = {}, const Progress &columns = {});
 
@@ -134,6 +136,8 @@ public:
 private:
     Result pgBackup(const QString &file, const Progress &progress);
     Result pgRestore(const QString &file, zq::Db *live, const Progress &progress);
+    Result pgRepair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
+                    const Progress &columns);
     Result swapIn(const QString &checkedFile, zq::Db *live, const QString &stamp);
     Site m_site;
 };

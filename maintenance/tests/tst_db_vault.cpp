@@ -306,22 +306,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(s.dir.file(QStringLiteral("BackUp"))));
     }
 
-    // ------------------------------------------------------------ network edition
-
-    void theNetworkEditionRefusesTheFileRepair()
-    {
-        zqtest::TestAppDir dir;
-        Site site;
-        site.appDir = dir.path();
-        site.databaseName = QStringLiteral("VaskDB101");
-        site.network = true;
-        FixedClock clock;
-        const Result r = Vault(site).repair(upgradelist::shipped(), nullptr, clock);
-        QCOMPARE(r.outcome, Outcome::Network);
-        QCOMPARE(r.error, QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
-        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    }
-
     // ------------------------------------------------------------ clearing
 
     void clearingEmptiesTheBusinessDataAndKeepsWhatItMust_data()

@@ -7,6 +7,7 @@
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "UpgradeList.h"
+#include "CardRoutines.h"
 #include "Passwords.h"
 #include "Vault.h"
 #include "ZqTest.h"
@@ -318,6 +319,117 @@ private slots:
         QCOMPARE(r.outcome, Outcome::Failed);
         QCOMPARE(s.dir.readFile(QStringLiteral("BackUp/keep.cbt")), QByteArray("previous"));
         QVERIFY(QDir(s.dir.file(QStringLiteral("BackUp"))).entryList({QStringLiteral("*.part*")}, QDir::Files).isEmpty());
+    }
+    // An older database: a column the template has is missing, passwords are
+    // plain or scrambled, a member's balance disagrees with its ledger.
+    void repairBringsAnOlderDatabaseToTheTemplate()
+    {
+        Install s;
+        REQUIRE_INSTALL(s);
+        zq::Db &db = *s.live;
+        QVERIFY(db.execRaw(QStringLiteral("ALTER TABLE B_Client DROP COLUMN PostCode")));
+        QVERIFY(s.setCompany(QStringLiteral("修复前")));
+        QVERIFY(db.exec(QStringLiteral("UPDATE D_BID SET LastID = 37 WHERE BillType = 'XFMaster'")));
+        const QString scrambled = zq::core::CardRoutines::ScramblePassword(QStringLiteral("xyz"), true);
+        const QString hashed = zq::passwords::hash(QStringLiteral("h1"));
+        struct Op {
+            const char *number;
+            QString stored;
+            const char *typed;
+        };
+        const QList<Op> ops = {{"801", QStringLiteral("abc"), "abc"}, {"802", scrambled, "xyz"}, {"803", hashed, "h1"}};
+        for (const Op &o : ops)
+            QVERIFY(db.exec(QStringLiteral("INSERT INTO B_User (UserID, UName, RType, P_WD) VALUES (?, ?, 1, ?)"),
+                            {QString::fromLatin1(o.number), QStringLiteral("管理员"), o.stored}));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, CardPWD, YMoney) VALUES ('M1', '甲', '', 0), ('M2', '乙', 'keep', 5)")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO P_VIPMoney (VIP, CMoney) VALUES ('M1', 100), ('M1', -30)")));
+        const auto before = s.counts(db);
+        const qint64 ledger = db.scalar(QStringLiteral("SELECT count(*) FROM P_VIPMoney"))->toLongLong();
+        const int maxClient = db.scalar(QStringLiteral("SELECT max(Aut_ID) FROM B_Client"))->toInt();
+
+        FixedClock clock;
+        const Result r = Vault(s.site).repair(upgradelist::shipped(), s.live, clock);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(db.isOpen());
+        QCOMPARE(s.counts(db), before);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM P_VIPMoney"))->toLongLong(), ledger);
+        QVERIFY(db.columnExists(QStringLiteral("B_Client"), QStringLiteral("PostCode")));
+        QCOMPARE(s.company(db), QStringLiteral("修复前"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT LastID FROM D_BID WHERE BillType = 'XFMaster'"))->toInt(), 37);
+        for (const Op &o : ops) {
+            const QString stored = db.scalar(QStringLiteral("SELECT P_WD FROM B_User WHERE UserID = ?"), {QString::fromLatin1(o.number)})->toString();
+            QCOMPARE(zq::passwords::classify(stored), zq::passwords::StoredKind::Hash);
+            QVERIFY2(zq::passwords::verify(stored, QString::fromLatin1(o.typed)).ok, o.number);
+        }
+        QCOMPARE(db.scalar(QStringLiteral("SELECT P_WD FROM B_User WHERE UserID = '803'"))->toString(), hashed);
+        const QString card = db.scalar(QStringLiteral("SELECT CardPWD FROM B_Client WHERE C_ID = 'M1'"))->toString();
+        QCOMPARE(zq::core::CardRoutines::ScramblePassword(card, false), QStringLiteral("M1"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT CardPWD FROM B_Client WHERE C_ID = 'M2'"))->toString(), QStringLiteral("keep"));
+        QCOMPARE(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE C_ID = 'M1'"))->toDouble(), 70.0);
+        QCOMPARE(db.scalar(QStringLiteral("SELECT YMoney FROM B_Client WHERE C_ID = 'M2'"))->toDouble(), 5.0);
+        QCOMPARE(r.changedClients, 1);
+        // Administrators have every module right; numbering of new rows goes on after the copied ones.
+        const auto missing = db.scalar(QStringLiteral(
+            "SELECT count(*) FROM B_Model M WHERE NOT EXISTS (SELECT 1 FROM B_UMRight R JOIN B_User U ON U.U_ID = R.U_ID "
+            "WHERE U.UserID = '801' AND R.BID = M.BID AND R.bBrower = 1 AND R.bExec = 1)"));
+        QCOMPARE(missing->toInt(), 0);
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M3', '丙')")));
+        QVERIFY(db.scalar(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = 'M3'"))->toInt() > maxClient);
+        QCOMPARE(s.leftovers(), QStringList());
+    }
+
+    void aRepairThatCannotFinishLeavesTheLiveDatabaseAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty table list") << "empty";
+        QTest::newRow("a column the template lacks") << "column";
+        QTest::newRow("another program holds the file") << "held";
+    }
+    void aRepairThatCannotFinishLeavesTheLiveDatabaseAlone()
+    {
+        QFETCH(QString, kind);
+        Install s;
+        REQUIRE_INSTALL(s);
+        QVERIFY(s.setCompany(QStringLiteral("原样")));
+        QList<UpgradeRow> list = upgradelist::shipped();
+        std::unique_ptr<DbLock::Shared> otherLock;
+        if (kind == QLatin1String("empty")) {
+            list.clear();
+        } else if (kind == QLatin1String("column")) {
+            QVERIFY(s.live->execRaw(QStringLiteral("ALTER TABLE B_Department ADD COLUMN OldExtra VARCHAR(10)")));
+            QVERIFY(s.live->exec(QStringLiteral("INSERT INTO B_Department (DepID, DepName, OldExtra) VALUES ('08', '热菜部', 'x')")));
+        } else if (sqlite()) {
+            otherLock = std::make_unique<DbLock::Shared>(s.site.databaseFile());
+        } else {
+            QSKIP("on the server the repair ends the other programs' sessions");
+        }
+        const auto before = s.counts(*s.live);
+        FixedClock clock;
+        const Result r = Vault(s.site).repair(list, s.live, clock);
+        QVERIFY(!r.ok());
+        if (kind == QLatin1String("column"))
+            QVERIFY2(r.error.contains(QLatin1String("B_Department")), qPrintable(r.error));
+        QVERIFY(s.live->isOpen());
+        QCOMPARE(s.company(*s.live), QStringLiteral("原样"));
+        QCOMPARE(s.counts(*s.live), before);
+        if (kind == QLatin1String("column"))
+            QVERIFY(s.live->columnExists(QStringLiteral("B_Department"), QStringLiteral("OldExtra")));
+        QCOMPARE(s.leftovers(), QStringList());
+    }
+    void theNetworkRepairEndsTheOtherProgramsSessions()
+    {
+        if (sqlite())
+            QSKIP("stand-alone: another program's hold refuses the repair (see above)");
+        Install s;
+        REQUIRE_INSTALL(s);
+        QVERIFY(s.setCompany(QStringLiteral("修复")));
+        auto other = s.pgLive->openAnother();
+        QVERIFY(other && other->isOpen());
+        FixedClock clock;
+        const Result r = Vault(s.site).repair(upgradelist::shipped(), s.live, clock);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QCOMPARE(s.company(*s.live), QStringLiteral("修复"));
+        QVERIFY(!other->exec(QStringLiteral("SELECT 1")));
     }
 };
 
