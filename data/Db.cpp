@@ -3,6 +3,9 @@
 #include "Money.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QDate>
 #include <QDateTime>
 #include <QSqlDriver>
@@ -74,6 +77,24 @@ QSqlDatabase Db::database() const
     return QSqlDatabase::database(m_name, false);
 }
 
+// "<program>@<host>" for pg_stat_activity, so the maintenance tool can list the
+// connected computers. Only plain characters: it goes into the connection string.
+static QString applicationName()
+{
+    QString program = QCoreApplication::applicationName();
+    if (program.isEmpty())
+        program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    QString s = program + QLatin1Char('@') + QSysInfo::machineHostName();
+    for (QChar &c : s) {
+        const bool plain = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                           || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('@')
+                           || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char('_');
+        if (!plain)
+            c = QLatin1Char('_');
+    }
+    return s.left(63);
+}
+
 bool Db::open(const ConnectionParams &params)
 {
     close();
@@ -92,7 +113,9 @@ bool Db::open(const ConnectionParams &params)
         db.setUserName(params.user);
         db.setPassword(params.password);
         db.setDatabaseName(params.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(1, params.connectTimeoutSecs)));
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=%2")
+                                 .arg(qMax(1, params.connectTimeoutSecs))
+                                 .arg(applicationName()));
     }
     if (!db.open()) {
         recordError(db.lastError());

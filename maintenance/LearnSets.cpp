@@ -53,13 +53,7 @@ QString learnFile(const QString &appDir, const LearnSet &set)
 
 Result restoreLearnSet(const Site &site, const LearnSet &set, zq::Db *live, const Progress &progress)
 {
-    const Site sample = site.withDatabase(QStringLiteral("VaskDBSample"));
-    if (sample.network) {
-        Result r;
-        r.outcome = Outcome::Network;
-        r.error = texts::networkOther();
-        return r;
-    }
+    const Site sample = site.withDatabase(site.sampleDatabase);
     const QString file = learnFile(site.appDir, set);
     if (file.isEmpty()) {
         Result r;
@@ -71,9 +65,7 @@ Result restoreLearnSet(const Site &site, const LearnSet &set, zq::Db *live, cons
     if (!r.ok())
         return r;
     Db db;
-    ConnectionParams p;
-    p.file = sample.databaseFile();
-    if (!db.open(p)) {
+    if (!sample.open(db)) {
         r.outcome = Outcome::Failed;
         r.error = db.lastError();
         return r;

@@ -4,13 +4,20 @@
 #include "Clock.h"
 #include "Db.h"
 #include "DbLock.h"
+#include "CardRoutines.h"
+#include "Passwords.h"
+#include "PgTools.h"
 #include "Procedures.h"
+#include "Registry.h"
+#include "SchemaInstaller.h"
 #include "RightsAdmin.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSysInfo>
 
 #include <optional>
 #include <stdio.h>
@@ -63,6 +70,74 @@ qint64 count(Db &db, const char *schema, const QString &table)
     return v ? v->toLongLong() : -1;
 }
 
+
+// Operator passwords not yet hashed become hashes of what the password check
+// accepts for them; empty card passwords the scrambled client number, the
+// initial form a card keeps until first use.
+bool carryPasswords(Db &db, QString *error)
+{
+    struct Row {
+        QVariant id;
+        QString stored;
+    };
+    QString readError;
+    const auto users = db.rows(QStringLiteral("SELECT U_ID, P_WD FROM B_User"), {},
+                               [](const QSqlQuery &q) { return Row{q.value(0), q.value(1).toString()}; }, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[B_User]") + readError;
+        return false;
+    }
+    for (const Row &u : users) {
+        const auto kind = zq::passwords::classify(u.stored);
+        if (kind == zq::passwords::StoredKind::Hash)
+            continue;
+        const QString plain = kind == zq::passwords::StoredKind::Scrambled
+                                  ? zq::core::CardRoutines::ScramblePassword(u.stored, false)
+                                  : u.stored;
+        if (!db.exec(QStringLiteral("UPDATE B_User SET P_WD = ? WHERE U_ID = ?"), {zq::passwords::hash(plain), u.id})) {
+            if (error)
+                *error = QStringLiteral("[B_User]") + db.lastError();
+            return false;
+        }
+    }
+    if (!db.columnExists(QStringLiteral("B_Client"), QStringLiteral("CardPWD")))
+        return true;
+    const auto clients = db.rows(QStringLiteral("SELECT Aut_ID, C_ID FROM B_Client WHERE CardPWD IS NULL OR CardPWD = ''"), {},
+                                 [](const QSqlQuery &q) { return Row{q.value(0), q.value(1).toString()}; }, &readError);
+    if (!readError.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("[B_Client]") + readError;
+        return false;
+    }
+    for (const Row &c : clients) {
+        if (!db.exec(QStringLiteral("UPDATE B_Client SET CardPWD = ? WHERE Aut_ID = ?"),
+                     {zq::core::CardRoutines::ScramblePassword(c.stored, true), c.id})) {
+            if (error)
+                *error = QStringLiteral("[B_Client]") + db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Each member's balance becomes the sum of its card ledger; the number of
+// clients whose balance changed, -1 on error.
+int carryBalances(Db &db, QString *error)
+{
+    const auto changed = db.scalar(QStringLiteral(
+        "SELECT count(*) FROM B_Client C WHERE C.C_ID IN (SELECT VIP FROM P_VIPMoney) "
+        "AND COALESCE(C.YMoney, 0) <> (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = C.C_ID)"));
+    if (!changed
+        || !db.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = B_Client.C_ID) "
+                                   "WHERE C_ID IN (SELECT VIP FROM P_VIPMoney)"))) {
+        if (error)
+            *error = QStringLiteral("[B_Client]") + db.lastError();
+        return -1;
+    }
+    return changed->toInt();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- texts
@@ -99,6 +174,11 @@ QString describe(const Result &r)
     }
     return r.error;
 }
+QString otherEngine(bool fileIsNetwork)
+{
+    return fileIsNetwork ? QStringLiteral("这是网络版数据库的备份文件，不能恢复到单机版")
+                         : QStringLiteral("这是单机版数据库的备份文件，不能恢复到网络版");
+}
 } // namespace texts
 
 // ---------------------------------------------------------------- Site
@@ -114,7 +194,24 @@ Site Site::current()
     s.appDir = zq::appDir();
     s.network = zq::hasMarker(QStringLiteral("net"));
     s.databaseName = zq::hasMarker(QStringLiteral("sample")) ? QStringLiteral("VaskDBSample") : QStringLiteral("VaskDB101");
+    if (s.network)
+        s.server = ConnectionParams::postgres(zq::Registry::read(QStringLiteral("DBServer")),
+                                              zq::Registry::read(QStringLiteral("DBUser")),
+                                              zq::Registry::readSecret(QStringLiteral("DBPWD")), QString());
     return s;
+}
+
+bool Site::open(zq::Db &db) const
+{
+    ConnectionParams p;
+    if (network) {
+        p = server;
+        p.engine = Engine::PostgreSQL;
+        p.database = serverDatabase();
+    } else {
+        p.file = databaseFile();
+    }
+    return db.open(p);
 }
 
 Site Site::withDatabase(const QString &name) const
@@ -148,12 +245,12 @@ QStringList Vault::requiredTables()
 
 Result Vault::backup(const QString &file, bool replace, const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkBackup());
     if (file.isEmpty())
         return done(Outcome::NoFile, file);
     if (QFileInfo::exists(file) && !replace)
         return done(Outcome::Exists, file);
+    if (m_site.network)
+        return pgBackup(file, progress);
     const QString live = m_site.databaseFile();
     if (!QFileInfo::exists(live))
         return done(Outcome::Failed, QStringLiteral("%1: not found").arg(live));
@@ -178,10 +275,17 @@ Result Vault::backup(const QString &file, bool replace, const Progress &progress
 
 Result Vault::restore(const QString &file, zq::Db *live, const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkBackup());
     if (file.isEmpty() || !QFileInfo(file).isFile())
         return done(Outcome::NoFile, file);
+    const FileKind kind = fileKind(file);
+    if (kind == FileKind::PgArchive && !m_site.network)
+        return done(Outcome::BadFile, texts::otherEngine(true));
+    if (kind == FileKind::Sqlite && m_site.network)
+        return done(Outcome::BadFile, texts::otherEngine(false));
+    if (kind != FileKind::Sqlite && kind != FileKind::PgArchive)
+        return done(Outcome::BadFile, QStringLiteral("不是本系统的备份文件"));
+    if (m_site.network)
+        return pgRestore(file, live, progress);
     const QString liveFile = m_site.databaseFile();
     if (!QDir().mkpath(QFileInfo(liveFile).absolutePath()))
         return done(Outcome::Failed, liveFile);
@@ -262,8 +366,11 @@ Result Vault::swapIn(const QString &checkedFile, zq::Db *live, const QString &st
 Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
                      const Progress &columns)
 {
+    // An empty list would swap an empty database in for the live one.
+    if (list.isEmpty())
+        return done(Outcome::Failed, QStringLiteral("修复表清单为空，数据没有改变"));
     if (m_site.network)
-        return done(Outcome::Network, texts::networkOther());
+        return pgRepair(list, live, clock, tables, columns);
     const QString liveFile = m_site.databaseFile();
     if (!QFileInfo::exists(liveFile))
         return done(Outcome::Failed, QStringLiteral("%1: not found").arg(liveFile));
@@ -279,6 +386,7 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
     if (QFileInfo::exists(target))
         return done(Outcome::Failed, QStringLiteral("%1: exists").arg(target));
     const int total = int(list.size()) + 2;
+    int changedClients = 0;
     int step = 0;
     auto advance = [&] {
         if (tables)
@@ -379,10 +487,12 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
             }
             if (completeRights && !completeRights(nd, &err))
                 return fail(err);
-            // Stored value: each member's balance is the sum of the card ledger.
-            if (!nd.exec(QStringLiteral("UPDATE B_Client SET YMoney = (SELECT SUM(P.CMoney) FROM P_VIPMoney P WHERE P.VIP = B_Client.C_ID) "
-                                        "WHERE C_ID IN (SELECT VIP FROM P_VIPMoney)")))
-                return fail(QStringLiteral("[B_Client]%1").arg(nd.lastError()));
+            if (!carryPasswords(nd, &err))
+                return fail(err);
+            const int changed = carryBalances(nd, &err);
+            if (changed < 0)
+                return fail(err);
+            changedClients = changed;
             if (!tx.commit())
                 return fail(nd.lastError());
         }
@@ -394,7 +504,9 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
         return fail(err);
     advance();
     discard.keep = true;   // swapIn removes it when the swap fails
-    return swapIn(target, live, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    Result r = swapIn(target, live, QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")));
+    r.changedClients = changedClients;
+    return r;
 }
 
 bool Vault::defaultCompleteRights(zq::Db &db, QString *error)
@@ -441,15 +553,463 @@ Result Vault::clear(zq::Db &db, bool withBaseData)
 
 Result Vault::createLearningSet(const Progress &progress)
 {
-    if (m_site.network)
-        return done(Outcome::Network, texts::networkOther());
     const QString file = backupFolder() + QStringLiteral("/LearnDB");
-    Vault live(m_site.withDatabase(QStringLiteral("VaskDB101")));
+    Vault live(m_site.withDatabase(m_site.liveDatabase));
     Result r = live.backup(file, true, progress);
     if (!r.ok())
         return r;
-    Vault sample(m_site.withDatabase(QStringLiteral("VaskDBSample")));
+    Vault sample(m_site.withDatabase(m_site.sampleDatabase));
     return sample.restore(file, nullptr, progress);
+}
+
+namespace {
+
+const char *const kKeptOptions[] = {
+    "CompanyName", "CompanyAddr", "CompanyTel", "CompanyFax", "CompanyPostCode", "CompanyFMan",
+    "CompanyCardNo", "CompanyBank", "CompanyBankNo", "CompanyBankAddr", "CompanyRemark", "DotNum",
+    "moLin", "FixColor", "DoubleColor", "FooterColor", "RowHeight", "isMulitGoods", "isShenHePrint",
+    "OrderHour", "orderOverMinuter", "disFAAut_ID", "XFAut_ID", "TcWay", "isClearRoom", "isBillMan",
+    "isCFPrint", "BeginDate", "EndDate", "refreshTime", "DLRefreshTime", "CBRefreshTime",
+    "empCardPWD", "OpenBox", "vipCardPwd", "loginmode", "PLoginmode"};
+
+// A table of the public schema as the catalogue spells it; empty when missing.
+QString pgTable(Db &db, const QString &name)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+                                            "AND table_type = 'BASE TABLE' AND lower(table_name) = lower(?)"),
+                             {name});
+    return v ? v->toString() : QString();
+}
+
+QStringList pgColumns(Db &db, const QString &table)
+{
+    return db.rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' "
+                                  "AND table_name = ? ORDER BY ordinal_position"),
+                   {table}, [](const QSqlQuery &q) { return q.value(0).toString(); });
+}
+
+qint64 pgCount(Db &db, const QString &table)
+{
+    const auto v = db.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(quoted(table)));
+    return v ? v->toLongLong() : -1;
+}
+
+// Every identity or serial column of table goes on after the largest value copied.
+bool pgContinueCounters(Db &db, const QString &table, QString *error)
+{
+    const QStringList cols = db.rows(
+        QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_schema = 'public' AND table_name = ? "
+                       "AND (is_identity = 'YES' OR column_default LIKE 'nextval(%')"),
+        {table}, [](const QSqlQuery &q) { return q.value(0).toString(); });
+    for (const QString &c : cols) {
+        if (!db.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), COALESCE((SELECT max(%1) FROM %2), 0) + 1, false)")
+                         .arg(quoted(c), quoted(table)),
+                     {quoted(table), c})) {
+            if (error)
+                *error = QStringLiteral("[%1]%2").arg(table, db.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+Result Vault::pgRepair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Clock &clock, const Progress &tables,
+                       const Progress &columns)
+{
+    const QString name = m_site.serverDatabase();
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    if (!pgtools::databaseExists(admin, name))
+        return done(Outcome::Failed, QStringLiteral("%1: not found").arg(m_site.databaseName));
+    const QString stamp = clock.now().toString(QStringLiteral("yyMMddHHmmss"));
+    const QString target = name + QStringLiteral("_tmp") + stamp;
+    if (pgtools::databaseExists(admin, target))
+        return done(Outcome::Failed, QStringLiteral("%1: exists").arg(target));
+    const int total = int(list.size()) + 2;
+    int step = 0;
+    auto advance = [&] {
+        if (tables)
+            tables(++step, total);
+    };
+    bool created = false;
+    auto fail = [&](const QString &err) {
+        if (created)
+            admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgtools::quotedName(target)));
+        return done(Outcome::Failed, err);
+    };
+    if (!admin.execRaw(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgtools::quotedName(target))))
+        return fail(admin.lastError());
+    created = true;
+    int changedClients = 0;
+    {
+        Db nd, od;
+        ConnectionParams np = m_site.server;
+        np.engine = Engine::PostgreSQL;
+        np.database = target;
+        ConnectionParams op = np;
+        op.database = name;
+        if (!nd.open(np))
+            return fail(nd.lastError());
+        if (!od.open(op))
+            return fail(od.lastError());
+        QString err;
+        if (!SchemaInstaller::install(nd, false, &err, false))
+            return fail(err);
+        advance();
+        zq::clearing::registerClearAccountProcedures();
+        if (!Procedures::call(nd, QStringLiteral("MP_ClearAccount2"), {0}, &err))
+            return fail(err);
+        Transaction tx(nd);
+        if (!tx.isActive())
+            return fail(nd.lastError());
+        QStringList carried;
+        for (const UpgradeRow &row : list) {
+            // Names come from a file of the station: each must be a table of both databases.
+            const QString oldName = pgTable(od, row.name);
+            if (oldName.isEmpty()) {
+                advance();
+                continue;
+            }
+            const QString newName = pgTable(nd, row.name);
+            if (newName.isEmpty())
+                return fail(QStringLiteral("[%1] 模板数据库中没有此表").arg(row.name));
+            const QStringList cols = pgColumns(od, oldName);
+            const QStringList newCols = pgColumns(nd, newName);
+            QStringList quotedCols, marks;
+            for (int i = 0; i < cols.size(); ++i) {
+                if (!newCols.contains(cols.at(i)))
+                    return fail(QStringLiteral("[%1] 模板数据库中没有列 %2").arg(row.name, cols.at(i)));
+                quotedCols << quoted(cols.at(i));
+                marks << QStringLiteral("?");
+                if (columns)
+                    columns(i + 1, int(cols.size()));
+            }
+            if (row.isDelete && !nd.exec(QStringLiteral("DELETE FROM %1").arg(quoted(newName))))
+                return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+            const qint64 before = pgCount(nd, newName);
+            const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                       .arg(quoted(newName), quotedCols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            QString insertError;
+            // Rows are read on the old database's connection and written, bound, on the new one's.
+            const bool read = od.eachRow(QStringLiteral("SELECT %1 FROM %2").arg(quotedCols.join(QLatin1Char(',')), quoted(oldName)), {},
+                                         [&](const QSqlQuery &q) {
+                                             if (!insertError.isEmpty())
+                                                 return;
+                                             QVariantList values;
+                                             for (int i = 0; i < cols.size(); ++i)
+                                                 values << q.value(i);
+                                             if (!nd.exec(insert, values))
+                                                 insertError = nd.lastError();
+                                         });
+            if (!read)
+                return fail(QStringLiteral("[%1]%2").arg(row.name, od.lastError()));
+            if (!insertError.isEmpty())
+                return fail(QStringLiteral("[%1]%2").arg(row.name, insertError));
+            const qint64 after = pgCount(nd, newName);
+            const qint64 source = pgCount(od, oldName);
+            if (before < 0 || after < 0 || source < 0 || after != before + source)
+                return fail(QStringLiteral("[%1] 行数不符：原有 %2 行，复制后 %3 行").arg(row.name).arg(source).arg(after - before));
+            if (!pgContinueCounters(nd, newName, &err))
+                return fail(err);
+            carried << newName.toLower();
+            advance();
+        }
+        if (!carried.contains(QStringLiteral("d_bid"))) {
+            struct Counter {
+                QVariant type, last, date;
+            };
+            const auto counters = od.rows(QStringLiteral("SELECT BillType, LastID, uDate FROM D_BID"), {},
+                                          [](const QSqlQuery &q) { return Counter{q.value(0), q.value(1), q.value(2)}; }, &err);
+            if (!err.isEmpty())
+                return fail(QStringLiteral("[D_BID]") + err);
+            for (const Counter &c : counters)
+                if (!nd.exec(QStringLiteral("UPDATE D_BID SET LastID = ?, uDate = ? WHERE lower(BillType) = lower(?)"), {c.last, c.date, c.type}))
+                    return fail(QStringLiteral("[D_BID]") + nd.lastError());
+        }
+        if (!carried.contains(QStringLiteral("s_option"))) {
+            const auto old = od.firstRow(QStringLiteral("SELECT * FROM S_Option ORDER BY Aut_ID LIMIT 1"));
+            if (!old)
+                return fail(QStringLiteral("[S_Option]") + od.lastError());
+            const QStringList newCols = pgColumns(nd, pgTable(nd, QStringLiteral("S_Option")));
+            if (!old->isEmpty()) {
+                for (const char *c : kKeptOptions) {
+                    const QString col = QLatin1String(c);
+                    if (old->indexOf(col) < 0 || !newCols.contains(col, Qt::CaseInsensitive))
+                        continue;
+                    if (!nd.exec(QStringLiteral("UPDATE S_Option SET %1 = ? WHERE Aut_ID = (SELECT min(Aut_ID) FROM S_Option)").arg(col),
+                                 {old->value(col)}))
+                        return fail(QStringLiteral("[S_Option]") + nd.lastError());
+                }
+            }
+        }
+        if (completeRights && !completeRights(nd, &err))
+            return fail(err);
+        if (!carryPasswords(nd, &err))
+            return fail(err);
+        changedClients = carryBalances(nd, &err);
+        if (changedClients < 0)
+            return fail(err);
+        if (!tx.commit())
+            return fail(nd.lastError());
+        for (const QString &t : requiredTables())
+            if (!nd.tableExists(t))
+                return fail(QStringLiteral("%1: %2").arg(target, t));
+    }
+    advance();
+
+    std::optional<ConnectionParams> reopen;
+    if (live && live->isOpen() && live->engine() == Engine::PostgreSQL && live->params().database.compare(name, Qt::CaseInsensitive) == 0) {
+        reopen = live->params();
+        live->close();
+    }
+    // The repair ends the other programs' sessions (the administrator passed the gate).
+    admin.exec(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname IN (?, ?) AND pid <> pg_backend_pid()"),
+               {name, target});
+    QString kept = name + QStringLiteral("_old_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    for (int n = 2; pgtools::databaseExists(admin, kept); ++n)
+        kept = name + QStringLiteral("_old_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss")) + QLatin1Char('_') + QString::number(n);
+    bool swapped = false;
+    QString why;
+    // A session may still be leaving: try the swap a few times.
+    for (int attempt = 0; attempt < 20 && !swapped; ++attempt) {
+        Transaction tx(admin);
+        swapped = tx.isActive()
+                  && admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(name), pgtools::quotedName(kept)))
+                  && admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(target), pgtools::quotedName(name)))
+                  && tx.commit();
+        if (!swapped) {
+            why = admin.lastError();
+            tx.rollback();
+            ::usleep(100 * 1000);
+        }
+    }
+    if (!swapped) {
+        Result r = fail(why);
+        if (reopen)
+            live->open(*reopen);
+        return r;
+    }
+    if (reopen)
+        live->open(*reopen);
+    Result r = done(Outcome::Ok);
+    r.keptFile = kept;
+    r.changedClients = changedClients;
+    return r;
+}
+
+// ---------------------------------------------------------------- network edition
+
+Result Vault::pgBackup(const QString &file, const Progress &progress)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return done(Outcome::Failed, QStringLiteral("%1: cannot create the folder").arg(file));
+    const QString part = file + QStringLiteral(".part%1").arg(::getpid());
+    QFile::remove(part);
+    if (progress)
+        progress(0, 2);
+    QString err;
+    if (!pgtools::run(QStringLiteral("pg_dump"),
+                      {QStringLiteral("--format=custom"), QStringLiteral("--no-owner"), QStringLiteral("--file=") + part,
+                       QStringLiteral("--dbname=") + m_site.serverDatabase()},
+                      m_site.server, &err)) {
+        QFile::remove(part);
+        return done(Outcome::Failed, err);
+    }
+    if (progress)
+        progress(1, 2);
+    // The archive must read back whole before it replaces an older backup.
+    if (fileKind(part) != FileKind::PgArchive
+        || !pgtools::run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), part}, m_site.server, &err)) {
+        QFile::remove(part);
+        return done(Outcome::Failed, err.isEmpty() ? QStringLiteral("%1: unreadable archive").arg(part) : err);
+    }
+    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+        QFile::remove(part);
+        return done(Outcome::Failed, QStringLiteral("%1: cannot rename").arg(file));
+    }
+    if (progress)
+        progress(2, 2);
+    return done(Outcome::Ok);
+}
+
+Result Vault::pgRestore(const QString &file, zq::Db *live, const Progress &progress)
+{
+    const QString name = m_site.serverDatabase();
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    std::optional<ConnectionParams> reopen;
+    if (live && live->isOpen() && live->engine() == Engine::PostgreSQL
+        && live->params().database.compare(name, Qt::CaseInsensitive) == 0) {
+        reopen = live->params();
+        live->close();
+    }
+    auto finish = [&](Result r) {
+        if (reopen)
+            live->open(*reopen);
+        return r;
+    };
+    if (pgtools::otherSessions(admin, name) != 0)
+        return finish(done(Outcome::InUse, texts::inUse()));
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString fresh = name + QStringLiteral("_new_") + QString::number(::getpid());
+    if (pgtools::databaseExists(admin, fresh)
+        && !admin.execRaw(QStringLiteral("DROP DATABASE %1").arg(pgtools::quotedName(fresh))))
+        return finish(done(Outcome::Failed, admin.lastError()));
+    if (!admin.execRaw(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(pgtools::quotedName(fresh))))
+        return finish(done(Outcome::Failed, admin.lastError()));
+    auto dropFresh = [&] { admin.execRaw(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(pgtools::quotedName(fresh))); };
+    if (progress)
+        progress(1, 3);
+    QString err;
+    if (!pgtools::run(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--no-owner"), QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
+                       QStringLiteral("--dbname=") + fresh, file},
+                      m_site.server, &err)) {
+        dropFresh();
+        return finish(done(Outcome::BadFile, err));
+    }
+    {
+        Db check;
+        ConnectionParams p = m_site.server;
+        p.engine = Engine::PostgreSQL;
+        p.database = fresh;
+        if (!check.open(p)) {
+            dropFresh();
+            return finish(done(Outcome::Failed, check.lastError()));
+        }
+        for (const QString &t : requiredTables()) {
+            if (!check.tableExists(t)) {
+                check.close();
+                dropFresh();
+                return finish(done(Outcome::BadFile, QStringLiteral("%1: %2").arg(file, t)));
+            }
+        }
+    }
+    if (progress)
+        progress(2, 3);
+    const bool hadLive = pgtools::databaseExists(admin, name);
+    QString kept;
+    if (hadLive) {
+        kept = name + QStringLiteral("_old_") + stamp;
+        for (int n = 2; pgtools::databaseExists(admin, kept); ++n)
+            kept = name + QStringLiteral("_old_") + stamp + QLatin1Char('_') + QString::number(n);
+    }
+    {
+        // Both renames commit together: one database always bears the name.
+        Transaction tx(admin);
+        bool ok = tx.isActive();
+        if (ok && hadLive)
+            ok = admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(name), pgtools::quotedName(kept)));
+        if (ok)
+            ok = admin.execRaw(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(pgtools::quotedName(fresh), pgtools::quotedName(name)));
+        if (ok)
+            ok = tx.commit();
+        if (!ok) {
+            const QString why = admin.lastError();
+            tx.rollback();
+            dropFresh();
+            // A session that came in meanwhile makes the rename fail.
+            const bool busy = pgtools::otherSessions(admin, name) > 0;
+            return finish(busy ? done(Outcome::InUse, texts::inUse()) : done(Outcome::Failed, why));
+        }
+    }
+    if (progress)
+        progress(3, 3);
+    Result r = done(Outcome::Ok);
+    r.keptFile = kept;
+    return finish(r);
+}
+
+QStringList Vault::connectedComputers(QString *error) const
+{
+    if (!m_site.network)
+        return {QSysInfo::machineHostName()};
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server))) {
+        if (error)
+            *error = admin.lastError();
+        return {};
+    }
+    QStringList out;
+    QSet<QString> seen;
+    const bool ok = admin.eachRow(
+        QStringLiteral("SELECT application_name, client_hostname, host(client_addr) FROM pg_stat_activity "
+                       "WHERE datname = ? ORDER BY backend_start"),
+        {m_site.serverDatabase()}, [&](const QSqlQuery &q) {
+            const QString app = q.value(0).toString();
+            const int at = app.lastIndexOf(QLatin1Char('@'));
+            QString host = at >= 0 ? app.mid(at + 1).trimmed() : QString();
+            if (host.isEmpty())
+                host = q.value(1).toString().trimmed();
+            if (host.isEmpty())
+                host = q.value(2).toString().trimmed();
+            if (host.isEmpty() || seen.contains(host.toLower()))
+                return;
+            seen.insert(host.toLower());
+            out << host;
+        });
+    if (!ok && error)
+        *error = admin.lastError();
+    return out;
+}
+
+Result Vault::othersConnected(zq::Db *own) const
+{
+    if (!m_site.network) {
+        if (!QFileInfo::exists(m_site.databaseFile()))
+            return done(Outcome::Ok);
+        DbLock::Exclusive lock(m_site.databaseFile());
+        return lock.ok() ? done(Outcome::Ok) : done(Outcome::InUse, texts::inUse());
+    }
+    Db admin;
+    if (!admin.open(pgtools::admin(m_site.server)))
+        return done(Outcome::Failed, admin.lastError());
+    int ownPid = 0;
+    if (own && own->isOpen() && own->engine() == Engine::PostgreSQL) {
+        const auto v = own->scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        ownPid = v ? v->toInt() : 0;
+    }
+    const auto n = admin.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = ? "
+                                               "AND pid <> pg_backend_pid() AND pid <> ?"),
+                                {m_site.serverDatabase(), ownPid});
+    if (!n)
+        return done(Outcome::Failed, admin.lastError());
+    return n->toInt() > 0 ? done(Outcome::InUse, texts::inUse()) : done(Outcome::Ok);
+}
+
+Result Vault::checkLiveDatabase() const
+{
+    if (m_site.network) {
+        Db admin;
+        if (!admin.open(pgtools::admin(m_site.server)))
+            return done(Outcome::Failed, admin.lastError());
+        const QString name = m_site.serverDatabase();
+        if (pgtools::databaseExists(admin, name))
+            return done(Outcome::Ok);
+        const auto kept = admin.scalar(QStringLiteral("SELECT datname FROM pg_database WHERE datname LIKE ? "
+                                                      "ORDER BY datname DESC LIMIT 1"),
+                                       {name + QStringLiteral("\\_old\\_%")});
+        if (kept && !kept->isNull())
+            return done(Outcome::Failed, QStringLiteral("数据库 %1 不存在，保留的旧数据库为 %2，请检查后再操作！")
+                                             .arg(m_site.databaseName, kept->toString()));
+        return done(Outcome::Ok);
+    }
+    if (QFileInfo::exists(m_site.databaseFile()))
+        return done(Outcome::Ok);
+    const QStringList kept = QDir(backupFolder()).entryList({m_site.databaseName + QStringLiteral("-*")}, QDir::Files, QDir::Name);
+    const QStringList pending = QDir(m_site.appDir + QStringLiteral("/Data"))
+                                    .entryList({m_site.databaseName + QStringLiteral(".restore*"), QStringLiteral("Tmp*")},
+                                               QDir::Files, QDir::Name);
+    if (kept.isEmpty() && pending.isEmpty())
+        return done(Outcome::Ok);
+    const QString which = !kept.isEmpty() ? backupFolder() + QLatin1Char('/') + kept.last()
+                                          : m_site.appDir + QStringLiteral("/Data/") + pending.last();
+    return done(Outcome::Failed, QStringLiteral("数据库 %1 不存在，保留的旧数据库为 %2，请检查后再操作！")
+                                     .arg(m_site.databaseName, which));
 }
 
 } // namespace zq::vault

@@ -76,7 +76,10 @@ void TFrmBaseLearnAccount::btnOkClick()
 {
     const int index = RadioButtons->checkedId();
     if (index < 0 || index >= m_sets.size()) {
-        Messenger::current().numbered(QStringLiteral("1142"), false, this);
+        if (!EmptyChoiceText.isEmpty())
+            Messenger::current().info(EmptyChoiceText, QStringLiteral("提示"));
+        else
+            Messenger::current().numbered(QStringLiteral("1142"), false, this);
         return;
     }
     btnOk->setEnabled(false);

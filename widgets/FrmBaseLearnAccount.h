@@ -23,6 +23,8 @@ public:
     zq::vault::Site Site = zq::vault::Site::current();
     zq::Db *Live = nullptr;   // a connection to the learning database, when open
     bool Restored = false;
+    // When set, an empty choice shows this text (titled "提示") instead of message 1142.
+    QString EmptyChoiceText;
 
     QGroupBox *bsSkinRadioGroup1;   // 学习帐套类别
     QButtonGroup *RadioButtons;

@@ -306,32 +306,6 @@ private slots:
         QVERIFY(!QFileInfo::exists(s.dir.file(QStringLiteral("BackUp"))));
     }
 
-    // ------------------------------------------------------------ network edition
-
-    void theNetworkEditionRefusesFileWork()
-    {
-        zqtest::TestAppDir dir;
-        Site site;
-        site.appDir = dir.path();
-        site.databaseName = QStringLiteral("VaskDB101");
-        site.network = true;
-        Vault v(site);
-        FixedClock clock;
-        const QList<Result> backupAndRestore = {v.backup(dir.file(QStringLiteral("x.cbt")), true),
-                                                v.restore(dir.file(QStringLiteral("x.cbt")), nullptr)};
-        for (const Result &r : backupAndRestore) {
-            QCOMPARE(r.outcome, Outcome::Network);
-            QCOMPARE(r.error, QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行数据备份，恢复操作！"));
-        }
-        const QList<Result> others = {v.repair(upgradelist::shipped(), nullptr, clock), v.createLearningSet(),
-                                      restoreLearnSet(site, LearnSet{QStringLiteral("a"), QStringLiteral("a.cbt"), QString()}, nullptr)};
-        for (const Result &r : others) {
-            QCOMPARE(r.outcome, Outcome::Network);
-            QCOMPARE(r.error, QStringLiteral("网络版不可以使用此功能，请在数据服务器里进行操作！"));
-        }
-        QVERIFY(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
-    }
-
     // ------------------------------------------------------------ clearing
 
     void clearingEmptiesTheBusinessDataAndKeepsWhatItMust_data()

@@ -1,0 +1,33 @@
+// Vaultkeep: the database maintenance tool.
+#include "BoxMessenger.h"
+#include "Clock.h"
+#include "Messenger.h"
+#include "SingleInstance.h"
+#include "VaultkeepForms.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    zq::core::BoxMessenger::useAsDefault();
+    QApplication::setApplicationName(QStringLiteral("Vaultkeep"));
+    auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Vaultkeep"));
+    if (!instance->tryAcquire()) {
+        zq::core::Messenger::current().info(QStringLiteral("程序已运行"));
+        return 0;
+    }
+    QApplication::setApplicationDisplayName(QStringLiteral("服务器"));
+    // The window lives in the notification area; only 系统 -> 关闭 ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    int rc = 0;
+    {
+        zq::dbmaint::TFrmServer server(zq::vault::Site::current(), zq::Clock::system());
+        server.show();
+        server.FormShow();
+        rc = app.exec();
+    }
+    return rc;
+}
