@@ -102,6 +102,42 @@ private slots:
             QVERIFY(!QFile::exists(dir.file("rep/5103/" + file)));
         QVERIFY(QFile::exists(dir.file("rep/victim.rmf")));
     }
+
+    // A folder that cannot be listed must not read as empty: the tag's rows,
+    // the shipped one included, stay as they are.
+    void unreadableFolderKeepsCatalogue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("folder missing") << "missing";
+        QTest::newRow("a file where the folder should be") << "file";
+    }
+    void unreadableFolderKeepsCatalogue()
+    {
+        QFETCH(QString, kind);
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        if (kind == "file")
+            dir.writeFile("rep/5102", "not a folder");
+        QVERIFY(t.db().exec("INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys) VALUES"
+                            " ('51021.rmf', '每日特价', 5102, 1, 1), ('mine.rmf', 'mine', 5102, 0, 0)"));
+
+        PrintCatalog catalog(t.db());
+        QString added = QStringLiteral("untouched");
+        QVERIFY(!catalog.syncWithFolder("5102", PrintCatalog::formatFolder("5102"), &added));
+        QVERIFY(!catalog.lastError().isEmpty());
+        QCOMPARE(added, QStringLiteral("untouched"));
+        QCOMPARE(rows(t.db(), "Tag = 5102"), 2);
+        QCOMPARE(rows(t.db(), "Tag = 5102 AND isSys = 1 AND isDefault = 1"), 1);
+
+        // Once readable, the same call brings the rows in step with the files.
+        QFile::remove(dir.file("rep/5102"));
+        dir.writeFile("rep/5102/51021.rmf", "<report/>");
+        QVERIFY2(catalog.syncWithFolder("5102", PrintCatalog::formatFolder("5102"), &added),
+                 qPrintable(catalog.lastError()));
+        QCOMPARE(rows(t.db(), "Tag = 5102"), 1);
+        QCOMPARE(rows(t.db(), "Tag = 5102 AND FileName = '51021.rmf'"), 1);
+    }
 };
 
 ZQ_TEST_MAIN(TestPrintCatalog)
