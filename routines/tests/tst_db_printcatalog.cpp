@@ -119,8 +119,9 @@ private slots:
         zqtest::TestAppDir dir;
         if (kind == "file")
             dir.writeFile("rep/5102", "not a folder");
+        // Beside the shipped 51021.rmf, one of the operator's own.
         QVERIFY(t.db().exec("INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys) VALUES"
-                            " ('51021.rmf', '每日特价', 5102, 1, 1), ('mine.rmf', 'mine', 5102, 0, 0)"));
+                            " ('mine.rmf', 'mine', 5102, 0, 0)"));
 
         PrintCatalog catalog(t.db());
         QString added = QStringLiteral("untouched");
