@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -756,6 +757,8 @@ TFrmBaseTicket::TFrmBaseTicket(Db &db, QWidget *parent) : TFrmBase(parent), m_db
                                         QStringLiteral("作废"), QStringLiteral("发放"), QStringLiteral("发放时间"),
                                         QStringLiteral("备注")});
     grdList = makeGrid(listPage, QStringLiteral("grdList"), m_model);
+    // Sorted only once a column title is clicked; until then in stored order.
+    grdList->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     grdList->setSortingEnabled(true);
     lp->addWidget(grdList, 1);
     auto *editor = new QGridLayout;
