@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QSqlQuery>
 
+#include <filesystem>
+
 namespace zq::core {
 
 namespace {
@@ -58,7 +60,27 @@ std::optional<QString> PrintCatalog::defaultTemplateFile(int tag, QString *error
 
 bool PrintCatalog::syncWithFolder(const QString &tagText, const QString &folder, QString *lastAdded)
 {
-    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    // A folder that cannot be listed would read as empty and delete every row
+    // of the tag, the shipped formats included: leave the catalogue alone.
+    std::error_code ec;
+    std::filesystem::directory_iterator it(std::filesystem::path(QFile::encodeName(folder).toStdString()), ec);
+    if (ec) {
+        m_error = QStringLiteral("cannot read the format folder %1: %2").arg(folder, QString::fromStdString(ec.message()));
+        return false;
+    }
+    QStringList files;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        std::error_code typeError;
+        if (it->is_regular_file(typeError))
+            files << QFile::decodeName(QByteArray::fromStdString(it->path().filename().string()));
+    }
+    if (ec) {
+        m_error = QStringLiteral("cannot read the format folder %1: %2").arg(folder, QString::fromStdString(ec.message()));
+        return false;
+    }
+    files.sort();
     const QSet<QString> fileSet(files.cbegin(), files.cend());
 
     zq::Transaction tx(m_db);

@@ -48,7 +48,8 @@ public:
 
     // Brings the tag's rows in step with the files of folder, in one transaction:
     // a file without a row is listed under its own name, a row whose file is gone
-    // is deleted. *lastAdded gets the name of the last file listed.
+    // is deleted. *lastAdded gets the name of the last file listed. A folder that
+    // cannot be listed changes nothing and returns false.
     bool syncWithFolder(const QString &tagText, const QString &folder, QString *lastAdded);
     // The tag's rows by Aut_ID.
     bool formats(const QString &tagText, QList<PrintFormat> *rows);

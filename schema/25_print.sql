@@ -16,3 +16,6 @@ CREATE INDEX IX_B_MPrint_Tag ON B_MPrint (Tag);
 INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('9971.rmf', '消费单', 997, 1, 1, 0);
 INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('9981.rmf', '挂账单', 998, 1, 1, 0);
 INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('9991.rmf', '收款单', 999, 1, 1, 0);
+-- Lists of the daily specials and cash coupons (rep/5102/, rep/5103/).
+INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('51021.rmf', '每日特价', 5102, 1, 1, 0);
+INSERT INTO B_MPrint (FileName, FileTitle, Tag, isDefault, isSys, MiNode) VALUES ('51031.rmf', '现金券', 5103, 1, 1, 0);

@@ -7,5 +7,6 @@ void registerMemberModules()
     registerValueModules();
     registerReportWindows();
     registerReportCentre();
+    registerSpecialsModules();
 }
 } // namespace zq::members

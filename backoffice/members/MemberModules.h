@@ -15,6 +15,8 @@ void registerValueModules();
 // and the report centre with its fixed analyses, each in its own file.
 void registerReportWindows();
 void registerReportCentre();
+// Daily specials (5102) and cash coupons (5103).
+void registerSpecialsModules();
 
 // The recharge and enquiry dialogs as the client file opens them, with its mask.
 void openRechargeDialog(QWidget *parent, int rightsMask);

@@ -198,8 +198,8 @@ private slots:
         QTest::addColumn<QString>("file");   // empty: no print
         QTest::newRow("shipped 997") << 997 << "9971.rmf";
         QTest::newRow("shipped 999") << 999 << "9991.rmf";
-        QTest::newRow("first default of several") << 5102 << "b.rmf";
-        QTest::newRow("no default row") << 5103 << "";
+        QTest::newRow("first default of several") << 5902 << "b.rmf";
+        QTest::newRow("no default row") << 5903 << "";
         QTest::newRow("no prefix match") << 99 << "";
         QTest::newRow("nothing for the tag") << 4242 << "";
     }
@@ -210,10 +210,10 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         Options o;
-        addRow(t.db(), 5102, "a.rmf", 0);
-        addRow(t.db(), 5102, "b.rmf", 1);
-        addRow(t.db(), 5102, "c.rmf", 1);
-        addRow(t.db(), 5103, "a.rmf", 0);
+        addRow(t.db(), 5902, "a.rmf", 0);
+        addRow(t.db(), 5902, "b.rmf", 1);
+        addRow(t.db(), 5902, "c.rmf", 1);
+        addRow(t.db(), 5903, "a.rmf", 0);
         addRow(t.db(), 9970, "x.rmf", 1);
         PrintHelpers ph(t.db(), o);
         const std::optional<QString> got = ph.defaultTemplateFile(tag);
@@ -238,14 +238,14 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5102/b.rmf", templateWith("每日特价"));
-        addRow(t.db(), 5102, "b.rmf", 1);
+        dir.writeFile("rep/5902/b.rmf", templateWith("每日特价"));
+        addRow(t.db(), 5902, "b.rmf", 1);
         Options o;
         o.CompanyName = QStringLiteral("测试酒楼");
         o.isPreview = isPreview;
         Caller c;
 
-        QVERIFY(PrintHelpers(t.db(), o, capture).PrintWithDefaultTemplate(5102, &c.form));
+        QVERIFY(PrintHelpers(t.db(), o, capture).PrintWithDefaultTemplate(5902, &c.form));
         QCOMPARE(out.events, QStringList{event});
         QVERIFY(rec.messages.isEmpty());
         QCOMPARE(out.title, QStringLiteral("账单查询"));
@@ -275,6 +275,45 @@ private slots:
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join('\n')));
     }
 
+    // The specials' and coupons' shipped lists print their window's list model
+    // by its column captions.
+    void shippedListTemplates_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("values");
+        QTest::newRow("daily specials") << 5102 << "qryMRTJ" << QStringList{"编号", "名称", "特价"}
+                                        << QStringList{"0221", "烤乳鸽", "48.00"};
+        QTest::newRow("cash coupons") << 5103 << "qryTicket" << QStringList{"编号", "标题", "金额"}
+                                      << QStringList{"QJ000007", "十元券", "10.00"};
+    }
+    void shippedListTemplates()
+    {
+        QFETCH(int, tag);
+        QFETCH(QString, model);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, values);
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("rep"));
+        TFrmBase form;
+        auto *m = new QStandardItemModel(0, int(headers.size()), &form);
+        m->setObjectName(model);
+        m->setHorizontalHeaderLabels(headers);
+        QList<QStandardItem *> row;
+        for (const QString &v : values)
+            row << new QStandardItem(v);
+        m->appendRow(row);
+        Options o;
+        QVERIFY(PrintHelpers(t.db(), o).PrintWithDefaultTemplate(tag, &form));
+        QCOMPARE(out.events, QStringList{"print"});
+        for (const QString &v : values)
+            QVERIFY2(out.text.contains(v), qPrintable(out.text));
+        QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join('\n')));
+    }
+
     void noRowNoPrint()
     {
         zqtest::TestDb t;
@@ -293,7 +332,7 @@ private slots:
     void unreadableTemplateFallsBackToGrid_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QByteArray>("content");   // written to rep/5102/<file> unless empty
+        QTest::addColumn<QByteArray>("content");   // written to rep/5902/<file> unless empty
         QTest::newRow("missing") << "gone.rmf" << QByteArray();
         QTest::newRow("damaged") << "bad.rmf" << QByteArray("<report><band");
         QTest::newRow("outside the folder") << "../secret.rmf" << QByteArray();
@@ -308,12 +347,12 @@ private slots:
         zqtest::TestAppDir dir;
         dir.writeFile("rep/secret.rmf", templateWith("SECRET"));
         if (!content.isEmpty())
-            dir.writeFile("rep/5102/" + file, content);
-        addRow(t.db(), 5102, file, 1);
+            dir.writeFile("rep/5902/" + file, content);
+        addRow(t.db(), 5902, file, 1);
         Options o;
         Caller c;
 
-        QVERIFY(PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form));
+        QVERIFY(PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5902, &c.form));
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY2(rec.messages.first().contains(QDir::toNativeSeparators(file)) || rec.messages.first().contains(file),
                  qPrintable(rec.messages.first()));
@@ -330,7 +369,7 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        addRow(t.db(), 5102, "gone.rmf", 1);
+        addRow(t.db(), 5902, "gone.rmf", 1);
         Options o;
         TFrmBase bare;
 
@@ -339,7 +378,7 @@ private slots:
         m->setObjectName(QStringLiteral("qryList"));
         m->setHorizontalHeaderLabels({QStringLiteral("TName")});
         m->setItem(0, 0, new QStandardItem(QStringLiteral("现金券")));
-        QVERIFY(PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &bare));
+        QVERIFY(PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5902, &bare));
         QCOMPARE(out.events, QStringList{"print"});
         QVERIFY(out.text.contains(QStringLiteral("现金券")));
 
@@ -347,7 +386,7 @@ private slots:
         delete m;
         out = RecordingOutput();
         rec.messages.clear();
-        QVERIFY(!PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &bare));
+        QVERIFY(!PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5902, &bare));
         QVERIFY(out.events.isEmpty());
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.messages.first().contains(QStringLiteral("gone.rmf")));
@@ -358,12 +397,12 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5102/b.rmf", templateWith("x"));
-        addRow(t.db(), 5102, "b.rmf", 1);
+        dir.writeFile("rep/5902/b.rmf", templateWith("x"));
+        addRow(t.db(), 5902, "b.rmf", 1);
         Options o;
         Caller c;
         out.printOk = false;
-        QVERIFY(!PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form));
+        QVERIFY(!PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5902, &c.form));
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.messages.first().startsWith(QStringLiteral("打印失败")));
     }
@@ -389,20 +428,20 @@ private slots:
         Options o;
         Caller c;
         if (failure == QLatin1String("missing")) {
-            addRow(t.db(), 5102, named, 1);
+            addRow(t.db(), 5902, named, 1);
         } else if (failure == QLatin1String("damaged")) {
-            dir.writeFile("rep/5102/bad.rmf", "<report><page width=\"wide\"/></report>");
-            addRow(t.db(), 5102, named, 1);
+            dir.writeFile("rep/5902/bad.rmf", "<report><page width=\"wide\"/></report>");
+            addRow(t.db(), 5902, named, 1);
         } else {
             if (!QPrinterInfo::defaultPrinterName().isEmpty())
                 QSKIP("this machine has a default printer");
-            dir.writeFile("rep/5102/b.rmf", templateWith("x"));
-            addRow(t.db(), 5102, "b.rmf", 1);
+            dir.writeFile("rep/5902/b.rmf", templateWith("x"));
+            addRow(t.db(), 5902, "b.rmf", 1);
             PrintOutput::install(nullptr);   // the real printer
             rec.answer = false;              // the cashier declines the preview offered instead
             QVERIFY(dir.copyFromBuild("language.ini"));
         }
-        const bool printed = PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5102, &c.form);
+        const bool printed = PrintHelpers(t.db(), o).PrintWithDefaultTemplate(5902, &c.form);
         PrintOutput::install(&out);
         QCOMPARE(printed, failure != QLatin1String("printer"));
         // Without a printer the user is asked whether to preview; otherwise told.
@@ -425,26 +464,26 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/51031.rmf", templateWith("一"));
-        dir.writeFile("rep/5103/手工.rmf", templateWith("手工"));
-        dir.writeFile("rep/5103/sub/deeper.rmf", templateWith("x"));
-        addRow(t.db(), 5103, "51031.rmf", 1);
-        addRow(t.db(), 5103, "removed.rmf", 0);
-        addRow(t.db(), 5102, "other-tag.rmf", 1);
+        dir.writeFile("rep/5903/59031.rmf", templateWith("一"));
+        dir.writeFile("rep/5903/手工.rmf", templateWith("手工"));
+        dir.writeFile("rep/5903/sub/deeper.rmf", templateWith("x"));
+        addRow(t.db(), 5903, "59031.rmf", 1);
+        addRow(t.db(), 5903, "removed.rmf", 0);
+        addRow(t.db(), 5902, "other-tag.rmf", 1);
         Options o;
         Caller c;
 
         TFrmPrintDesign f(t.db(), o);
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
-        QCOMPARE(f.Tag, 5103);
+        f.InitForPrintTag("5903");
+        QCOMPARE(f.Tag, 5903);
         QCOMPARE(f.lblTitle->text(), QStringLiteral("账单查询"));
         QCOMPARE(f.qryPrint->rowCount(), 2);
-        QCOMPARE(count(t.db(), "Tag = 5103 AND FileName = ?", {"removed.rmf"}), 0);
-        QCOMPARE(count(t.db(), "Tag = 5103 AND FileName = ? AND FileTitle = ?", {"手工.rmf", "手工.rmf"}), 1);
-        QCOMPARE(count(t.db(), "Tag = 5102"), 1);
+        QCOMPARE(count(t.db(), "Tag = 5903 AND FileName = ?", {"removed.rmf"}), 0);
+        QCOMPARE(count(t.db(), "Tag = 5903 AND FileName = ? AND FileTitle = ?", {"手工.rmf", "手工.rmf"}), 1);
+        QCOMPARE(count(t.db(), "Tag = 5902"), 1);
         // The default format is the one previewed.
-        QCOMPARE(f.CurrentFormatFile, QStringLiteral("51031.rmf"));
+        QCOMPARE(f.CurrentFormatFile, QStringLiteral("59031.rmf"));
         QVERIFY(f.report().pageCount() > 0);
         QVERIFY(f.report().pages().first().text().contains(QStringLiteral("清蒸鲈鱼")));
 
@@ -457,10 +496,10 @@ private slots:
         QCOMPARE(f.report().pageCount(), 0);
 
         // A tag that is no plain folder name leaves the dialog empty.
-        f.InitForPrintTag("../5103");
+        f.InitForPrintTag("../5903");
         QVERIFY(f.FormatFolder.isEmpty());
         QCOMPARE(f.qryPrint->rowCount(), 0);
-        QCOMPARE(count(t.db(), "Tag = 5103"), 2);
+        QCOMPARE(count(t.db(), "Tag = 5903"), 2);
     }
 
     void rights_data()
@@ -482,15 +521,15 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/a.rmf", templateWith("格式甲"));
+        dir.writeFile("rep/5903/a.rmf", templateWith("格式甲"));
         Options o;
         o.CompanyName = QStringLiteral("测试酒楼");
         Caller c;
         TFrmPrintDesign f(t.db(), o);
         f.RightsMask = mask;
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
-        const QByteArray before = dir.readFile("rep/5103/a.rmf");
+        f.InitForPrintTag("5903");
+        const QByteArray before = dir.readFile("rep/5903/a.rmf");
 
         QString modal;
         QStringList names;
@@ -507,8 +546,8 @@ private slots:
         if (!allowed) {
             QCOMPARE(shownIds, QStringList{"1064"});
             QVERIFY(out.events.isEmpty());
-            QCOMPARE(dir.readFile("rep/5103/a.rmf"), before);
-            QCOMPARE(count(t.db(), "Tag = 5103"), 1);
+            QCOMPARE(dir.readFile("rep/5903/a.rmf"), before);
+            QCOMPARE(count(t.db(), "Tag = 5903"), 1);
             return;
         }
         QVERIFY(shownIds.isEmpty());
@@ -537,13 +576,13 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/a.rmf", templateWith("格式甲"));
+        dir.writeFile("rep/5903/a.rmf", templateWith("格式甲"));
         Options o;
         Caller c;
         TFrmPrintDesign f(t.db(), o);
         f.RightsMask = 2 | 32 | 64;
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
+        f.InitForPrintTag("5903");
 
         // "确定" with no name: "1069", the dialog stays; then a name and the kind.
         QString modal;
@@ -564,12 +603,12 @@ private slots:
         QVERIFY2(rec.messages.isEmpty(), qPrintable(rec.messages.join('\n')));
         QCOMPARE(modal, QStringLiteral("dlgDesigner"));
         const int id = t.db().scalar("SELECT Aut_ID FROM B_MPrint WHERE FileTitle = ?", {QStringLiteral("新格式")})->toInt();
-        const QString file = QStringLiteral("5103%1.rmf").arg(id);
+        const QString file = QStringLiteral("5903%1.rmf").arg(id);
         QCOMPARE(f.CurrentFormatFile, file);
-        QCOMPARE(count(t.db(), "Aut_ID = ? AND FileName = ? AND Tag = 5103", {id, file}), 1);
-        QVERIFY(QFile::exists(dir.file("rep/5103/" + file)));
+        QCOMPARE(count(t.db(), "Aut_ID = ? AND FileName = ? AND Tag = 5903", {id, file}), 1);
+        QVERIFY(QFile::exists(dir.file("rep/5903/" + file)));
         zq::printing::Report r;
-        QVERIFY(r.load(dir.file("rep/5103/" + file)));
+        QVERIFY(r.load(dir.file("rep/5903/" + file)));
         QCOMPARE(r.reportTemplate().isEmpty(), blank);
         QCOMPARE(f.rowFileName(f.currentRow()), file);
     }
@@ -579,19 +618,19 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/a.rmf", templateWith("甲"));
-        dir.writeFile("rep/5103/b.rmf", templateWith("乙"));
-        dir.writeFile("rep/5103/sys.rmf", templateWith("系统"));
+        dir.writeFile("rep/5903/a.rmf", templateWith("甲"));
+        dir.writeFile("rep/5903/b.rmf", templateWith("乙"));
+        dir.writeFile("rep/5903/sys.rmf", templateWith("系统"));
         dir.writeFile("rep/victim.rmf", templateWith("victim"));
-        addRow(t.db(), 5103, "a.rmf", 1);
-        addRow(t.db(), 5103, "b.rmf", 0);
-        addRow(t.db(), 5103, "sys.rmf", 0, 1);
+        addRow(t.db(), 5903, "a.rmf", 1);
+        addRow(t.db(), 5903, "b.rmf", 0);
+        addRow(t.db(), 5903, "sys.rmf", 0, 1);
         Options o;
         Caller c;
         TFrmPrintDesign f(t.db(), o);
         f.RightsMask = 2 | 32 | 64;
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
+        f.InitForPrintTag("5903");
         QCOMPARE(f.CurrentFormatFile, QStringLiteral("a.rmf"));
         auto rowOf = [&](const QString &file) {
             for (int r = 0; r < f.qryPrint->rowCount(); ++r)
@@ -608,21 +647,21 @@ private slots:
         f.setCurrentRow(rowOf("a.rmf"));
         f.deleteFormat();
         QCOMPARE(shownIds, QStringList{"1070"});
-        QVERIFY(QFile::exists(dir.file("rep/5103/a.rmf")));
+        QVERIFY(QFile::exists(dir.file("rep/5903/a.rmf")));
         QCOMPARE(count(t.db(), "FileName = 'a.rmf'"), 1);
 
         // Another one: file and row go.
         f.setCurrentRow(rowOf("b.rmf"));
         f.deleteFormat();
-        QVERIFY(!QFile::exists(dir.file("rep/5103/b.rmf")));
+        QVERIFY(!QFile::exists(dir.file("rep/5903/b.rmf")));
         QCOMPARE(count(t.db(), "FileName = 'b.rmf'"), 0);
         QCOMPARE(f.qryPrint->rowCount(), 2);
 
         // A row naming a file outside the folder (written by another station) deletes nothing.
-        addRow(t.db(), 5103, "../victim.rmf", 0);
-        f.InitForPrintTag("5103");   // the catalogue drops it, as its file is not in the folder
+        addRow(t.db(), 5903, "../victim.rmf", 0);
+        f.InitForPrintTag("5903");   // the catalogue drops it, as its file is not in the folder
         QCOMPARE(count(t.db(), "FileName = '../victim.rmf'"), 0);
-        addRow(t.db(), 5103, "../victim.rmf", 0);
+        addRow(t.db(), 5903, "../victim.rmf", 0);
         f.refreshList();
         f.setCurrentRow(rowOf("../victim.rmf"));
         rec.messages.clear();
@@ -649,26 +688,26 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/a.rmf", templateWith("甲"));
-        dir.writeFile("rep/5103/b.rmf", templateWith("乙"));
-        addRow(t.db(), 5103, "a.rmf", 1);
-        addRow(t.db(), 5103, "b.rmf", 0);
+        dir.writeFile("rep/5903/a.rmf", templateWith("甲"));
+        dir.writeFile("rep/5903/b.rmf", templateWith("乙"));
+        addRow(t.db(), 5903, "a.rmf", 1);
+        addRow(t.db(), 5903, "b.rmf", 0);
         Options o;
         Caller c;
         TFrmPrintDesign f(t.db(), o);
         f.RightsMask = 2 | 32 | 64;
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
+        f.InitForPrintTag("5903");
         f.qryPrint->item(0, 1)->setCheckState(Qt::Unchecked);
         f.qryPrint->item(1, 1)->setCheckState(Qt::Checked);
         f.qryPrint->item(1, 0)->setText(QStringLiteral("乙格式"));
-        QCOMPARE(PrintHelpers(t.db(), o).defaultTemplateFile(5103).value_or(QString()), QStringLiteral("b.rmf"));
+        QCOMPARE(PrintHelpers(t.db(), o).defaultTemplateFile(5903).value_or(QString()), QStringLiteral("b.rmf"));
         QCOMPARE(count(t.db(), "FileTitle = ?", {QStringLiteral("乙格式")}), 1);
 
         // Without the edit-print right the list is read-only.
         TFrmPrintDesign g(t.db(), o);
         g.RightsMask = 2 | 32;
-        g.InitForPrintTag("5103");
+        g.InitForPrintTag("5903");
         QVERIFY(!g.qryPrint->item(0, 1)->isCheckable());
         QVERIFY(!g.qryPrint->item(0, 0)->isEditable());
     }
@@ -678,14 +717,14 @@ private slots:
         zqtest::TestDb t;
         ZQ_REQUIRE_DB(t);
         zqtest::TestAppDir dir;
-        dir.writeFile("rep/5103/bad.rmf", "not a template");
-        addRow(t.db(), 5103, "bad.rmf", 1);
+        dir.writeFile("rep/5903/bad.rmf", "not a template");
+        addRow(t.db(), 5903, "bad.rmf", 1);
         Options o;
         Caller c;
         // Parented to the caller, as OpenPrintDesigner does: its own list is no data of the caller.
         TFrmPrintDesign f(t.db(), o, &c.form);
         f.CallerForm = &c.form;
-        f.InitForPrintTag("5103");
+        f.InitForPrintTag("5903");
         QCOMPARE(rec.messages.size(), 1);
         QVERIFY(rec.messages.first().contains(QStringLiteral("bad.rmf")));
         QVERIFY(f.report().pageCount() > 0);

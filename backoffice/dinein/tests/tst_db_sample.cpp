@@ -42,7 +42,7 @@ private slots:
         QCOMPARE(count("SELECT count(*) FROM B_ChupinJGWay"), 12);
         QCOMPARE(count("SELECT count(*) FROM B_Employee E JOIN B_Department D ON D.Aut_ID = E.B_DepartMentChuPinAut_ID"), 8);
         QCOMPARE(count("SELECT count(*) FROM B_PayWay"), 7);
-        QCOMPARE(count("SELECT count(*) FROM B_MRTJ WHERE B_ChuPinAut_ID IS NOT NULL"), 1);
+        QCOMPARE(count("SELECT count(*) FROM B_MRTJ WHERE B_ChuPinAut_ID IS NOT NULL"), 2);
         // The table map opens only with both default schemes set.
         QCOMPARE(count("SELECT count(*) FROM S_Option O JOIN B_XF X ON X.Aut_ID = O.XFAut_ID "
                        "JOIN disFA F ON F.Aut_ID = O.disFAAut_ID"), 1);
