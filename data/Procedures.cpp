@@ -3,12 +3,16 @@
 #include <QHash>
 #include <QMutex>
 
+#include "StockProcedures.h"
+
+#include <mutex>
+
 namespace zq {
 
 namespace {
 struct Registry {
     QMutex mutex;
-    QHash<QString, Procedures::Fn> fns;
+    QHash<QString, Procedures::RowFn> fns;
     QStringList names;
 };
 Registry &registry()
@@ -16,9 +20,24 @@ Registry &registry()
     static Registry r;
     return r;
 }
+// The template's own procedures are always there.
+void ensureBuiltins()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { stockprocs::registerStockProcedures(); });
+}
 } // namespace
 
 void Procedures::add(const QString &name, Fn fn)
+{
+    addWithRow(name, [fn = std::move(fn)](Db &db, const QVariantList &args, QVariantList *row, QString *error) {
+        if (row)
+            row->clear();
+        return fn(db, args, error);
+    });
+}
+
+void Procedures::addWithRow(const QString &name, RowFn fn)
 {
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
@@ -30,6 +49,7 @@ void Procedures::add(const QString &name, Fn fn)
 
 bool Procedures::has(const QString &name)
 {
+    ensureBuiltins();
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     return r.fns.contains(name.toLower());
@@ -37,6 +57,7 @@ bool Procedures::has(const QString &name)
 
 QStringList Procedures::names()
 {
+    ensureBuiltins();
     Registry &r = registry();
     QMutexLocker lock(&r.mutex);
     return r.names;
@@ -44,7 +65,16 @@ QStringList Procedures::names()
 
 bool Procedures::call(Db &db, const QString &name, const QVariantList &args, QString *error)
 {
-    Fn fn;
+    QVariantList row;
+    return call(db, name, args, &row, error);
+}
+
+bool Procedures::call(Db &db, const QString &name, const QVariantList &args, QVariantList *row, QString *error)
+{
+    ensureBuiltins();
+    if (row)
+        row->clear();
+    RowFn fn;
     {
         Registry &r = registry();
         QMutexLocker lock(&r.mutex);
@@ -55,7 +85,8 @@ bool Procedures::call(Db &db, const QString &name, const QVariantList &args, QSt
             *error = QStringLiteral("unknown procedure %1").arg(name);
         return false;
     }
-    return fn(db, args, error);
+    QVariantList ignored;
+    return fn(db, args, row ? row : &ignored, error);
 }
 
 } // namespace zq
