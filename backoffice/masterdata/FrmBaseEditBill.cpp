@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,12 +32,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-using namespace zq::masterdata;
 using zq::core::Messenger;
 
 namespace {
 
-const QString NewNumber = QStringLiteral("999999999");
+const QString NewNumber = QString::fromLatin1(zq::stock::UnsavedBillNo);
+using zq::Money;
+using zq::stock::LineField;
+using zq::stock::StockBillLine;
 
 bool editorRight(int needed, int mask)
 {
@@ -60,7 +63,87 @@ const LineColumn kLineColumns[] = {
     {"Rate_3", "比率3", false},    {"UPrice_3", "单价3", true},   {"Amount_3", "数量3", true},
     {"Total_3", "金额3", false},   {"Amount", "基本数量", false}, {"YTotal", "金额", true},
     {"disCount", "折扣", true},    {"Total", "折后金额", false},  {"Remark", "备注", true},
+    {"B_GoodsAut_ID", "货品ID", false},
 };
+
+QStringList lineFields()
+{
+    QStringList f;
+    for (const LineColumn &c : kLineColumns)
+        f << QLatin1String(c.field);
+    return f;
+}
+
+QString money(Money m)
+{
+    return m.toString(4);
+}
+
+QString lineText(const StockBillLine &l, const QString &f)
+{
+    if (f == QLatin1String("G_ID")) return l.gId;
+    if (f == QLatin1String("G_Name")) return l.gName;
+    if (f == QLatin1String("Unit_1")) return l.unit1;
+    if (f == QLatin1String("Unit_2")) return l.unit2;
+    if (f == QLatin1String("Unit_3")) return l.unit3;
+    if (f == QLatin1String("Rate_2")) return l.rate2 ? money(*l.rate2) : QString();
+    if (f == QLatin1String("Rate_3")) return l.rate3 ? money(*l.rate3) : QString();
+    if (f == QLatin1String("UPrice_1")) return money(l.uPrice1);
+    if (f == QLatin1String("UPrice_2")) return money(l.uPrice2);
+    if (f == QLatin1String("UPrice_3")) return money(l.uPrice3);
+    if (f == QLatin1String("Amount_1")) return money(l.amount1);
+    if (f == QLatin1String("Amount_2")) return money(l.amount2);
+    if (f == QLatin1String("Amount_3")) return money(l.amount3);
+    if (f == QLatin1String("Total_1")) return money(l.total1);
+    if (f == QLatin1String("Total_2")) return money(l.total2);
+    if (f == QLatin1String("Total_3")) return money(l.total3);
+    if (f == QLatin1String("Amount")) return money(l.amount);
+    if (f == QLatin1String("YTotal")) return money(l.yTotal);
+    if (f == QLatin1String("Total")) return money(l.total);
+    if (f == QLatin1String("disCount")) return l.disCount ? money(*l.disCount) : QString();
+    if (f == QLatin1String("Remark")) return l.remark;
+    if (f == QLatin1String("B_GoodsAut_ID")) return l.goodsId ? QString::number(l.goodsId) : QString();
+    return {};
+}
+
+// Writes a typed value into a line; false when the text is no number.
+bool setLineText(StockBillLine &l, const QString &f, const QString &text, LineField *changed)
+{
+    *changed = LineField::Other;
+    if (f == QLatin1String("Remark")) {
+        l.remark = text;
+        return true;
+    }
+    const QString t = text.trimmed();
+    std::optional<Money> v = t.isEmpty() ? std::optional<Money>(Money()) : Money::parseRounded(t);
+    if (!v)
+        return false;
+    struct Target {
+        const char *field;
+        Money StockBillLine::*member;
+        LineField lf;
+    };
+    static const Target targets[] = {
+        {"UPrice_1", &StockBillLine::uPrice1, LineField::UPrice1}, {"UPrice_2", &StockBillLine::uPrice2, LineField::UPrice2},
+        {"UPrice_3", &StockBillLine::uPrice3, LineField::UPrice3}, {"Amount_1", &StockBillLine::amount1, LineField::Amount1},
+        {"Amount_2", &StockBillLine::amount2, LineField::Amount2}, {"Amount_3", &StockBillLine::amount3, LineField::Amount3},
+        {"YTotal", &StockBillLine::yTotal, LineField::YTotal},     {"Total_1", &StockBillLine::total1, LineField::Total1},
+        {"Total_2", &StockBillLine::total2, LineField::Total2},    {"Total_3", &StockBillLine::total3, LineField::Total3},
+    };
+    for (const Target &tg : targets) {
+        if (f == QLatin1String(tg.field)) {
+            l.*(tg.member) = *v;
+            *changed = tg.lf;
+            return true;
+        }
+    }
+    if (f == QLatin1String("disCount")) {
+        l.disCount = t.isEmpty() ? std::nullopt : v;
+        *changed = LineField::DisCount;
+        return true;
+    }
+    return false;
+}
 
 // Shows the captions of the line columns; the model keeps the field names,
 // which the print formats use.
@@ -79,12 +162,33 @@ public:
     }
 };
 
-QVariant valueOf(const QVariantMap &m, const QString &key)
+const QStringList &headerFields()
 {
-    for (auto it = m.begin(); it != m.end(); ++it)
-        if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-            return it.value();
-    return {};
+    static const QStringList c{"BNo", "BillNo", "BDate", "Operator", "SheMan", "RedMan", "MRemark",
+                               "B_VendorAut_ID", "B_DepmentAut_ID", "B_DepMentChuPinAut_ID", "B_StoreAut_ID",
+                               "B_StoreAut_ID_O", "DDate", "B_EmployeeAut_ID", "B_DepmentAut_ID_0", "BillType",
+                               "IOType", "isShenHe", "isRed", "isPrint"};
+    return c;
+}
+
+// Names of the chosen parties, for the print formats.
+QString headerText(const zq::stock::StockBill &b, const QString &f)
+{
+    if (f == QLatin1String("BNo")) return b.bno;
+    if (f == QLatin1String("BillNo")) return b.billNo;
+    if (f == QLatin1String("BDate")) return b.bDate.date().toString(Qt::ISODate);
+    if (f == QLatin1String("Operator")) return b.operatorName;
+    if (f == QLatin1String("SheMan")) return b.sheMan;
+    if (f == QLatin1String("RedMan")) return b.redMan;
+    if (f == QLatin1String("MRemark")) return b.mRemark;
+    if (f == QLatin1String("BillType")) return QString::number(b.billType);
+    if (f == QLatin1String("IOType")) return QString::number(b.ioType);
+    if (f == QLatin1String("isShenHe")) return QString::number(int(b.flags.isShenHe));
+    if (f == QLatin1String("isRed")) return QString::number(int(b.flags.isRed));
+    if (f == QLatin1String("isPrint")) return QString::number(int(b.flags.isPrint));
+    if (f == QLatin1String("DDate")) return b.dDate.isValid() ? b.dDate.date().toString(Qt::ISODate) : QString();
+    const QVariant v = b.value(f);
+    return v.isNull() ? QString() : v.toString();
 }
 
 } // namespace
@@ -92,36 +196,17 @@ QVariant valueOf(const QVariantMap &m, const QString &key)
 std::function<QString(zq::Db &, const QString &, QWidget *)> TFrmBaseEditBill::findDialog =
     [](zq::Db &db, const QString &id, QWidget *parent) { return TFrmBaseFind::run(db, id, parent); };
 
-std::function<void(zq::Db &, const QString &, int, bool, QWidget *)> TFrmBaseEditBill::postBill =
-    [](zq::Db &db, const QString &bno, int mode, bool kitchen, QWidget *parent) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QString refusal;
-        const auto r = StockBillStore::post(db, bno, zq::core::golPub ? zq::core::golPub->OperatorName : QString(),
-                                            mode, kitchen, &refusal);
-        QApplication::restoreOverrideCursor();
-        Messenger &m = Messenger::current();
-        if (r.outcome != StockBillStore::Outcome::Ok) {
-            // A database failure is shown with its own text, never as a success.
-            m.error(r.error);
-            return;
-        }
-        if (!refusal.isEmpty()) {
-            m.info(refusal);
-            m.numbered(mode == 1 ? QStringLiteral("1054") : QStringLiteral("1056"), false, parent);
-        } else {
-            m.numbered(mode == 1 ? QStringLiteral("1053") : QStringLiteral("1055"), false, parent);
-        }
-    };
-
 std::function<void(QWidget *, int, int)> TFrmBaseEditBill::openPrintDesigner = [](QWidget *w, int tag, int mask) {
     if (zq::core::golPub)
         zq::core::golPub->OpenPrintDesigner(tag, mask, w);
 };
 
-TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent) : TFrmBase(parent), m_db(db)
+TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent)
+    : TFrmBase(parent), m_db(db),
+      m_svc(db, zq::core::golPub ? zq::core::golPub->clock() : zq::Clock::system())
 {
     Tag = editorNumber;
-    Form = stockFormOfEditor(editorNumber);
+    Form = zq::stock::StockBillKinds::byEditorNumber(editorNumber);
     if (Form) {
         BillKind = Form->kind;
         Direction = Form->ioType;
@@ -185,10 +270,10 @@ TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent
 
     CDMaster = new QStandardItemModel(this);
     CDMaster->setObjectName(QStringLiteral("CDMaster"));
-    CDMaster->setHorizontalHeaderLabels(stockHeaderColumns());
+    CDMaster->setHorizontalHeaderLabels(headerFields());
     CDDetail = new QStandardItemModel(this);
     CDDetail->setObjectName(QStringLiteral("CDDetail"));
-    m_columns = stockLineColumns();
+    m_columns = lineFields();
     CDDetail->setHorizontalHeaderLabels(m_columns);
     auto *proxy = new CaptionProxy(this);
     proxy->setSourceModel(CDDetail);
@@ -238,17 +323,17 @@ TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent
             showGoodsPicker(true);
     });
     connect(edtBillNo, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_header.insert(QStringLiteral("BillNo"), t);
+        m_bill.billNo = t;
         m_dirty = true;
     });
     connect(edtRemark, &QLineEdit::textEdited, this, [this](const QString &t) {
-        m_header.insert(QStringLiteral("MRemark"), t);
+        m_bill.mRemark = t;
         m_dirty = true;
     });
     connect(dtBDate, &QDateEdit::dateChanged, this, [this](const QDate &d) {
         if (m_filling)
             return;
-        m_header.insert(QStringLiteral("BDate"), d.toString(Qt::ISODate));
+        m_bill.bDate = QDateTime(d, QTime(0, 0));
         m_dirty = true;
     });
     loadParties();
@@ -289,7 +374,7 @@ void TFrmBaseEditBill::buildHeader()
     ++row;
     int col = 0;
     if (Form) {
-        for (const StockHeaderField &f : Form->fields) {
+        for (const zq::stock::StockHeaderField &f : Form->fields) {
             Lookup l;
             l.field = f;
             QWidget *w;
@@ -335,8 +420,8 @@ void TFrmBaseEditBill::buildHeader()
             connect(l.date, &QDateEdit::dateChanged, this, [this, i](const QDate &d) {
                 if (m_filling)
                     return;
-                m_header.insert(Lookups[i].field.column, d == Lookups[i].date->minimumDate() ? QVariant()
-                                                                                           : QVariant(d.toString(Qt::ISODate)));
+                m_bill.setValue(Lookups[i].field.column,
+                                d == Lookups[i].date->minimumDate() ? QVariant() : QVariant(QDateTime(d, QTime(0, 0))));
                 m_dirty = true;
             });
             continue;
@@ -355,47 +440,19 @@ void TFrmBaseEditBill::loadParties()
     for (Lookup &l : Lookups) {
         if (!l.box)
             continue;
-        const QString code = l.field.codeColumn.isEmpty() ? QStringLiteral("''") : l.field.codeColumn;
-        QString extra;
-        if (l.field.table == QLatin1String("B_DepartMentChuPin"))
-            extra = QStringLiteral(", B_DepartMentAut_ID, B_StoreAut_ID");
-        // Identifiers come from the fixed table of kinds.
-        const QString sql = QStringLiteral("SELECT Aut_ID, %1 AS PName, %2 AS PCode%3 FROM %4 ORDER BY %2")
-                                .arg(l.field.nameColumn, code, extra, l.field.table);
         m_filling = true;
         l.box->clear();
         l.box->addItem(QString(), QVariant());
-        m_db.eachRow(sql, {}, [&](const QSqlQuery &q) {
-            const QSqlRecord r = q.record();
-            QVariantMap m;
-            for (int i = 0; i < r.count(); ++i)
-                m.insert(r.fieldName(i), r.value(i));
-            l.rows << m;
-            l.box->addItem(r.value(1).toString(), r.value(0));
-        });
+        l.rows = m_svc.parties(l.field.table, l.field.nameColumn, l.field.codeColumn);
+        for (const zq::stock::PartyRow &r : l.rows)
+            l.box->addItem(r.name, r.autId);
         m_filling = false;
     }
 }
 
 void TFrmBaseEditBill::loadGoods()
 {
-    m_goods.clear();
-    m_db.eachRow(QStringLiteral("SELECT * FROM B_ChuPin WHERE isStop = 0 AND (isStore = 1 OR isMertic = 1)"), {},
-                 [&](const QSqlQuery &q) {
-                     const QSqlRecord r = q.record();
-                     QVariantMap m;
-                     for (int i = 0; i < r.count(); ++i)
-                         m.insert(r.fieldName(i), r.value(i));
-                     m_goods << m;
-                 });
-}
-
-QVariantMap TFrmBaseEditBill::goodsRow(qint64 id) const
-{
-    for (const QVariantMap &g : m_goods)
-        if (valueOf(g, QStringLiteral("Aut_ID")).toLongLong() == id)
-            return g;
-    return {};
+    m_goods = m_svc.goodsForBills();
 }
 
 int TFrmBaseEditBill::column(const QString &field) const
@@ -406,7 +463,7 @@ int TFrmBaseEditBill::column(const QString &field) const
 TFrmBaseEditBill::Lookup *TFrmBaseEditBill::lookupOf(const QString &columnName)
 {
     for (Lookup &l : Lookups)
-        if (l.field.column == columnName)
+        if (l.field.column.compare(columnName, Qt::CaseInsensitive) == 0)
             return &l;
     return nullptr;
 }
@@ -423,15 +480,17 @@ int TFrmBaseEditBill::ShowBillEditor()
 void TFrmBaseEditBill::OpenBill(const QString &key)
 {
     const QString k = BillKey.isEmpty() ? key : BillKey;
-    QList<QVariantMap> lines;
-    m_header.clear();
+    m_bill = zq::stock::StockBill();
+    m_hasBill = false;
     if (!k.isEmpty()) {
-        QString error;
-        if (!StockBillStore::load(m_db, k, m_header, lines, &error) && !error.isEmpty())
-            Messenger::current().error(QStringLiteral("打开数据出错！\n") + error);
+        if (auto b = m_svc.load(k)) {
+            m_bill = *b;
+            m_hasBill = true;
+        } else if (!m_svc.error().isEmpty()) {
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + m_svc.error());
+        }
     }
     m_dirty = false;
-    fillModels(lines);
     if (IsNew)
         NewHeader();
     else
@@ -440,111 +499,89 @@ void TFrmBaseEditBill::OpenBill(const QString &key)
 
 void TFrmBaseEditBill::NewHeader()
 {
-    m_header.clear();
-    const zq::Clock &clock = zq::core::golPub ? zq::core::golPub->clock() : zq::Clock::system();
-    m_header.insert(QStringLiteral("BDate"), clock.today().toString(Qt::ISODate));
-    m_header.insert(QStringLiteral("BNo"), NewNumber);
-    m_header.insert(QStringLiteral("BillType"), BillKind);
-    m_header.insert(QStringLiteral("Operator"), zq::core::golPub ? zq::core::golPub->OperatorName : QString());
-    m_header.insert(QStringLiteral("IOType"), Direction);
-    m_header.insert(QStringLiteral("B_StoreAut_ID"), 1);
-    fillModels({});
+    m_bill = m_svc.newBill(BillKind, zq::core::golPub ? zq::core::golPub->OperatorName : QString());
+    m_hasBill = true;
     m_dirty = true;
     syncMaster();
 }
 
-void TFrmBaseEditBill::fillModels(const QList<QVariantMap> &lines)
+void TFrmBaseEditBill::fillRow(int row)
+{
+    const StockBillLine &l = m_bill.lines.at(row);
+    for (int c = 0; c < m_columns.size(); ++c) {
+        QStandardItem *it = CDDetail->item(row, c);
+        if (!it) {
+            it = new QStandardItem;
+            CDDetail->setItem(row, c, it);
+        }
+        const QString t = lineText(l, m_columns[c]);
+        if (it->text() != t)
+            it->setText(t);
+    }
+}
+
+void TFrmBaseEditBill::fillModels()
 {
     m_filling = true;
-    CDDetail->removeRows(0, CDDetail->rowCount());
-    for (const QVariantMap &l : lines) {
-        QList<QStandardItem *> items;
-        for (const QString &c : m_columns) {
-            QVariant v = valueOf(l, c);
-            auto *it = new QStandardItem;
-            if (v.isValid() && !v.isNull()) {
-                if (c == QLatin1String("B_GoodsAut_ID"))
-                    it->setData(v.toLongLong(), Qt::EditRole);
-                else if (c.startsWith(QLatin1String("UPrice")) || c.startsWith(QLatin1String("Amount"))
-                         || c.startsWith(QLatin1String("Total")) || c.startsWith(QLatin1String("Rate"))
-                         || c == QLatin1String("YTotal") || c == QLatin1String("disCount"))
-                    it->setText(zq::Money::fromDb(v).toString(4));
-                else
-                    it->setText(v.toString());
-            }
-            items << it;
-        }
-        CDDetail->appendRow(items);
-    }
+    CDDetail->setRowCount(m_bill.lines.size());
+    for (int r = 0; r < m_bill.lines.size(); ++r)
+        fillRow(r);
     m_filling = false;
 }
 
-QList<QVariantMap> TFrmBaseEditBill::lines() const
-{
-    QList<QVariantMap> out;
-    for (int r = 0; r < CDDetail->rowCount(); ++r) {
-        QVariantMap m;
-        for (int c = 0; c < m_columns.size(); ++c) {
-            const QVariant v = CDDetail->item(r, c) ? CDDetail->item(r, c)->data(Qt::EditRole) : QVariant();
-            m.insert(m_columns[c], v);
-        }
-        out << m;
-    }
-    return out;
-}
-
-void TFrmBaseEditBill::setCell(int row, const QString &field, const QVariant &value)
+void TFrmBaseEditBill::setCell(int row, const QString &field, const QString &text)
 {
     const int c = column(field);
     if (c < 0 || row < 0 || row >= CDDetail->rowCount())
         return;
-    CDDetail->setData(CDDetail->index(row, c), value, Qt::EditRole);
+    if (QStandardItem *it = CDDetail->item(row, c))
+        it->setText(text);
 }
 
 void TFrmBaseEditBill::syncMaster()
 {
     m_filling = true;
-    CDMaster->removeRows(0, CDMaster->rowCount());
-    if (!m_header.isEmpty()) {
+    CDMaster->setRowCount(0);
+    if (m_hasBill) {
         QList<QStandardItem *> items;
-        for (const QString &c : stockHeaderColumns())
-            items << new QStandardItem(valueOf(m_header, c).toString());
+        for (const QString &c : headerFields())
+            items << new QStandardItem(headerText(m_bill, c));
         CDMaster->appendRow(items);
     }
-    lblBNo->setText(valueOf(m_header, QStringLiteral("BNo")).toString());
-    lblOperator->setText(valueOf(m_header, QStringLiteral("Operator")).toString());
-    lblSheMan->setText(valueOf(m_header, QStringLiteral("SheMan")).toString());
-    lblRedMan->setText(valueOf(m_header, QStringLiteral("RedMan")).toString());
-    edtBillNo->setText(valueOf(m_header, QStringLiteral("BillNo")).toString());
-    edtRemark->setText(valueOf(m_header, QStringLiteral("MRemark")).toString());
-    dtBDate->setDate(QDate::fromString(valueOf(m_header, QStringLiteral("BDate")).toString().left(10), Qt::ISODate));
+    lblBNo->setText(m_hasBill ? m_bill.bno : QString());
+    lblOperator->setText(m_bill.operatorName);
+    lblSheMan->setText(m_bill.sheMan);
+    lblRedMan->setText(m_bill.redMan);
+    edtBillNo->setText(m_bill.billNo);
+    edtRemark->setText(m_bill.mRemark);
+    dtBDate->setDate(m_bill.bDate.isValid() ? m_bill.bDate.date() : QDate::currentDate());
     for (Lookup &l : Lookups) {
-        const QVariant v = valueOf(m_header, l.field.column);
+        const QVariant v = m_bill.value(l.field.column);
         if (l.date) {
-            const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            const QDate d = v.toDateTime().date();
             l.date->setDate(d.isValid() ? d : l.date->minimumDate());
             continue;
         }
         const int i = v.isNull() || !v.isValid() ? 0 : l.box->findData(v.toLongLong());
         l.box->setCurrentIndex(i < 0 ? 0 : i);
         if (l.code)
-            l.code->setText(i > 0 ? l.rows.value(i - 1).value(QStringLiteral("PCode")).toString() : QString());
+            l.code->setText(i > 0 ? l.rows.value(i - 1).code : QString());
     }
     m_filling = false;
+    fillModels();
     applyLock();
 }
 
 bool TFrmBaseEditBill::locked() const
 {
-    return valueOf(m_header, QStringLiteral("isShenHe")).toInt() || valueOf(m_header, QStringLiteral("isRed")).toInt()
-        || valueOf(m_header, QStringLiteral("isPrint")).toInt();
+    return m_hasBill && m_bill.flags.locked();
 }
 
 void TFrmBaseEditBill::applyLock()
 {
-    lblShenHe->setVisible(valueOf(m_header, QStringLiteral("isShenHe")).toInt() != 0);
-    lblRed->setVisible(valueOf(m_header, QStringLiteral("isRed")).toInt() != 0);
-    lblPrint->setVisible(valueOf(m_header, QStringLiteral("isPrint")).toInt() != 0);
+    lblShenHe->setVisible(m_hasBill && m_bill.flags.isShenHe);
+    lblRed->setVisible(m_hasBill && m_bill.flags.isRed);
+    lblPrint->setVisible(m_hasBill && m_bill.flags.isPrint);
     const bool lock = locked();
     PanelHeader->setEnabled(!lock);
     Grid->setEditTriggers(lock ? QAbstractItemView::NoEditTriggers
@@ -554,70 +591,55 @@ void TFrmBaseEditBill::applyLock()
     cbtSave->setEnabled(!lock);
     cbtDelete->setEnabled(!lock);
     actDeleteLine->setEnabled(!lock);
+    m_filling = true;
     for (int r = 0; r < CDDetail->rowCount(); ++r)
-        for (int c = 0; c < m_columns.size(); ++c) {
-            bool editable = false;
-            for (const LineColumn &lc : kLineColumns)
-                if (m_columns[c] == QLatin1String(lc.field))
-                    editable = lc.editable;
+        for (int c = 0; c < m_columns.size(); ++c)
             if (QStandardItem *it = CDDetail->item(r, c))
-                it->setEditable(editable && !lock);
-        }
+                it->setEditable(kLineColumns[c].editable && !lock);
+    m_filling = false;
 }
 
 void TFrmBaseEditBill::lineEdited(int row, int col)
 {
-    if (RecalcGuard || col < 0 || col >= m_columns.size())
+    if (RecalcGuard || col < 0 || col >= m_columns.size() || row < 0 || row >= m_bill.lines.size())
         return;
-    QVariantMap line = lines().value(row);
-    RecalcGuard = true;
-    recalcStockLine(line, m_columns[col], BillKind);
-    m_filling = true;
-    for (const QString &f : {"Total_1", "Total_2", "Total_3", "Amount", "YTotal", "Total"}) {
-        const int c = column(f);
-        if (CDDetail->item(row, c) && CDDetail->item(row, c)->text() != line.value(f).toString())
-            CDDetail->item(row, c)->setText(line.value(f).toString());
+    StockBillLine &l = m_bill.lines[row];
+    LineField changed;
+    if (setLineText(l, m_columns[col], CDDetail->item(row, col)->text(), &changed)) {
+        RecalcGuard = true;
+        zq::stock::StockBills::RecalcLine(l, changed, BillKind);
+        RecalcGuard = false;
+        m_dirty = true;
     }
+    // Shows the line as it now stands (a refused text goes back).
+    m_filling = true;
+    fillRow(row);
     m_filling = false;
-    RecalcGuard = false;
-    m_dirty = true;
 }
 
-bool TFrmBaseEditBill::AddGoodsLine(qint64 goodsId, const QString &q1, const QString &q2, const QString &q3)
+bool TFrmBaseEditBill::AddGoodsLine(qint64 goodsId, Money q1, Money q2, Money q3)
 {
-    if (locked() || m_header.isEmpty())
+    if (locked() || !m_hasBill)
         return false;
-    if (!(zq::core::golPub && zq::core::golPub->isMulitGoods)) {
-        for (const QVariantMap &l : lines())
-            if (l.value(QStringLiteral("B_GoodsAut_ID")).toLongLong() == goodsId)
-                return true;
-    }
-    const QVariantMap goods = goodsRow(goodsId);
-    if (goods.isEmpty())
+    const zq::stock::StockGoods *goods = nullptr;
+    for (const auto &g : m_goods)
+        if (g.autId == goodsId)
+            goods = &g;
+    if (!goods)
         return false;
-    QVariantMap line;
-    fillStockLine(line, goods, q1, q2, q3);
-    int row = -1;
+    int replace = -1;
     const QModelIndex cur = Grid->currentIndex();
     // A line being edited (Enter on the goods name) receives the goods.
     if (Grid->property("replaceLine").toBool() && cur.isValid())
-        row = cur.row();
+        replace = cur.row();
     Grid->setProperty("replaceLine", false);
-    m_filling = true;
-    if (row < 0) {
-        QList<QStandardItem *> items;
-        for (int c = 0; c < m_columns.size(); ++c)
-            items << new QStandardItem;
-        CDDetail->appendRow(items);
-        row = CDDetail->rowCount() - 1;
-    }
-    for (int c = 0; c < m_columns.size(); ++c) {
-        const QVariant v = line.value(m_columns[c]);
-        CDDetail->item(row, c)->setData(v.isValid() ? v : QVariant(), Qt::EditRole);
-    }
-    m_filling = false;
+    const bool many = zq::core::golPub && zq::core::golPub->isMulitGoods;
+    if (zq::stock::StockBills::AddGoodsLine(m_bill, *goods, q1, q2, q3, many, replace))
+        return true;
     m_dirty = true;
+    fillModels();
     applyLock();
+    const int row = replace >= 0 ? replace : m_bill.lines.size() - 1;
     Grid->setCurrentIndex(Grid->model()->index(row, column(QStringLiteral("G_Name"))));
     return false;
 }
@@ -627,18 +649,10 @@ void TFrmBaseEditBill::edtBarEnter()
     const QString text = edtBar->text().trimmed();
     if (locked() || text.isEmpty())
         return;
-    qint64 found = 0;
-    int matches = 0;
-    for (const QVariantMap &g : m_goods) {
-        if (valueOf(g, QStringLiteral("C_ID")).toString() == text
-            || valueOf(g, QStringLiteral("CodeBar")).toString() == text) {
-            found = valueOf(g, QStringLiteral("Aut_ID")).toLongLong();
-            ++matches;
-        }
-    }
+    const auto found = m_svc.goodsByCodeOrBar(text);
     // Two goods answering one code add nothing.
-    if (matches == 1)
-        AddGoodsLine(found);
+    if (found.size() == 1)
+        AddGoodsLine(found.first().autId);
     edtBar->clear();
     edtBar->setFocus();
 }
@@ -649,7 +663,7 @@ void TFrmBaseEditBill::showGoodsPicker(bool modal)
         return;
     if (!m_picker) {
         m_picker = new TFrmBaseSelGoods(m_db, this);
-        m_picker->bind(this, [this](qint64 id, zq::Money, zq::Money, zq::Money) { AddGoodsLine(id); });
+        m_picker->bind(this, [this](qint64 id, Money, Money, Money) { AddGoodsLine(id); });
     }
     if (modal) {
         m_picker->exec();
@@ -664,7 +678,7 @@ void TFrmBaseEditBill::setLookup(Lookup &l, const QVariant &autId)
 {
     if (!l.box)
         return;
-    const int i = autId.isNull() ? 0 : l.box->findData(autId.toLongLong());
+    const int i = autId.isNull() || !autId.isValid() ? 0 : l.box->findData(autId.toLongLong());
     if (i < 0)
         return;
     if (l.box->currentIndex() == i)
@@ -675,7 +689,7 @@ void TFrmBaseEditBill::setLookup(Lookup &l, const QVariant &autId)
 
 void TFrmBaseEditBill::PickLookupByDialog(Lookup &l)
 {
-    if (locked() || !findDialog)
+    if (locked() || !findDialog || l.field.findId.isEmpty())
         return;
     const QString answer = findDialog(m_db, l.field.findId, this);
     if (answer.isEmpty())
@@ -689,55 +703,37 @@ void TFrmBaseEditBill::PickLookupByDialog(Lookup &l)
 void TFrmBaseEditBill::PickLookupByCode(Lookup &l, const QString &code)
 {
     // The typed code is compared as a value, never put into a filter text.
-    for (const QVariantMap &r : l.rows) {
-        if (!code.isEmpty() && r.value(QStringLiteral("PCode")).toString() == code) {
-            setLookup(l, r.value(QStringLiteral("Aut_ID")));
-            return;
-        }
+    if (const auto id = code.isEmpty() ? std::nullopt : m_svc.lookupByCode(l.field.table, l.field.codeColumn, code)) {
+        setLookup(l, *id);
+        return;
     }
     PickLookupByDialog(l);
 }
 
 void TFrmBaseEditBill::lookupChanged(Lookup &l)
 {
+    if (!m_hasBill)
+        return;
     const int i = l.box->currentIndex();
-    const QVariant id = i > 0 ? l.box->itemData(i) : QVariant();
-    m_header.insert(l.field.column, id);
+    m_bill.setValue(l.field.column, i > 0 ? l.box->itemData(i) : QVariant());
     m_dirty = true;
-    const QVariantMap row = i > 0 ? l.rows.value(i - 1) : QVariantMap();
     if (l.code) {
         m_filling = true;
-        l.code->setText(row.value(QStringLiteral("PCode")).toString());
+        l.code->setText(i > 0 ? l.rows.value(i - 1).code : QString());
         m_filling = false;
     }
-    if (l.field.column != QLatin1String("B_DepMentChuPinAut_ID") || row.isEmpty())
-        return;
-    if (BillKind == 0) {
-        if (Lookup *d = lookupOf(QStringLiteral("B_DepmentAut_ID")))
-            setLookup(*d, valueOf(row, QStringLiteral("B_DepartMentAut_ID")));
-    } else if (BillKind == 10 || BillKind == 11) {
-        Lookup *s = lookupOf(BillKind == 10 ? QStringLiteral("B_StoreAut_ID_O") : QStringLiteral("B_StoreAut_ID"));
-        if (s && s->box->currentIndex() <= 0) {
-            const QVariant store = valueOf(row, QStringLiteral("B_StoreAut_ID"));
-            for (const QVariantMap &r : s->rows)
-                if (!store.isNull() && r.value(QStringLiteral("Aut_ID")).toLongLong() == store.toLongLong()) {
-                    s->code->setText(r.value(QStringLiteral("PCode")).toString());
-                    PickLookupByCode(*s, s->code->text());
-                }
-        }
+    if (i > 0 && l.field.column.compare(QLatin1String("B_DepMentChuPinAut_ID"), Qt::CaseInsensitive) == 0
+        && m_svc.applyKitchenChoice(m_bill)) {
+        // The kitchen brought its department or store along.
+                syncMaster();
     }
 }
 
 bool TFrmBaseEditBill::CheckRequiredHeader()
 {
-    for (Lookup &l : Lookups) {
-        if (!l.field.required)
-            continue;
-        const bool empty = l.box ? l.box->currentIndex() <= 0 : l.date->date() == l.date->minimumDate();
-        if (empty) {
-            Messenger::current().info(l.field.hint + QStringLiteral("内容不可以为空！"));
-            return true;
-        }
+    if (const auto missing = zq::stock::StockBills::CheckRequiredHeader(m_bill)) {
+        Messenger::current().info(*missing);
+        return true;
     }
     return false;
 }
@@ -755,7 +751,7 @@ bool TFrmBaseEditBill::ConfirmPendingChanges()
 
 void TFrmBaseEditBill::cbtNewClick()
 {
-    if (!editorRight(4, RightsMask))
+    if (!editorRight(zq::stock::RightNew, RightsMask))
         return;
     ConfirmPendingChanges();
     IsNew = true;
@@ -765,46 +761,59 @@ void TFrmBaseEditBill::cbtNewClick()
 
 void TFrmBaseEditBill::cbtSaveClick()
 {
-    if (locked() || !m_dirty || m_header.isEmpty())
+    if (locked() || !m_dirty || !m_hasBill)
         return;
-    if (!editorRight(8, RightsMask))
+    if (!editorRight(zq::stock::RightSave, RightsMask))
         return;
-    Grid->setFocus(); // closes an open cell editor
-    QList<QVariantMap> ls = lines();
-    const bool drawn = valueOf(m_header, QStringLiteral("BNo")).toString() == NewNumber;
-    const zq::Clock &clock = zq::core::golPub ? zq::core::golPub->clock() : zq::Clock::system();
+    const bool wasNew = m_bill.autId == 0;
     const QString opId = zq::core::golPub ? zq::core::golPub->OperatorNumber : QString();
-    const auto r = StockBillStore::save(m_db, clock, opId, m_header, ls);
+    const zq::stock::StockResult r = m_svc.save(m_bill, RightsMask, opId);
     Messenger &m = Messenger::current();
-    using O = StockBillStore::Outcome;
-    switch (r.outcome) {
-    case O::NoLines:
-        fillModels(ls);
+    if (!r.ok) {
+        if (r.reload) {
+            m.numbered(r.messageId, false, this);
+            OpenBill(m_bill.bno);
+            return;
+        }
+        // The drawn number stays in the header; the lines may have lost goods-less rows.
         syncMaster();
-        m.numbered(QStringLiteral("1052"), false, this);
+        m_dirty = true;
+        if (!r.messageId.isEmpty())
+            m.numbered(r.messageId, false, this);
+        if (!r.text.isEmpty() && r.messageId == QLatin1String("1030"))
+            m.error(r.text);
         return;
-    case O::NoNumber:
-        m.numbered(QStringLiteral("1881"), false, this);
-        return;
-    case O::StateChanged:
-    case O::Missing:
-        m.numbered(QStringLiteral("1880"), false, this);
-        OpenBill(valueOf(m_header, QStringLiteral("BNo")).toString());
-        return;
-    case O::DbError:
-        m.numbered(QStringLiteral("1030"), false, this);
-        if (!r.error.isEmpty())
-            m.error(r.error);
-        return;
-    default:
-        break;
     }
     m_dirty = false;
     m.numbered(QStringLiteral("1029"), false, this);
     Saved = true;
-    if (drawn)
+    if (wasNew)
         IsNew = false;
-    OpenBill(r.number);
+    OpenBill(m_bill.bno);
+}
+
+void TFrmBaseEditBill::showPostResult(const zq::stock::PostResult &r)
+{
+    Messenger &m = Messenger::current();
+    // A refusal row or a database error is shown with its own text first.
+    if (!r.text.isEmpty())
+        r.outcome == zq::stock::PostResult::Outcome::Failed ? m.error(r.text) : m.info(r.text);
+    if (!r.messageId.isEmpty())
+        m.numbered(r.messageId, false, this);
+}
+
+void TFrmBaseEditBill::post(int mode)
+{
+    const QString bno = m_bill.bno;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int mask = RightsMask;
+    const int module = Form ? Form->moduleTag : 0;
+    const zq::stock::PostResult r = m_svc.post(
+        bno, mode, zq::core::golPub ? zq::core::golPub->OperatorName : QString(),
+        [mask, module](int tag) { return tag == module ? mask : 0; }, m_bill.flags);
+    QApplication::restoreOverrideCursor();
+    showPostResult(r);
+    OpenBill(bno);
 }
 
 void TFrmBaseEditBill::cbtShenHeClick()
@@ -813,72 +822,72 @@ void TFrmBaseEditBill::cbtShenHeClick()
         Messenger::current().info(QStringLiteral("单据已经修改，请先保存单据！"));
         return;
     }
-    const QString bno = valueOf(m_header, QStringLiteral("BNo")).toString();
-    if (m_header.isEmpty() || bno == NewNumber || valueOf(m_header, QStringLiteral("isShenHe")).toInt()
-        || valueOf(m_header, QStringLiteral("isRed")).toInt())
+    if (!m_hasBill || m_bill.isNew() || m_bill.flags.isShenHe || m_bill.flags.isRed)
         return;
-    if (!editorRight(256, RightsMask))
+    if (!editorRight(zq::stock::RightAudit, RightsMask))
         return;
     if (CheckRequiredHeader())
         return;
     if (!Messenger::current().numbered(QStringLiteral("1150"), true, this))
         return;
-    if (postBill)
-        postBill(m_db, bno, 1, Form && Form->kitchen, this);
-    OpenBill(bno);
+    post(1);
 }
 
 void TFrmBaseEditBill::pmRedClick()
 {
-    const QString bno = valueOf(m_header, QStringLiteral("BNo")).toString();
-    if (m_header.isEmpty() || bno == NewNumber)
+    if (!m_hasBill || m_bill.isNew())
         return;
-    if (!valueOf(m_header, QStringLiteral("isShenHe")).toInt()) {
+    if (!m_bill.flags.isShenHe) {
         Messenger::current().numbered(QStringLiteral("1140"), false, this);
         return;
     }
-    if (valueOf(m_header, QStringLiteral("isRed")).toInt())
+    if (m_bill.flags.isRed)
         return;
-    if (!editorRight(512, RightsMask))
+    if (!editorRight(zq::stock::RightReversal, RightsMask))
         return;
     if (!Messenger::current().numbered(QStringLiteral("1151"), true, this))
         return;
-    if (postBill)
-        postBill(m_db, bno, 2, Form && Form->kitchen, this);
-    OpenBill(bno);
+    post(2);
 }
 
 void TFrmBaseEditBill::deleteLineClick()
 {
-    if (locked() || !editorRight(8, RightsMask))
+    if (locked() || !editorRight(zq::stock::RightSave, RightsMask))
         return;
     const QModelIndex i = Grid->currentIndex();
-    if (!i.isValid())
+    if (!i.isValid() || i.row() >= m_bill.lines.size())
         return;
-    CDDetail->removeRow(i.row());
+    m_bill.lines.removeAt(i.row());
     m_dirty = true;
+    fillModels();
 }
 
 void TFrmBaseEditBill::cancelChanges()
 {
-    const QString bno = valueOf(m_header, QStringLiteral("BNo")).toString();
     m_dirty = false;
-    if (bno.isEmpty() || bno == NewNumber) {
-        m_header.clear();
-        fillModels({});
+    if (!m_hasBill || m_bill.autId == 0) {
+        m_bill = zq::stock::StockBill();
+        m_hasBill = false;
         syncMaster();
     } else {
+        const QString bno = m_bill.bno;
+        const QString keep = BillKey;
+        BillKey.clear();
+        const bool wasNew = IsNew;
+        IsNew = false;
         OpenBill(bno);
+        IsNew = wasNew;
+        BillKey = keep;
     }
 }
 
 void TFrmBaseEditBill::printClick(bool design)
 {
-    if (!editorRight(design ? 64 : 32, RightsMask))
+    if (!editorRight(design ? zq::stock::RightPrintDesign : zq::stock::RightPrint, RightsMask))
         return;
     syncMaster();
     if (openPrintDesigner)
-        openPrintDesigner(this, 990000 + Tag, RightsMask);
+        openPrintDesigner(this, Form ? Form->printTag() : 990000 + Tag, RightsMask);
 }
 
 void TFrmBaseEditBill::closeEvent(QCloseEvent *e)

@@ -1,10 +1,9 @@
 #pragma once
 #include "FrmBase.h"
-#include "StockBillView.h"
+#include "StockBills.h"
 
 #include <QList>
 #include <QPointer>
-#include <QVariantMap>
 
 #include <functional>
 
@@ -42,15 +41,15 @@ public:
     bool IsNew = false;
     bool Saved = false;
     bool RecalcGuard = false;
-    const zq::masterdata::StockBillForm *Form = nullptr;
+    const zq::stock::StockBillKind *Form = nullptr;
 
     // One header lookup: its combo of names and, when it has one, its code box.
     struct Lookup {
-        zq::masterdata::StockHeaderField field;
+        zq::stock::StockHeaderField field;
         QComboBox *box = nullptr;
         QLineEdit *code = nullptr;
         QDateEdit *date = nullptr;
-        QList<QVariantMap> rows;   // Aut_ID, name, code and the party's own columns
+        QList<zq::stock::PartyRow> rows;
     };
     QList<Lookup> Lookups;
 
@@ -69,8 +68,8 @@ public:
     QStandardItemModel *CDMaster;   // the header, one row
     QStandardItemModel *CDDetail;   // the lines
 
-    QVariantMap header() const { return m_header; }
-    QList<QVariantMap> lines() const;
+    const zq::stock::StockBill &bill() const { return m_bill; }
+    bool hasBill() const { return m_hasBill; }
     bool pending() const { return m_dirty; }
     bool locked() const;
     Lookup *lookupOf(const QString &column);
@@ -79,8 +78,7 @@ public:
     int ShowBillEditor();
     void OpenBill(const QString &key);
     void NewHeader();
-    bool AddGoodsLine(qint64 goodsId, const QString &q1 = QString(), const QString &q2 = QString(),
-                      const QString &q3 = QString());
+    bool AddGoodsLine(qint64 goodsId, zq::Money q1 = {}, zq::Money q2 = {}, zq::Money q3 = {});
     void edtBarEnter();
     void PickLookupByDialog(Lookup &l);
     void PickLookupByCode(Lookup &l, const QString &code);
@@ -96,12 +94,12 @@ public:
     void printClick(bool design);
     // The picker for the current line (Enter or a double click on the goods name).
     void showGoodsPicker(bool modal);
-    void setCell(int row, const QString &field, const QVariant &value);
+    // Types a value into a line cell as the grid does.
+    void setCell(int row, const QString &field, const QString &text);
 
     // Replaceable by tests and the program.
     static std::function<QString(zq::Db &, const QString &findId, QWidget *)> findDialog;
     // Posts (mode 1) or reverses (2) a bill and shows the outcome.
-    static std::function<void(zq::Db &, const QString &bno, int mode, bool kitchen, QWidget *)> postBill;
     static std::function<void(QWidget *, int tag, int mask)> openPrintDesigner;
 
 protected:
@@ -110,21 +108,25 @@ protected:
 
 private:
     void buildHeader();
+    void post(int mode);
+    void showPostResult(const zq::stock::PostResult &r);
     void loadParties();
     void loadGoods();
-    void fillModels(const QList<QVariantMap> &lines);
+    void fillModels();
+    void fillRow(int row);
     void syncMaster();
     void applyLock();
     void lineEdited(int row, int column);
     void lookupChanged(Lookup &l);
-    QVariantMap goodsRow(qint64 id) const;
     int column(const QString &field) const;
 
     zq::Db &m_db;
-    QVariantMap m_header;
+    zq::stock::StockBills m_svc;
+    zq::stock::StockBill m_bill;
+    bool m_hasBill = false;
     bool m_dirty = false;
     bool m_filling = false;
-    QList<QVariantMap> m_goods;
+    QList<zq::stock::StockGoods> m_goods;
     QPointer<TFrmBaseSelGoods> m_picker;
     QStringList m_columns;
 };
