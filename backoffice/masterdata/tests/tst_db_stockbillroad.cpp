@@ -5,6 +5,7 @@
 // of every kind and the editor's lock.
 #include "CanYinPublic.h"
 #include "DM.h"
+#include "DataGrid.h"
 #include "FrmBaseBill.h"
 #include "FrmBaseEditBill.h"
 #include "FrmBaseSelGoods.h"
@@ -50,7 +51,7 @@ qint64 idOf(Db &db, const QString &sql, const QString &code)
 }
 
 // Stock of a goods (by code) in a store (by code), unit k.
-QString stock(Db &db, const QString &store, const QString &goods, int unit)
+QString stockOf(Db &db, const QString &store, const QString &goods, int unit)
 {
     const auto v = db.scalar(QStringLiteral("SELECT Amount%1 FROM S_StoreSum WHERE B_StoreAut_ID = "
                                             "(SELECT min(Aut_ID) FROM B_Store WHERE S_ID = ?) AND B_GoodsAut_ID = "
@@ -176,8 +177,8 @@ private slots:
         QCOMPARE(shown, (QStringList{"1029", "1150", "1053"}));
         QVERIFY(audited);
         QVERIFY(lockedAfter);
-        QCOMPARE(stock(db, "01", "9001", 2), QStringLiteral("2"));
-        QCOMPARE(stock(db, "01", "9002", 1), QStringLiteral("300"));
+        QCOMPARE(stockOf(db, "01", "9001", 2), QStringLiteral("2"));
+        QCOMPARE(stockOf(db, "01", "9002", 1), QStringLiteral("300"));
         QCOMPARE(receipts->Query->rowCount(), before + 1);
         const int row = receipts->Query->viewRowOfId(
             idOf(db, QStringLiteral("SELECT Aut_ID FROM BillMaster WHERE BNo = ?"), receiptNo));
@@ -205,11 +206,11 @@ private slots:
             e->cbtSave->click();
             moveNo = e->bill().bno;
             e->cbtShenHe->click();
-            afterAudit[0] = stock(db, "01", "9001", 2);
-            afterAudit[1] = stock(db, "02", "9001", 2);
+            afterAudit[0] = stockOf(db, "01", "9001", 2);
+            afterAudit[1] = stockOf(db, "02", "9001", 2);
             e->cbtRed->click();
-            afterReverse[0] = stock(db, "01", "9001", 2);
-            afterReverse[1] = stock(db, "02", "9001", 2);
+            afterReverse[0] = stockOf(db, "01", "9001", 2);
+            afterReverse[1] = stockOf(db, "02", "9001", 2);
             e->close();
         });
         transfers->sbtNew->click();
