@@ -443,7 +443,12 @@ void TFrmBaseEditBill::loadParties()
         m_filling = true;
         l.box->clear();
         l.box->addItem(QString(), QVariant());
-        l.rows = m_svc.parties(l.field.table, l.field.nameColumn, l.field.codeColumn);
+        // Without a code box the list is ordered by name (an empty code column
+        // gives an ORDER BY on a constant, which PostgreSQL refuses).
+        l.rows = m_svc.parties(l.field.table, l.field.nameColumn,
+                               l.field.codeColumn.isEmpty() ? l.field.nameColumn : l.field.codeColumn);
+        if (!m_svc.error().isEmpty())
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + m_svc.error());
         for (const zq::stock::PartyRow &r : l.rows)
             l.box->addItem(r.name, r.autId);
         m_filling = false;
