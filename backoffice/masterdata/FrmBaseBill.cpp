@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
