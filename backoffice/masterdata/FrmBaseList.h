@@ -72,22 +72,22 @@ public:
     // Export file name chooser (tests replace it); empty: cancelled.
     static std::function<QString(QWidget *, int kind)> exportFileName;
 
-    bool OpenList(const zq::masterdata::SqlCondition &condition);
+    virtual bool OpenList(const zq::masterdata::SqlCondition &condition);
     void ApplyTreeFilter();
-    void ReloadAndLocate(qint64 autId);
+    virtual void ReloadAndLocate(qint64 autId);
     qint64 currentId() const;
     bool locate(qint64 autId);
     void fillTree(const QString &table, const QString &codeColumn, const QString &nameColumn, bool coded);
     QString formName() const;
 
 public slots:
-    void pmNewClick();
-    void ppmEditClick();
-    void pmDeleteClick();
-    void pmRefreshClick();
+    virtual void pmNewClick();
+    virtual void ppmEditClick();
+    virtual void pmDeleteClick();
+    virtual void pmRefreshClick();
     void sbtFindClick();
-    void cbtPrintClick();
-    void ppmPrintClick();
+    virtual void cbtPrintClick();
+    virtual void ppmPrintClick();
     bool exportAs(int kind);
     void cbtFieldClick();
     virtual void btnNewClick();

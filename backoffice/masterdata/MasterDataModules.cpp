@@ -19,6 +19,7 @@ void registerMasterDataModules()
     using zq::core::ModuleDispatcher;
     registerSetMealRoomModules();
     registerOtherMasterModules();
+    registerStockBillModules();
     ModuleDispatcher::registerModule(TFrmBaseListChuPin::ModuleTag, [](const ModuleContext &ctx) -> QWidget * {
         if (!zq::core::DM)
             return nullptr;

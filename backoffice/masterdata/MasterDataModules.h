@@ -9,4 +9,6 @@ void registerMasterDataModules();
 // processing ways, bill remarks). Each in its own file.
 void registerSetMealRoomModules();
 void registerOtherMasterModules();
+// The eleven stock-bill lists and their editors.
+void registerStockBillModules();
 } // namespace zq::masterdata
