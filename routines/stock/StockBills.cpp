@@ -442,7 +442,9 @@ QList<PartyRow> StockBills::parties(const QString &table, const QString &nameCol
         return {};
     }
     const QString code = codeColumn.isEmpty() ? QStringLiteral("''") : codeColumn;
-    return m_db.rows(QStringLiteral("SELECT Aut_ID, %1, %2 FROM %3 ORDER BY %1, Aut_ID").arg(code, nameColumn, table),
+    // Without a code column the list is ordered by name (PostgreSQL refuses ORDER BY a constant).
+    const QString order = codeColumn.isEmpty() ? nameColumn : codeColumn;
+    return m_db.rows(QStringLiteral("SELECT Aut_ID, %1, %2 FROM %3 ORDER BY %4, Aut_ID").arg(code, nameColumn, table, order),
                      {},
                      [](const QSqlQuery &q) {
                          return PartyRow{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
