@@ -2,6 +2,7 @@
 
 #include "BillScreenCore.h"
 #include "CanYinPublic.h"
+#include "CustomerScreen.h"
 #include "Clock.h"
 #include "FrmBaseLogin.h"
 #include "Gbk.h"
@@ -68,9 +69,23 @@ TFrmBasePosBill::TFrmBasePosBill(TCanYinPublic &pub, QWidget *parent)
         refreshHead();
         refreshPayment();
     };
+    // Whatever the customer display shows, the advertising screen shows too.
+    m_core->display().setListener([](const QString &caption, const QString &amount) {
+        if (CustomerScreen *screen = CustomerScreen::current())
+            screen->ShowAmount(caption, amount);
+    });
 }
 
-TFrmBasePosBill::~TFrmBasePosBill() = default;
+TFrmBasePosBill::~TFrmBasePosBill()
+{
+    unbindCustomerScreen();
+}
+
+void TFrmBasePosBill::unbindCustomerScreen()
+{
+    if (CustomerScreen *screen = CustomerScreen::current())
+        screen->bindLines(nullptr);
+}
 
 bool TFrmBasePosBill::saving() const
 {
@@ -157,6 +172,8 @@ void TFrmBasePosBill::FormShow()
         m_core->tell(displayProblem, this);
     showCodeRows();
     refreshLines();
+    if (CustomerScreen *screen = CustomerScreen::current())
+        screen->bindLines(DBCtrlGrid1->model());
     refreshHead();
     refreshCurrentLine();
     QTimer::singleShot(0, this, [this] { DBCtrlGrid1->setFocus(); });
@@ -190,6 +207,7 @@ void TFrmBasePosBill::closeEvent(QCloseEvent *e)
 {
     Timer1->stop();
     m_core->close();
+    unbindCustomerScreen();
     TFrmBase::closeEvent(e);
 }
 

@@ -192,6 +192,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void unbindCustomerScreen();
     void buildStatusBar();
     QWidget *buildLeft();
     QWidget *buildRight();
