@@ -237,7 +237,8 @@ private slots:
         QCOMPARE(s.ad.DBCtrlGrid1->model()->rowCount(), 1);
         // The bill screen going away leaves an empty strip, not a dangling one.
         delete lines;
-        QCOMPARE(s.ad.DBCtrlGrid1->model()->rowCount(), 0);
+        QCOMPARE(s.ad.DBCtrlGrid1->model(), nullptr);
+        s.ad.DBCtrlGrid1->viewport()->repaint();
     }
 
     void amountFromTheCustomerDisplay()
@@ -252,9 +253,9 @@ private slots:
             if (CustomerScreen *screen = CustomerScreen::current())
                 screen->ShowAmount(c, a);
         });
-        display.showTotal(*zq::Money::parse("12"));
+        display.showTotal(*zq::Money::parse(QStringLiteral("12")));
         QCOMPARE(s.ad.lblAmount->text(), QString("12.00"));
-        display.showChange(*zq::Money::parse("0.5"));
+        display.showChange(*zq::Money::parse(QStringLiteral("0.5")));
         QCOMPARE(s.ad.lblAmount->text(), QString(".50"));
         QVERIFY(s.ad.lblCaption->text().startsWith("找赎"));
     }
