@@ -111,8 +111,9 @@ void BillModel::lineChanged(int index)
 {
     if (index >= 0 && index < m_bill.lines.size())
         repriceLine(m_bill.lines[index]);
-    notify(BillChange::LinePosted, index);
+    // Totals first: listeners of a posted line show the new receivable.
     recalcBillTotal();
+    notify(BillChange::LinePosted, index);
 }
 
 std::optional<PosDish> BillModel::dishOf(const PosBillLine &l) const

@@ -3,6 +3,7 @@
 #include "BillScreenCore.h"
 #include "CallerId.h"
 #include "CanYinPublic.h"
+#include "CustomerScreen.h"
 #include "Clock.h"
 #include "FrmBaseLogin.h"
 #include "Gbk.h"
@@ -70,9 +71,23 @@ TFrmBasePosBill::TFrmBasePosBill(TCanYinPublic &pub, QWidget *parent)
         refreshHead();
         refreshPayment();
     };
+    // Whatever the customer display shows, the advertising screen shows too.
+    m_core->display().setListener([](const QString &caption, const QString &amount) {
+        if (CustomerScreen *screen = CustomerScreen::current())
+            screen->ShowAmount(caption, amount);
+    });
 }
 
-TFrmBasePosBill::~TFrmBasePosBill() = default;
+TFrmBasePosBill::~TFrmBasePosBill()
+{
+    unbindCustomerScreen();
+}
+
+void TFrmBasePosBill::unbindCustomerScreen()
+{
+    if (CustomerScreen *screen = CustomerScreen::current())
+        screen->bindLines(nullptr);
+}
 
 bool TFrmBasePosBill::saving() const
 {
@@ -166,6 +181,8 @@ void TFrmBasePosBill::FormShow()
         m_core->tell(displayProblem, this);
     showCodeRows();
     refreshLines();
+    if (CustomerScreen *screen = CustomerScreen::current())
+        screen->bindLines(DBCtrlGrid1->model());
     refreshHead();
     refreshCurrentLine();
     QTimer::singleShot(0, this, [this] { DBCtrlGrid1->setFocus(); });
@@ -201,6 +218,7 @@ void TFrmBasePosBill::closeEvent(QCloseEvent *e)
     if (m_callerId)
         m_callerId->close();
     m_core->close();
+    unbindCustomerScreen();
     TFrmBase::closeEvent(e);
 }
 

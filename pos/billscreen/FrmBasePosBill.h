@@ -199,6 +199,7 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
+    void unbindCustomerScreen();
     void buildStatusBar();
     QWidget *buildLeft();
     QWidget *buildRight();

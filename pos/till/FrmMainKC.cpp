@@ -1,4 +1,5 @@
 #include "FrmMainKC.h"
+#include "CustomerScreen.h"
 
 #include "AppPaths.h"
 #include "Branding.h"
@@ -199,9 +200,15 @@ bool TFrmMainKC::FormShow()
     }
     sbtClass->setVisible(m_pub->GathClass);
 
-    // 12-16: the look (14, the advertising screen, comes with the till's sales screens).
+    // 12-16: the look.
     showMaximized();
     applyLook();
+    // 14: the advertising screen, shown beside the start screen until the program ends.
+    if (PosSettings::check(QStringLiteral("bsSkinCheckRadioBox7")) && CustomerScreen::maker() && !m_adScreen) {
+        m_adScreen.reset(CustomerScreen::maker()());
+        if (m_adScreen)
+            m_adScreen->show();
+    }
     if (zq::hasMarker(QStringLiteral("sample")))
         Label1->setText(Label1->text() + QStringLiteral("-[学习帐套]"));
     if (m_pub->readCarLogin) {

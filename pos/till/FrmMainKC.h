@@ -100,6 +100,7 @@ private:
     TDM &m_dm;
     const zq::Clock &m_clock;
     std::unique_ptr<TCanYinPublic> m_pub;
+    std::unique_ptr<QWidget> m_adScreen;
     bool m_busy = false;
     bool m_fingerLogin = false;
     bool m_polling = false;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "FrmBasePosBill.h"
 #include "FrmMainKC.h"
+#include "InstallAdScreen.h"
 #include "QtChinese.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
     };
 
     zq::pos::installShiftScreens();
+    zq::pos::installAdScreen();
 
     auto *dm = new zq::pos::TDM;
     zq::pos::DM = dm;

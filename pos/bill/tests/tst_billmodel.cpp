@@ -826,6 +826,23 @@ private slots:
         QVERIFY(seen.contains(BillChange::LineDeleted));
     }
 
+    // The customer display reads the receivable when a line is posted: it must
+    // already count that line, not the bill as it was before.
+    void postedLineSeesNewReceivable()
+    {
+        Fixture f;
+        QList<Money> atPost;
+        f.model->onChange = [&f, &atPost](BillChange c, int) {
+            if (c == BillChange::LinePosted)
+                atPost << f.model->receivable();
+        };
+        QVERIFY(f.model->addDish(QStringLiteral("B01")).ok);
+        QVERIFY(f.model->plusOne().ok);
+        QVERIFY(!atPost.isEmpty());
+        QCOMPARE(atPost.last(), f.model->receivable());
+        QVERIFY(atPost.first() < atPost.last());
+    }
+
     void captionSplit_data()
     {
         QTest::addColumn<QString>("name");

@@ -1,0 +1,105 @@
+#pragma once
+#include "AdVideoPlayer.h"
+#include "CustomerScreen.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QLabel;
+class QListView;
+class QModelIndex;
+class QSlider;
+class QTabWidget;
+class QTimer;
+
+namespace zq::pos {
+
+// The screen facing the customers on the monitor right of the primary one:
+// advertising pictures (a slide show on a timer) or videos from <AppPath>/ADimage,
+// and along the bottom the lines of the bill being rung up and the amount due.
+class TFrmBaseAD : public QWidget, public CustomerScreen {
+    Q_OBJECT
+public:
+    // player: nullptr takes the Qt Multimedia player.
+    explicit TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> player = nullptr,
+                        QWidget *parent = nullptr);
+    ~TFrmBaseAD() override;
+
+    static QString defaultTitle() { return QStringLiteral("欢迎光临..."); }
+    // What the strip shows of one bill line.
+    static QString lineText(const QModelIndex &line);
+
+    QTabWidget *PageControl;   // 0 pictures, 1 videos; tabs at the bottom
+    QLabel *Image1;            // the picture
+    QWidget *VideoWindow;
+    QSlider *PositionBar;
+    QSlider *VolumeBar;        // 0-10000, linear
+    QLabel *Image2;            // logo (double click: settings)
+    QListView *DBCtrlGrid1;    // the bill's lines
+    QGroupBox *gbTotal;        // 合计
+    QLabel *lblCaption;
+    QLabel *lblAmount;
+    QTimer *Timer1;            // picture change
+
+    QStringList pictures() const { return m_pictures; }
+    QStringList videos() const { return m_videos; }
+    int index() const { return m_index; }
+    // The file the picture page shows now (empty before the first one).
+    QString shownPicture() const { return m_shownPicture; }
+    QString playingVideo() const { return m_playingVideo; }
+
+    void bindLines(QAbstractItemModel *lines) override;
+    void ShowAmount(const QString &caption, const QString &amount) override;
+
+public slots:
+    void FormShow();
+    void Timer1Timer();
+    // Double click on the logo: the settings, then everything read again.
+    void Image2DblClick();
+    void videoEnded();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    // Reads ADimage, ADTime (emptyInterval when empty), ADTitle and ADIndex.
+    void load(int emptyInterval);
+    bool scanFolder();
+    void showPicture(int index);
+    void playVideo(int index);
+    QString folder() const;
+
+    QString m_appPath;
+    std::unique_ptr<AdVideoPlayer> m_player;
+    QStringList m_pictures, m_videos;
+    int m_index = 0;
+    bool m_shown = false;
+    QString m_shownPicture, m_playingVideo;
+};
+
+// "设置": the advertising screen's mode, picture interval and title.
+class TFrmBaseADSet : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFrmBaseADSet(QWidget *parent = nullptr);
+
+    QGroupBox *RadioGroup1;       // 播放模式
+    QRadioButton *rbPicture, *rbVideo;
+    QSpinBox *SpinEdit1;    // 刷新时间秒
+    QLineEdit *Edit1;       // 广告标语
+    QPushButton *btnOk, *btnExit;
+
+public slots:
+    void btnOkClick();
+};
+
+} // namespace zq::pos
