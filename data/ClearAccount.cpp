@@ -10,7 +10,7 @@ QStringList emptiedTables()
 {
     // Bills, lines, payments, banquet and seating rows, reservations, charge and
     // stored-value ledgers, coupon use, stored drinks, print queue, event log,
-    // shifts, stock bills and totals, work tables.
+    // shifts, stock bills and totals, delivery orders, work tables.
     return {QStringLiteral("XFMaster"),   QStringLiteral("XFDetail"),     QStringLiteral("XFPayList"),
             QStringLiteral("XFRoom"),     QStringLiteral("XFDTRoom"),     QStringLiteral("XFTime"),
             QStringLiteral("XFTicket"),   QStringLiteral("XFlwList"),     QStringLiteral("XFDetailTmp"),
@@ -20,7 +20,7 @@ QStringList emptiedTables()
             QStringLiteral("S_PrintList"), QStringLiteral("S_Log"),       QStringLiteral("S_PosClass"),
             QStringLiteral("tmp_MDRoom"), QStringLiteral("BillMaster"),   QStringLiteral("BillDetail"),
             QStringLiteral("S_StoreSum"), QStringLiteral("tmpBOMStore"),  QStringLiteral("Rep_Tmp"),
-            QStringLiteral("B_ClientRecordUse")};
+            QStringLiteral("B_ClientRecordUse"), QStringLiteral("XFSongCan")};
 }
 
 QStringList masterTables()

@@ -143,6 +143,9 @@ private slots:
         RoadStation s;
         QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
+        // The road starts from empty stores, whatever stock the learning set holds.
+        QVERIFY(db.exec(QStringLiteral("DELETE FROM BillDetail")) && db.exec(QStringLiteral("DELETE FROM BillMaster"))
+                && db.exec(QStringLiteral("DELETE FROM S_StoreSum")));
 
         TFrmBaseBill *receipts = openList(3003);
         QVERIFY2(receipts, qPrintable(rec.ids.join(' ')));
