@@ -79,7 +79,8 @@ std::optional<PeriodFigures> PeriodSummary::Figures(Db &db, const QDateTime &beg
     const auto dishes = db.firstRow(
         QStringLiteral("SELECT SUM(COALESCE(D.Amount, 0) - COALESCE(D.FeiAmount, 0) - COALESCE(D.TuiAmount, 0)),"
                        " SUM(COALESCE(D.Total, 0)) FROM XFMaster M JOIN XFDetail D ON M.Aut_ID = D.XFMasterAut_ID"
-                       " WHERE M.isFinish = 1 AND M.KType = 0 AND M.X_Date BETWEEN ? AND ?"),
+                       // Unary plus keeps SQLite on the date index rather than the open-bills index.
+                       " WHERE +M.isFinish = 1 AND +M.KType = 0 AND M.X_Date BETWEEN ? AND ?"),
         {b, e});
     if (!dishes)
         return failed();
