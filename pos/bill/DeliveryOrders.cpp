@@ -43,11 +43,6 @@ QVariant idOrNull(qint64 id)
     return id != 0 ? QVariant(id) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
-QVariant intOrNull(int v)
-{
-    return v != 0 ? QVariant(v) : QVariant(QMetaType(QMetaType::Int));
-}
-
 } // namespace
 
 // ------------------------------------------------------------------ orders
@@ -170,25 +165,8 @@ SaleSaveResult DeliveryOrders::SaveDeliveryOrder(Db &db, const Clock &clock, Pos
     const qint64 billId = headId->toLongLong();
 
     QList<qint64> lineIds;
-    for (const PosBillLine &l : bill.lines) {
-        const auto id = db.scalar(
-            QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, C_BarCode, Unit,"
-                           " DYPrice, YPrice, SPrice, Amount, disCount, AddPrice, SongAmount, TuiAmount, FeiAmount,"
-                           " JGWay, JPrice, YTotal, Total, TypeName, Remark1, isTJ, isZJ, isPrice, isKCPrint,"
-                           " isPrint, isTaoCan, B_TaoCanAut_ID, TNo, XDate, Operator, TCEName)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                           " ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
-            {billId, intOrNull(l.No), idOrNull(l.B_ChuPinAut_ID), l.C_ID, l.C_Name, l.C_BarCode, l.Unit,
-             l.DYPrice.toDb(), l.YPrice.toDb(), l.SPrice.toDb(), l.Amount.toDb(), l.disCount.toDb(),
-             l.AddPrice.toDb(), l.SongAmount.toDb(), l.TuiAmount.toDb(), l.FeiAmount.toDb(), l.JGWay,
-             l.JPrice.toDb(), l.YTotal.toDb(), l.Total.toDb(), l.TypeName, l.Remark1, l.isTJ ? 1 : 0,
-             l.isZJ ? 1 : 0, l.isPrice ? 1 : 0, l.isKCPrint ? 1 : 0, l.isPrint ? 1 : 0, l.isHead() ? 1 : 0,
-             idOrNull(l.B_TaoCanAut_ID), intOrNull(l.TNo), dates::toDb(l.XDate.isValid() ? l.XDate : now),
-             l.Operator, l.TCEName});
-        if (!id || id->isNull())
-            return failed(QStringLiteral("XFDetail"));
-        lineIds << id->toLongLong();
-    }
+    if (!SaleSave::insertLines(db, billId, bill, now, lineIds))
+        return failed(QStringLiteral("XFDetail"));
     // Counted as at a sale: a short remainder refuses the order.
     for (const PosBillLine &l : bill.lines) {
         if (l.isHead())

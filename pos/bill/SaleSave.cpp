@@ -117,6 +117,30 @@ QString SaleSave::defaultPlate()
     return QStringLiteral("前台快餐");
 }
 
+bool SaleSave::insertLines(Db &db, qint64 billId, const PosBill &bill, const QDateTime &now, QList<qint64> &lineIds)
+{
+    for (const PosBillLine &l : bill.lines) {
+        const auto id = db.scalar(
+            QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, C_BarCode, Unit,"
+                           " DYPrice, YPrice, SPrice, Amount, disCount, AddPrice, SongAmount, TuiAmount, FeiAmount,"
+                           " JGWay, JPrice, YTotal, Total, TypeName, Remark1, isTJ, isZJ, isPrice, isKCPrint,"
+                           " isPrint, isTaoCan, B_TaoCanAut_ID, TNo, XDate, Operator, TCEName)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
+                           " ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
+            {billId, intOrNull(l.No), idOrNull(l.B_ChuPinAut_ID), l.C_ID, l.C_Name, l.C_BarCode, l.Unit,
+             l.DYPrice.toDb(), l.YPrice.toDb(), l.SPrice.toDb(), l.Amount.toDb(), l.disCount.toDb(),
+             l.AddPrice.toDb(), l.SongAmount.toDb(), l.TuiAmount.toDb(), l.FeiAmount.toDb(), l.JGWay,
+             l.JPrice.toDb(), l.YTotal.toDb(), l.Total.toDb(), l.TypeName, l.Remark1, l.isTJ ? 1 : 0,
+             l.isZJ ? 1 : 0, l.isPrice ? 1 : 0, l.isKCPrint ? 1 : 0, l.isPrint ? 1 : 0, l.isHead() ? 1 : 0,
+             idOrNull(l.B_TaoCanAut_ID), intOrNull(l.TNo), dates::toDb(l.XDate.isValid() ? l.XDate : now),
+             l.Operator, l.TCEName});
+        if (!id || id->isNull())
+            return false;
+        lineIds << id->toLongLong();
+    }
+    return true;
+}
+
 void SaleSave::Reckon(const PosBill &bill, Money &receivable, Money &paid, Money &change, Money &writeOff)
 {
     receivable = bill.head.Total;
@@ -236,25 +260,8 @@ SaleSaveResult SaleSave::SaveSale(Db &db, const Clock &clock, PosBill &bill, con
 
     // The lines, in list order, then the limited-sale count of each.
     QList<qint64> lineIds;
-    for (const PosBillLine &l : bill.lines) {
-        const auto id = db.scalar(
-            QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, C_BarCode, Unit,"
-                           " DYPrice, YPrice, SPrice, Amount, disCount, AddPrice, SongAmount, TuiAmount, FeiAmount,"
-                           " JGWay, JPrice, YTotal, Total, TypeName, Remark1, isTJ, isZJ, isPrice, isKCPrint,"
-                           " isPrint, isTaoCan, B_TaoCanAut_ID, TNo, XDate, Operator, TCEName)"
-                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,"
-                           " ?, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
-            {billId, intOrNull(l.No), idOrNull(l.B_ChuPinAut_ID), l.C_ID, l.C_Name, l.C_BarCode, l.Unit,
-             l.DYPrice.toDb(), l.YPrice.toDb(), l.SPrice.toDb(), l.Amount.toDb(), l.disCount.toDb(),
-             l.AddPrice.toDb(), l.SongAmount.toDb(), l.TuiAmount.toDb(), l.FeiAmount.toDb(), l.JGWay,
-             l.JPrice.toDb(), l.YTotal.toDb(), l.Total.toDb(), l.TypeName, l.Remark1, l.isTJ ? 1 : 0,
-             l.isZJ ? 1 : 0, l.isPrice ? 1 : 0, l.isKCPrint ? 1 : 0, l.isPrint ? 1 : 0, l.isHead() ? 1 : 0,
-             idOrNull(l.B_TaoCanAut_ID), intOrNull(l.TNo), dates::toDb(l.XDate.isValid() ? l.XDate : now),
-             l.Operator, l.TCEName});
-        if (!id || id->isNull())
-            return failed(QStringLiteral("XFDetail"));
-        lineIds << id->toLongLong();
-    }
+    if (!insertLines(db, billId, bill, now, lineIds))
+        return failed(QStringLiteral("XFDetail"));
     for (const PosBillLine &l : bill.lines) {
         // A set meal's code is no dish code: its portions are counted on its members.
         if (l.isHead())

@@ -95,6 +95,10 @@ public:
     // number move to ErrorBill/saved/. The bill is never cleared here.
     static SaleSaveResult SaveSale(Db &db, const Clock &clock, PosBill &bill, const SaleContext &context);
 
+    // Inserts the bill's lines in list order under billId, their ids in lineIds;
+    // false on a database error. Shared by the sale and the delivery order.
+    static bool insertLines(Db &db, qint64 billId, const PosBill &bill, const QDateTime &now, QList<qint64> &lineIds);
+
     // Paid, change and write-off of a bill as the save reckons them.
     static void Reckon(const PosBill &bill, Money &receivable, Money &paid, Money &change, Money &writeOff);
 
