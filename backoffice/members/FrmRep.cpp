@@ -56,21 +56,6 @@ struct WaitCursor {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-// The condition as the memo shows it: the values in place of their names.
-QString readable(const Condition &c)
-{
-    QString text = c.sql;
-    QStringList names = c.values.keys();
-    // Longer names first, so that :zqf1 does not eat into :zqf10.
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &n : names) {
-        const QVariant v = c.values.value(n);
-        const bool number = v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong
-            || v.metaType().id() == QMetaType::Double;
-        text.replace(n, number ? v.toString() : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
-    }
-    return text;
-}
 
 } // namespace
 
@@ -324,39 +309,10 @@ void TFrmRep::BuildFilterBar()
         const ReportFilter &f = m_filters.at(i);
         auto *label = new QLabel(f.fieldTitle, GBFilter);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        QWidget *control = nullptr;
-        switch (FilterKind(f.dataType)) {
-        case FilterKind::Lookup:
-        case FilterKind::List: {
-            auto *combo = new QComboBox(GBFilter);
-            const bool lookup = FilterKind(f.dataType) == FilterKind::Lookup;
-            combo->setEditable(!lookup);
-            combo->addItem(QString(), QVariant());
-            QList<LookupEntry> entries;
-            QString error;
-            if (lookupEntries(m_runner, f, &entries, &error)) {
-                for (const LookupEntry &e : std::as_const(entries))
-                    combo->addItem(e.text, lookup ? e.key : QVariant(e.text));
-            } else {
-                fail(error);
-            }
-            combo->setCurrentIndex(0);
-            control = combo;
-            break;
-        }
-        case FilterKind::Check:
-            control = new QCheckBox(GBFilter);
-            break;
-        case FilterKind::Date: {
-            auto *edit = new QLineEdit(GBFilter);
-            edit->setInputMask(QStringLiteral("0000-00-00"));
-            control = edit;
-            break;
-        }
-        default:
-            control = new QLineEdit(GBFilter);
-            break;
-        }
+        QString error;
+        QWidget *control = makeFilterControl(m_runner, f, GBFilter, &error);
+        if (!error.isEmpty())
+            fail(error);
         control->setObjectName(QStringLiteral("Filter%1").arg(i));
         control->setToolTip(f.fieldName);
         control->setFixedWidth(f.width > 0 ? f.width : 120);
@@ -369,27 +325,12 @@ void TFrmRep::BuildFilterBar()
 
 Condition TFrmRep::FilterCondition()
 {
-    QList<FilterValue> values;
-    for (int i = 0; i < m_controls.size(); ++i) {
-        FilterValue v;
-        QWidget *w = m_controls.at(i);
-        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-            v.text = edit->text();
-        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            if (combo->isEditable())
-                v.text = combo->currentText();
-            else
-                v.key = combo->currentData();
-        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
-            v.checked = box->isChecked();
-        }
-        values << v;
-    }
+    const QList<FilterValue> values = filterValuesOf(m_controls);
     const Condition c = filterCondition(m_filters, values, m_runner.dialect());
     if (!c.ok)
         fail(c.error);
     else
-        MemoFilter->setPlainText(readable(c));
+        MemoFilter->setPlainText(readableCondition(c));
     return c;
 }
 
@@ -670,3 +611,68 @@ void TFrmRep::done(int r)
 }
 
 #include "moc_FrmRep.cpp"
+
+QWidget *zq::reports::makeFilterControl(ReportRunner &runner, const ReportFilter &f, QWidget *parent, QString *error)
+{
+    switch (FilterKind(f.dataType)) {
+    case FilterKind::Lookup:
+    case FilterKind::List: {
+        auto *combo = new QComboBox(parent);
+        const bool lookup = FilterKind(f.dataType) == FilterKind::Lookup;
+        combo->setEditable(!lookup);
+        combo->addItem(QString(), QVariant());
+        QList<LookupEntry> entries;
+        if (lookupEntries(runner, f, &entries, error)) {
+            for (const LookupEntry &e : std::as_const(entries))
+                combo->addItem(e.text, lookup ? e.key : QVariant(e.text));
+        }
+        combo->setCurrentIndex(0);
+        return combo;
+    }
+    case FilterKind::Check:
+        return new QCheckBox(parent);
+    case FilterKind::Date: {
+        auto *edit = new QLineEdit(parent);
+        edit->setInputMask(QStringLiteral("0000-00-00"));
+        return edit;
+    }
+    default:
+        return new QLineEdit(parent);
+    }
+}
+
+QList<FilterValue> zq::reports::filterValuesOf(const QList<QWidget *> &controls)
+{
+    QList<FilterValue> values;
+    for (QWidget *w : controls) {
+        FilterValue v;
+        if (auto *edit = qobject_cast<QLineEdit *>(w)) {
+            v.text = edit->text();
+        } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
+            if (combo->isEditable())
+                v.text = combo->currentText();
+            else
+                v.key = combo->currentData();
+        } else if (auto *box = qobject_cast<QCheckBox *>(w)) {
+            v.checked = box->isChecked();
+        }
+        values << v;
+    }
+    return values;
+}
+
+// The condition as the memo shows it: the values in place of their names.
+QString zq::reports::readableCondition(const Condition &c)
+{
+    QString text = c.sql;
+    QStringList names = c.values.keys();
+    // Longer names first, so that :zqf1 does not eat into :zqf10.
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &n : names) {
+        const QVariant v = c.values.value(n);
+        const bool number = v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong
+            || v.metaType().id() == QMetaType::Double;
+        text.replace(n, number ? v.toString() : QLatin1Char('\'') + v.toString() + QLatin1Char('\''));
+    }
+    return text;
+}

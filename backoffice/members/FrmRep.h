@@ -135,3 +135,15 @@ private:
     bool m_layoutBuilt = false;
     bool m_saved = false;
 };
+
+// The filter bar's parts, shared by the report window and the designer's
+// filter preview so that a preview behaves as the report will.
+namespace zq::reports {
+// The input box of one filter; a lookup that cannot be read leaves its list
+// empty and puts the reason in error.
+QWidget *makeFilterControl(ReportRunner &runner, const ReportFilter &f, QWidget *parent, QString *error);
+// What the boxes hold, in their order.
+QList<FilterValue> filterValuesOf(const QList<QWidget *> &controls);
+// The condition as the memo shows it: the values in place of their names.
+QString readableCondition(const Condition &c);
+}

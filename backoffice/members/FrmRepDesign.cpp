@@ -1,5 +1,7 @@
 #include "FrmRepDesign.h"
 
+#include "FrmRep.h"
+
 #include "DataGrid.h"
 #include "Db.h"
 #include "GridLayouts.h"
@@ -714,39 +716,10 @@ void TFrmRepDesign::PreviewFilterBar()
     for (int i = 0; i < m_previewFilters.size(); ++i) {
         const ReportFilter &f = m_previewFilters.at(i);
         auto *label = new QLabel(f.fieldTitle, GBQuery);
-        QWidget *control = nullptr;
-        switch (FilterKind(f.dataType)) {
-        case FilterKind::Lookup:
-        case FilterKind::List: {
-            auto *combo = new QComboBox(GBQuery);
-            const bool lookup = FilterKind(f.dataType) == FilterKind::Lookup;
-            combo->setEditable(!lookup);
-            combo->addItem(QString(), QVariant());
-            QList<LookupEntry> entries;
-            QString error;
-            if (lookupEntries(m_runner, f, &entries, &error)) {
-                for (const LookupEntry &e : std::as_const(entries))
-                    combo->addItem(e.text, lookup ? e.key : QVariant(e.text));
-            } else {
-                logError(error);
-            }
-            combo->setCurrentIndex(0);
-            control = combo;
-            break;
-        }
-        case FilterKind::Check:
-            control = new QCheckBox(GBQuery);
-            break;
-        case FilterKind::Date: {
-            auto *edit = new QLineEdit(GBQuery);
-            edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-            control = edit;
-            break;
-        }
-        default:
-            control = new QLineEdit(GBQuery);
-            break;
-        }
+        QString error;
+        QWidget *control = makeFilterControl(m_runner, f, GBQuery, &error);
+        if (!error.isEmpty())
+            logError(error);
         control->setObjectName(QStringLiteral("Filter%1").arg(i));
         control->setMinimumWidth(qMax(40, f.width));
         grid->addWidget(label, i / 3, (i % 3) * 2);
@@ -757,32 +730,14 @@ void TFrmRepDesign::PreviewFilterBar()
 
 Condition TFrmRepDesign::FilterCondition()
 {
-    QList<FilterValue> values;
-    for (QWidget *w : std::as_const(m_previewControls)) {
-        FilterValue v;
-        if (auto *edit = qobject_cast<QLineEdit *>(w))
-            v.text = edit->text();
-        else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-            if (combo->isEditable())
-                v.text = combo->currentText();
-            else
-                v.key = combo->currentData();
-        } else if (auto *check = qobject_cast<QCheckBox *>(w))
-            v.checked = check->isChecked();
-        values << v;
-    }
+    const QList<FilterValue> values = filterValuesOf(m_previewControls);
     const Condition c = filterCondition(m_previewFilters, values, m_runner.dialect());
     if (!c.ok) {
         logError(c.error);
         return c;
     }
     // Shown with the values it binds.
-    QString text = c.sql;
-    QStringList names = c.values.keys();
-    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
-    for (const QString &n : names)
-        text.replace(n, QLatin1Char('\'') + c.values.value(n).toString() + QLatin1Char('\''));
-    MemoCondition->setPlainText(text);
+    MemoCondition->setPlainText(readableCondition(c));
     return c;
 }
 

@@ -119,7 +119,7 @@ class TestReportDesigner : public QObject {
     // Answers the gate with number and password; closes it when refused.
     void answerGate(const QString &number, const QString &password, bool *refused)
     {
-        whenModal<TFrmUser1>([=](TFrmUser1 *gate) {
+        whenModal<TFrmUser1>([=, this](TFrmUser1 *gate) {
             gate->clock = &clock;
             QTest::keyClicks(gate->edtNumber, number);
             QTest::keyClicks(gate->edtPassword, password);
