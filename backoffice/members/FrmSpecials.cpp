@@ -139,6 +139,29 @@ QString defaultExportName(QWidget *parent, int kind)
 const QString kSpecialsLayout = QStringLiteral("FrmBaseMRTJ");
 const QString kTicketLayout = QStringLiteral("FrmBaseTicket");
 
+// Preview, print and export of a list window: the same rights and routines for both windows.
+void previewList(int tag, int mask, QWidget *w)
+{
+    if (allowed(rights::Print, mask, w) && core::golPub)
+        core::golPub->OpenPrintDesigner(tag, mask, w);
+}
+
+void printList(int tag, int mask, QWidget *w)
+{
+    if (allowed(rights::Print, mask, w) && core::golPub)
+        core::golPub->PrintWithDefaultTemplate(tag, w);
+}
+
+void exportList(int mask, zq::widgets::DataGrid &grid, int kind, QWidget *w,
+                const std::function<QString(QWidget *, int)> &fileName)
+{
+    if (!allowed(rights::Export, mask, w))
+        return;
+    const QString file = fileName ? fileName(w, kind) : QString();
+    if (!file.isEmpty())
+        core::GridLayouts::ExportGridToFile(grid, kind, file);
+}
+
 } // namespace
 
 // --- TFrmBaseMRTJ ------------------------------------------------------------------
@@ -545,27 +568,17 @@ void TFrmBaseMRTJ::dishClick()
 
 void TFrmBaseMRTJ::previewClick()
 {
-    if (!allowed(rights::Print, RightsMask, this))
-        return;
-    if (core::golPub)
-        core::golPub->OpenPrintDesigner(ModuleTag, RightsMask, this);
+    previewList(ModuleTag, RightsMask, this);
 }
 
 void TFrmBaseMRTJ::printClick()
 {
-    if (!allowed(rights::Print, RightsMask, this))
-        return;
-    if (core::golPub)
-        core::golPub->PrintWithDefaultTemplate(ModuleTag, this);
+    printList(ModuleTag, RightsMask, this);
 }
 
 void TFrmBaseMRTJ::exportClick(int kind)
 {
-    if (!allowed(rights::Export, RightsMask, this))
-        return;
-    const QString file = exportFileName ? exportFileName(this, kind) : QString();
-    if (!file.isEmpty())
-        core::GridLayouts::ExportGridToFile(*grdList, kind, file);
+    exportList(RightsMask, *grdList, kind, this, exportFileName);
 }
 
 // --- TFrmBaseTicketPl --------------------------------------------------------------
@@ -1203,27 +1216,17 @@ void TFrmBaseTicket::distributeClick()
 
 void TFrmBaseTicket::previewClick()
 {
-    if (!allowed(rights::Print, RightsMask, this))
-        return;
-    if (core::golPub)
-        core::golPub->OpenPrintDesigner(ModuleTag, RightsMask, this);
+    previewList(ModuleTag, RightsMask, this);
 }
 
 void TFrmBaseTicket::printClick()
 {
-    if (!allowed(rights::Print, RightsMask, this))
-        return;
-    if (core::golPub)
-        core::golPub->PrintWithDefaultTemplate(ModuleTag, this);
+    printList(ModuleTag, RightsMask, this);
 }
 
 void TFrmBaseTicket::exportClick(int kind)
 {
-    if (!allowed(rights::Export, RightsMask, this))
-        return;
-    const QString file = exportFileName ? exportFileName(this, kind) : QString();
-    if (!file.isEmpty())
-        core::GridLayouts::ExportGridToFile(*grdList, kind, file);
+    exportList(RightsMask, *grdList, kind, this, exportFileName);
 }
 
 // --- registration ------------------------------------------------------------------
