@@ -20,6 +20,9 @@ void registerMasterDataModules()
     registerSetMealRoomModules();
     registerOtherMasterModules();
     registerStockBillModules();
+    registerRecipeRunModules();
+    registerStockViewModules();
+    registerStockUsageModules();
     ModuleDispatcher::registerModule(TFrmBaseListChuPin::ModuleTag, [](const ModuleContext &ctx) -> QWidget * {
         if (!zq::core::DM)
             return nullptr;

@@ -11,4 +11,10 @@ void registerSetMealRoomModules();
 void registerOtherMasterModules();
 // The eleven stock-bill lists and their editors.
 void registerStockBillModules();
+// The recipe run (9008).
+void registerRecipeRunModules();
+// The stock views (5003, 9001, 9002).
+void registerStockViewModules();
+// The material usage and analysis reports (9005, 9006, 9007).
+void registerStockUsageModules();
 } // namespace zq::masterdata

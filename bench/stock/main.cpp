@@ -1,5 +1,6 @@
 // Times the stock bills on a year of them:
-//   bench_stock [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--runs N]
+//   bench_stock [--part bills|recipe|views|usage] [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--runs N]
+// --part picks the figures (default bills); the other parts live in their own files.
 // SQLite: PATH is the database file (default /tmp/bench_stock.db). PostgreSQL:
 // CONNINFO as "host=... port=... user=..." (default: $ZQ_TEST_PG); the database
 // NAME (default zq_bench_stock) is dropped and made again.
@@ -7,6 +8,7 @@
 // eleven kinds. Timed: saving a new 50-line bill, its audit and its reversal,
 // and the browser's list of receipts over two days; median, p95 and worst.
 #include "BenchDatabase.h"
+#include "BenchParts.h"
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -105,7 +107,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     Engine engine = Engine::SQLite;
-    QString target, pgName = QStringLiteral("zq_bench_stock");
+    QString target, pgName = QStringLiteral("zq_bench_stock"), part = QStringLiteral("bills");
     int runs = 200;
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -118,9 +120,18 @@ int main(int argc, char *argv[])
             pgName = v;
         else if (k == "--runs")
             runs = qMax(1, v.toInt());
+        else if (k == "--part")
+            part = v;
     }
     if (target.isEmpty())
         target = engine == Engine::SQLite ? QStringLiteral("/tmp/bench_stock.db") : qEnvironmentVariable("ZQ_TEST_PG");
+    const bench::StockBenchArgs partArgs{engine, target, pgName, runs};
+    if (part == QLatin1String("recipe"))
+        return bench::runRecipeBench(partArgs);
+    if (part == QLatin1String("views"))
+        return bench::runViewsBench(partArgs);
+    if (part == QLatin1String("usage"))
+        return bench::runUsageBench(partArgs);
 
     Db db;
     QString error;

@@ -1,0 +1,9 @@
+#include "MasterDataModules.h"
+
+namespace zq::masterdata {
+
+void registerStockUsageModules()
+{
+}
+
+} // namespace zq::masterdata
