@@ -54,7 +54,7 @@ QString DeliveryOrders::defaultPlate()
 
 QString DeliveryOrders::remark()
 {
-    return QStringLiteral("送餐");
+    return ErrorBill::deliveryRemark();
 }
 
 std::optional<DeliveryRow> DeliveryOrders::newestForPhone(Db &db, const QString &phone, QString *error)
@@ -248,14 +248,13 @@ QString DeliveryOrders::phoneDiagnostic(const CallerEvent &e)
         .arg(e.p[3]);
 }
 
-bool DeliveryOrders::removeForBill(Db &db, const QString &billNo, QString *error)
+bool DeliveryOrders::removeForBill(Db &db, qint64 billId, QString *error)
 {
-    if (billNo.isEmpty())
+    if (db.exec(QStringLiteral("DELETE FROM XFSongCan WHERE XFMasterAut_ID = ?"), {billId}))
         return true;
-    const bool ok = db.exec(QStringLiteral("DELETE FROM XFSongCan WHERE BNo = ?"), {billNo});
-    if (!ok && error)
-        *error = db.lastError();
-    return ok;
+    if (error)
+        *error = QStringLiteral("XFSongCan: ") + db.lastError();
+    return false;
 }
 
 // ------------------------------------------------------------------ desk

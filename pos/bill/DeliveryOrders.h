@@ -66,9 +66,10 @@ public:
     static SaleSaveResult SaveDeliveryOrder(Db &db, const Clock &clock, PosBill &bill, const DeliveryContext &context,
                                             const QString &name, const QString &address, const QString &phone);
 
-    // Deletes the delivery row of a bill (a voided bill's). Runs in the
-    // caller's transaction when there is one. True also when there was none.
-    static bool removeForBill(Db &db, const QString &billNo, QString *error = nullptr);
+    // Deletes the delivery row of a bill (XFMaster.Aut_ID billId), as a void
+    // does. Runs in the caller's transaction when there is one. True also when
+    // there was none.
+    static bool removeForBill(Db &db, qint64 billId, QString *error = nullptr);
 
     // The common addresses (B_Address.CAddress) in their order.
     static QStringList commonAddresses(Db &db, QString *error = nullptr);

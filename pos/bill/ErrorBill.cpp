@@ -318,7 +318,14 @@ bool ErrorBill::write(const QString &folder, const PosBill &bill, const QString 
 bool ErrorBill::writeWithoutPayments(const QString &folder, const PosBill &bill, const QString &xId,
                                      const QString &plate, QStringList *written, QString *error)
 {
-    return writeFiles(folder, bill, xId, plate, false, written, error);
+    PosBill delivery = bill;
+    delivery.head.Remark = deliveryRemark();
+    return writeFiles(folder, delivery, xId, plate, false, written, error);
+}
+
+QString ErrorBill::deliveryRemark()
+{
+    return QStringLiteral("送餐");
 }
 
 bool ErrorBill::writeFiles(const QString &folder, const PosBill &bill, const QString &xId, const QString &plate,
@@ -361,9 +368,15 @@ ErrorBill::ReadResult ErrorBill::read(const QString &folder, const QString &numb
     }
     const QStringList names = fileNames(number);
     QByteArray data[3];
+    bool withPayments = true;
     for (int i = 0; i < 3; ++i) {
         QFile f(QDir(folder).filePath(names.at(i)));
         if (!QFileInfo(f.fileName()).isFile()) {
+            // A delivery order's save writes no payment file; its head says so.
+            if (i == 2) {
+                withPayments = false;
+                break;
+            }
             r.status = Status::Missing;
             r.message = kMsgMissing;
             r.error = f.fileName() + QStringLiteral(": missing");
@@ -383,7 +396,7 @@ ErrorBill::ReadResult ErrorBill::read(const QString &folder, const QString &numb
     QString err;
     if (!fromXml(data[0], QStringLiteral("XFMaster"), headColumns(), heads, &err)
         || !fromXml(data[1], QStringLiteral("XFDetail"), lineColumns(), lines, &err)
-        || !fromXml(data[2], QStringLiteral("XFPayList"), payColumns(), pays, &err)) {
+        || (withPayments && !fromXml(data[2], QStringLiteral("XFPayList"), payColumns(), pays, &err))) {
         r.status = Status::Unreadable;
         r.message = kMsgUnreadable;
         r.error = err;
@@ -393,6 +406,12 @@ ErrorBill::ReadResult ErrorBill::read(const QString &folder, const QString &numb
         r.status = Status::Unreadable;
         r.message = kMsgUnreadable;
         r.error = QStringLiteral("%1: not the head of bill %2").arg(names.first(), number);
+        return r;
+    }
+    if (!withPayments && heads.first().head.Remark != deliveryRemark()) {
+        r.status = Status::Missing;
+        r.message = kMsgMissing;
+        r.error = QDir(folder).filePath(names.at(2)) + QStringLiteral(": missing");
         return r;
     }
     // Members of a set meal carry their meal; nothing of the files is stored.

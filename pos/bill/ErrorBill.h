@@ -30,7 +30,8 @@ public:
     static bool write(const QString &folder, const PosBill &bill, const QString &plate, QStringList *written,
                       QString *error = nullptr);
     // A delivery order takes no payment: only n.xml and nDetail.xml, the head
-    // with xId as its X_ID ("送餐" when the plate box was empty).
+    // with xId as its X_ID ("送餐" when the plate box was empty) and the
+    // delivery's Remark, by which the restore knows it.
     static bool writeWithoutPayments(const QString &folder, const PosBill &bill, const QString &xId,
                                      const QString &plate, QStringList *written, QString *error = nullptr);
 
@@ -44,9 +45,13 @@ public:
         bool ok() const { return status == Status::Read; }
     };
 
-    // Reads the three files of number from folder (nothing else): a number
-    // that is not plain is refused, missing files give a message.
+    // Reads the files of number from folder (nothing else): a number that is
+    // not plain is refused, missing files give a message. A delivery order's
+    // bill (head Remark deliveryRemark()) has no payment file and is read
+    // without payment rows; any other bill needs all three.
     static ReadResult read(const QString &folder, const QString &number);
+    // The head's Remark of a delivery order: "送餐".
+    static QString deliveryRemark();
 
     // The restore of the status bar: read(folder(appPath), number) and refused
     // when the number is stored already in XFMaster.

@@ -3,6 +3,7 @@
 #include "CheckoutClose.h"
 #include "Clock.h"
 #include "Db.h"
+#include "DeliveryOrders.h"
 #include "SaleSave.h"
 #include "StoredValue.h"
 
@@ -58,19 +59,10 @@ std::optional<QList<VoidCandidate>> TillVoid::Newest(Db &db, const QString &sear
 
 QList<TillVoid::Step> &TillVoid::extraSteps()
 {
-    static QList<Step> steps{[](Db &db, qint64 billId, QString *error) { return deleteDeliveryRow(db, billId, error); }};
+    static QList<Step> steps{[](Db &db, qint64 billId, QString *error) {
+        return DeliveryOrders::removeForBill(db, billId, error);
+    }};
     return steps;
-}
-
-bool TillVoid::deleteDeliveryRow(Db &db, qint64 billId, QString *error)
-{
-    if (!db.tableExists(QStringLiteral("XFSongCan")))
-        return true;
-    if (db.exec(QStringLiteral("DELETE FROM XFSongCan WHERE XFMasterAut_ID = ?"), {billId}))
-        return true;
-    if (error)
-        *error = QStringLiteral("XFSongCan: ") + db.lastError();
-    return false;
 }
 
 TillVoid::Result TillVoid::Void(Db &db, const Clock &clock, const Request &request)

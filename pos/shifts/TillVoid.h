@@ -64,12 +64,10 @@ public:
 
     // Steps that remove what hangs on a voided bill elsewhere, run inside the
     // void's transaction after the bill's row; false (with *error) rolls it all
-    // back. The delivery row step is installed by default.
+    // back. The removal of the bill's delivery row (DeliveryOrders) is
+    // installed by default.
     using Step = std::function<bool(Db &db, qint64 billId, QString *error)>;
     static QList<Step> &extraSteps();
-    // The bill's delivery row (XFSongCan) goes with the void; nothing to do
-    // while the delivery table is not in the database.
-    static bool deleteDeliveryRow(Db &db, qint64 billId, QString *error = nullptr);
 
     static QString doneText(const QString &billNo);   // BNo + " 单已经作废！"
     static QString cardServerDownText();              // "无法连接储值卡服务器"

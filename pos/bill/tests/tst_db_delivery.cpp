@@ -226,6 +226,66 @@ private slots:
         QVERIFY(head.readAll().contains("X_ID=\"送餐\""));
     }
 
+    // A failed delivery's two files bring the bill back (lines, plate, no
+    // payment rows) and it is stored as an order again; a sale's bill without
+    // its payment file, or a delivery's without its lines, is not restored.
+    void restoreFromTwoFiles_data()
+    {
+        QTest::addColumn<bool>("delivery");
+        QTest::addColumn<QString>("removed");   // file taken away before the restore
+        QTest::addColumn<int>("status");
+        QTest::newRow("delivery's two files") << true << "" << int(ErrorBill::ReadResult::Status::Read);
+        QTest::newRow("delivery without lines") << true << "KC0210Detail.xml"
+                                                << int(ErrorBill::ReadResult::Status::Missing);
+        QTest::newRow("sale without payments") << false << "KC0210Pay.xml"
+                                               << int(ErrorBill::ReadResult::Status::Missing);
+    }
+    void restoreFromTwoFiles()
+    {
+        QFETCH(bool, delivery);
+        QFETCH(QString, removed);
+        QFETCH(int, status);
+        Station s;
+        ZQ_REQUIRE_DB(s.t);
+        const QDir folder(ErrorBill::folder(s.dir.path()));
+        PosBill b = makeBill("KC0210", {{"D1", "10"}, {"D2", "6.5"}});
+        if (delivery) {
+            QVERIFY(provokeInsertFailure(s.db(), "XFSongCan"));
+            const auto failed =
+                DeliveryOrders::SaveDeliveryOrder(s.db(), s.clock, b, s.context("18"), "赵女士", "科技大厦", "139");
+            QCOMPARE(int(failed.status), int(SaleSaveResult::Status::Failed));
+            QVERIFY(s.db().execRaw(s.db().engine() == Engine::SQLite ? QStringLiteral("DROP TRIGGER provoked")
+                                                                     : QStringLiteral("DROP TRIGGER provoked ON XFSongCan")));
+        } else {
+            b.head.Remark = QStringLiteral("外卖");   // a counter sale's
+            QVERIFY(ErrorBill::write(folder.path(), b, "18", nullptr));
+        }
+        if (!removed.isEmpty())
+            QVERIFY(QFile::remove(folder.filePath(removed)));
+
+        const auto restored = ErrorBill::restore(s.db(), s.dir.path(), "KC0210");
+        QCOMPARE(int(restored.status), status);
+        if (!restored.ok()) {
+            QCOMPARE(restored.message, QString("1723"));
+            return;
+        }
+        QCOMPARE(restored.plate, QString("18"));
+        QCOMPARE(restored.bill.lines.size(), 2);
+        QVERIFY(restored.bill.payments.isEmpty());
+        QCOMPARE(restored.bill.head.Total, money("33"));
+
+        PosBill again = restored.bill;
+        const auto r = DeliveryOrders::SaveDeliveryOrder(s.db(), s.clock, again, s.context(restored.plate), "赵女士",
+                                                         "科技大厦", "139");
+        QVERIFY2(r.stored(), qPrintable(r.error + r.message));
+        QCOMPARE(textOf(s.db(), "SELECT X_ID FROM XFMaster WHERE Aut_ID = ?", {r.billAutId}), QString("18"));
+        QCOMPARE(moneyOf(s.db(), "SELECT Total FROM XFMaster WHERE Aut_ID = ?", {r.billAutId}), money("33"));
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID = ?", {r.billAutId}), 2);
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan WHERE XFMasterAut_ID = ?", {r.billAutId}), 1);
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
+        QVERIFY(folder.exists("saved/KC0210.xml") && folder.exists("saved/KC0210Detail.xml"));
+    }
+
     // A limited dish with too few portions left refuses the order; nothing stored.
     void limitedSaleRefuses()
     {
@@ -247,12 +307,13 @@ private slots:
     {
         Station s;
         ZQ_REQUIRE_DB(s.t);
-        QVERIFY(storeDelivery(s, "KC0400", "1", "a", "x"));
-        QVERIFY(storeDelivery(s, "KC0401", "2", "b", "y"));
-        QVERIFY(DeliveryOrders::removeForBill(s.db(), "KC0400"));
-        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan WHERE BNo = 'KC0400'"), 0);
-        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan WHERE BNo = 'KC0401'"), 1);
-        QVERIFY(DeliveryOrders::removeForBill(s.db(), "KC9999"));
+        const qint64 a = storeDelivery(s, "KC0400", "1", "a", "x");
+        const qint64 b = storeDelivery(s, "KC0401", "2", "b", "y");
+        QVERIFY(a && b);
+        QVERIFY(DeliveryOrders::removeForBill(s.db(), a));
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan WHERE XFMasterAut_ID = ?", {a}), 0);
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan WHERE XFMasterAut_ID = ?", {b}), 1);
+        QVERIFY(DeliveryOrders::removeForBill(s.db(), b + 1000));
     }
 
     // The area filter: the address's head cut at 14 GBK bytes, matched as it

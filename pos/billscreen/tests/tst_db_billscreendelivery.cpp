@@ -3,9 +3,13 @@
 // "送餐" in X_ID), an empty bill opens dispatch and settlement.
 #include "BillScreenFixture.h"
 #include "DeliveryForms.h"
+#include "ErrorBill.h"
 #include "ZqTest.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QInputDialog>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QLocalSocket>
 
@@ -45,6 +49,32 @@ bool storeDelivery(Station &s, const QString &number, const QString &phone, cons
     DeliveryContext c;
     c.appPath = s.dir.path();
     return DeliveryOrders::SaveDeliveryOrder(s.t.db(), s.clock, b, c, name, QStringLiteral("地址"), phone).stored();
+}
+
+// Makes every insert into the delivery table fail, on either engine, until undone.
+bool breakDeliveryTable(zq::Db &db, bool broken)
+{
+    const bool lite = db.engine() == zq::Engine::SQLite;
+    if (!broken)
+        return db.execRaw(lite ? QStringLiteral("DROP TRIGGER provoked") : QStringLiteral("DROP TRIGGER provoked ON XFSongCan"));
+    if (lite)
+        return db.execRaw(QStringLiteral("CREATE TRIGGER provoked BEFORE INSERT ON XFSongCan BEGIN"
+                                         " SELECT RAISE(ABORT, 'provoked'); END"));
+    return db.execRaw(QStringLiteral("CREATE OR REPLACE FUNCTION provoked_fail() RETURNS trigger LANGUAGE plpgsql"
+                                     " AS $$ BEGIN RAISE EXCEPTION 'provoked'; END $$"))
+        && db.execRaw(QStringLiteral("CREATE TRIGGER provoked BEFORE INSERT ON XFSongCan FOR EACH ROW EXECUTE FUNCTION"
+                                     " provoked_fail()"));
+}
+
+// Answers the address form with a customer.
+void addressNext()
+{
+    zqtest::whenModal<TFrmBaseSongCan>([](TFrmBaseSongCan *f) {
+        f->Edit1->setText("13500000000");
+        f->Edit2->setText("新华书店");
+        f->Edit3->setText("吴女士");
+        f->btnOk->click();
+    });
 }
 
 } // namespace
@@ -120,6 +150,54 @@ private slots:
                  0);
         QVERIFY(sc.model().bill().lines.isEmpty());
         QCOMPARE(sc.form.bsSkinEdit1->text(), QString());
+    }
+
+    // A delivery whose save fails stays on screen and leaves two error files;
+    // once the fault is gone the clock panel brings the bill back from them
+    // and "送餐" stores it.
+    void failedDeliveryRestored()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        QString number;
+        zq::Money total;
+        const QDir folder(ErrorBill::folder(s.dir.path()));
+        QVERIFY(breakDeliveryTable(s.t.db(), true));
+        {
+            Screen sc(s);
+            QVERIFY(sc.touch("0101"));
+            QVERIFY(sc.touch("0105"));
+            number = sc.model().bill().head.BNo;
+            total = sc.model().receivable();
+            addressNext();
+            sc.form.sbtSongCan->click();
+            QCOMPARE(s.told, QStringList{"保存收款时，程序出错！"});
+            QCOMPARE(sc.form.DBCtrlGrid1->count(), 2);
+        }
+        QCOMPARE(folder.entryList(QDir::Files), (QStringList{number + ".xml", number + "Detail.xml"}));
+        QCOMPARE(s.scalarInt("SELECT COUNT(*) FROM XFMaster WHERE BNo = ?", {number}), 0);
+
+        QVERIFY(breakDeliveryTable(s.t.db(), false));
+        s.told.clear();
+        Screen sc(s);
+        zqtest::whenModal<QInputDialog>([number](QInputDialog *d) {
+            d->setTextValue(number);
+            d->accept();
+        });
+        QTest::mouseDClick(sc.form.bsSkinStatusPanel2, Qt::LeftButton);
+        QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        QCOMPARE(sc.form.DBCtrlGrid1->count(), 2);
+        QCOMPARE(sc.model().receivable(), total);
+        addressNext();
+        sc.form.sbtSongCan->click();
+        QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        QCOMPARE(s.scalarInt("SELECT COUNT(*) FROM XFSongCan WHERE BNo = ? AND CName = '吴女士'", {number}), 1);
+        const auto h = s.t.db().firstRow("SELECT X_ID, isFinish, Total FROM XFMaster WHERE BNo = ?", {number});
+        QVERIFY(h && !h->isEmpty());
+        QCOMPARE(h->value(0).toString(), QString("送餐"));
+        QCOMPARE(h->value(1).toInt(), 0);
+        QCOMPARE(zq::Money::fromDb(h->value(2)), total);
+        QVERIFY(folder.entryList(QDir::Files).isEmpty());
     }
 
     void emptyBillOpensDispatch()
