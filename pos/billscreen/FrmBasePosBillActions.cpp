@@ -11,7 +11,6 @@
 #include "DeliveryOrders.h"
 #include "CardRoutines.h"
 #include "Clock.h"
-#include "FrmBaseKeyBoard.h"
 #include "FrmBaseMemo.h"
 #include "FrmBasePosBillKW.h"
 #include "FrmBaseSelVIP.h"
@@ -72,10 +71,7 @@ static PosDialogEnv dialogEnv(TCanYinPublic &pub)
     env.listColor = colour(11);
     env.listFontColor = colour(12);
     env.softKeypadInput = [](QWidget *parent) { return TCanYinPublic::SoftKeypadInput(parent); };
-    env.passwordPrompt = [](QWidget *parent, const QString &) -> std::optional<QString> {
-        const QString typed = TFrmBaseKeyBoard::TouchKeyboardInput(true, nullptr, parent);
-        return typed;
-    };
+    env.passwordPrompt = askManagerPassword;
     env.readCardText = [](const QString &keyText) { return zq::core::CardRoutines::ReadCardText(keyText); };
     env.showDialogText = [](QWidget *parent, const QString &text) { TCanYinPublic::ShowDialogText(text, false, parent); };
     env.swipeMemberCard = [&pub](QWidget *parent, bool known, bool localOnly, bool askPassword) {

@@ -1,5 +1,6 @@
 #include "PosDialogs.h"
 
+#include "FrmBaseKeyBoard.h"
 #include "Messenger.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,17 @@ void PosDialogEnv::showText(QWidget *parent, const QString &text) const
         showDialogText(parent, text);
     else
         core::Messenger::current().info(text);
+}
+
+std::optional<QString> askManagerPassword(QWidget *parent, const QString &managerName)
+{
+    TFrmBaseKeyBoard kb(parent);
+    kb.Masked = true;
+    kb.setWindowTitle(QStringLiteral("【") + managerName + QStringLiteral("】确认操作"));
+    kb.exec();
+    if (!kb.ResultOk)
+        return std::nullopt;
+    return kb.ResultText;
 }
 
 void paintButton(QAbstractButton *button, const QColor &color, const QColor &fontColor)

@@ -36,6 +36,10 @@ struct PosDialogEnv {
     void showText(QWidget *parent, const QString &text) const;
 };
 
+// The masked touch keyboard for a manager's password, as passwordPrompt wants
+// it: nullopt when it was closed without 确定 (no attempt at the password).
+std::optional<QString> askManagerPassword(QWidget *parent, const QString &managerName);
+
 // Colours one button (background, text); invalid colours leave it as it is.
 void paintButton(QAbstractButton *button, const QColor &color, const QColor &fontColor);
 // ApplyButtonColors: every push button of the form in the dialog colours.

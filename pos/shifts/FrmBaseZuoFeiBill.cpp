@@ -31,9 +31,7 @@ std::optional<QString> memoAuthorise(TCanYinPublic &pub, QWidget *parent)
 {
     PosDialogEnv env;
     env.softKeypadInput = [](QWidget *p) { return TCanYinPublic::SoftKeypadInput(p); };
-    env.passwordPrompt = [](QWidget *p, const QString &) -> std::optional<QString> {
-        return TCanYinPublic::TouchKeyboardInput(true, nullptr, p);
-    };
+    env.passwordPrompt = askManagerPassword;
     env.readCardText = [](const QString &keyText) { return zq::core::CardRoutines::ReadCardText(keyText); };
     env.showDialogText = [](QWidget *p, const QString &text) { TCanYinPublic::ShowDialogText(text, false, p); };
     TFrmBaseMemo memo(pub.db(), pub.clock(), env, parent);

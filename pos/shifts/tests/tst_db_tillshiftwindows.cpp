@@ -8,8 +8,14 @@
 #include "DbValues.h"
 #include "FrmBasePosClass.h"
 #include "FrmBaseYJCollect.h"
+#include "ButtonPanel.h"
+#include "FrmBaseDLG.h"
+#include "FrmBaseKeyBoard.h"
+#include "FrmBaseMemo.h"
 #include "FrmBaseZuoFeiBill.h"
+#include "LoginService.h"
 #include "Messenger.h"
+#include "Passwords.h"
 #include "PrintHelpers.h"
 #include "RecordingMessenger.h"
 #include "Registry.h"
@@ -21,6 +27,7 @@
 #include "WindowDriving.h"
 #include "ZqTest.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -34,6 +41,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -335,6 +343,63 @@ private slots:
         QCOMPARE(designed, w.slipFile());
         QVERIFY(QFileInfo::exists(w.slipFile()));
         TillSlips::openDesigner = nullptr;
+    }
+
+    // Closing the manager's keypad is no attempt at his password: nothing is
+    // said, nothing counts towards his lock-out, and he still authorises the void.
+    void keypadClosedIsNoAttempt()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        QVERIFY(s.db().exec("UPDATE B_Employee SET PWD = ? WHERE E_Name = '王经理'", {passwords::hash("m1")}));
+        QVERIFY(s.db().exec("UPDATE S_Option SET MangerMIMA = 1, TCReadCard = 0"));
+        QVERIFY(s.pub->LoadOptions());
+        zq::core::LoginThrottle::instance().clear();
+        s.bill(0, "KC0001", {{"01 现金", "10"}}, "0");
+        QStringList told, shown;
+        const auto tellBefore = TFrmBaseZuoFeiBill::tell;
+        TFrmBaseZuoFeiBill::tell = [&told](const QString &text, QWidget *) { told << text; };
+        // Every message box of the till is noted and closed.
+        QTimer boxes;
+        boxes.setInterval(10);
+        connect(&boxes, &QTimer::timeout, [&shown] {
+            if (auto *d = qobject_cast<TFrmBaseDLG *>(QApplication::activeModalWidget())) {
+                shown << d->lblMsg->text();
+                d->sbtClose->click();
+            }
+        });
+        boxes.start();
+        TFrmBaseZuoFeiBill w(*s.pub);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int closes = zq::core::LoginThrottle::MaxFailures + 1;
+        bool stillOpen = true;
+        zqtest::whenModal<TFrmBaseMemo>([&](TFrmBaseMemo *m) {
+            QPushButton *manager = buttonNamed(m->pnlList->buttons(), QStringLiteral("王经理"));
+            for (int i = 0; manager && i <= closes; ++i) {
+                const bool last = i == closes;
+                zqtest::whenModal<TFrmBaseKeyBoard>([last](TFrmBaseKeyBoard *k) {
+                    if (!last) {
+                        k->btnClose->click();
+                        return;
+                    }
+                    QTest::keyClicks(k->Edit1, QStringLiteral("m1"));
+                    k->btnOk->click();
+                });
+                QTest::mouseClick(manager, Qt::LeftButton);
+                if (!last)
+                    stillOpen = stillOpen && m->isVisible();
+            }
+            if (m->isVisible())
+                m->btnExit->click();
+        });
+        QTest::mouseClick(w.btnVoid, Qt::LeftButton);
+        TFrmBaseZuoFeiBill::tell = tellBefore;
+        QVERIFY(stillOpen);
+        QCOMPARE(shown, QStringList());
+        QCOMPARE(told, QStringList{"KC0001 单已经作废！"});
+        QCOMPARE(intOf(s.db(), "SELECT KType FROM XFMaster WHERE BNo = 'KC0001'"), 1);
+        QVERIFY(textOf(s.db(), "SELECT GathRemark FROM XFMaster WHERE BNo = 'KC0001'").startsWith(QStringLiteral("王经理")));
     }
 
     // Void: the five newest, a cancelled authorisation does nothing, an authorised
