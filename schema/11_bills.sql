@@ -72,7 +72,9 @@ CREATE INDEX IX_XFMaster_BNo ON XFMaster (BNo);
 CREATE INDEX IX_XFMaster_XID ON XFMaster (X_ID);
 CREATE INDEX IX_XFMaster_RID ON XFMaster (R_ID);
 CREATE INDEX IX_XFMaster_ClassID ON XFMaster (ClassID);
-CREATE INDEX IX_XFMaster_XDate ON XFMaster (X_Date);
+-- By date, carrying what a period's summary reads of its bills (read from the
+-- index alone).
+CREATE INDEX IX_XFMaster_XDate ON XFMaster (X_Date, KType, isFinish, Aut_ID, GathTotal, Return);
 CREATE INDEX IX_XFMaster_Open ON XFMaster (isFinish);
 
 -- Bill line. PrintType is the kitchen release state: 0 ticket pending (every new
@@ -138,6 +140,8 @@ CREATE TABLE XFDetail (
 -- discount factors of a bill's dishes ask it once per dish of the plan).
 CREATE INDEX IX_XFDetail_Bill ON XFDetail (XFMasterAut_ID, B_ChuPinAut_ID);
 CREATE INDEX IX_XFDetail_Dish ON XFDetail (B_ChuPinAut_ID);
+-- A period's dish figures: the lines of a stretch of bills from the index alone.
+CREATE INDEX IX_XFDetail_Sums ON XFDetail (XFMasterAut_ID, Amount, FeiAmount, TuiAmount, Total);
 
 -- One payment row per payment way and bill.
 CREATE TABLE XFPayList (
@@ -151,6 +155,8 @@ CREATE TABLE XFPayList (
   Remark VARCHAR(100) DEFAULT ''
 );
 CREATE INDEX IX_XFPayList_Bill ON XFPayList (XFMasterAut_ID);
+-- The ways a bill was paid with (most rows of a bill carry no amount).
+CREATE INDEX IX_XFPayList_Taken ON XFPayList (XFMasterAut_ID, P_ID, PName, YTotal) WHERE YTotal IS NOT NULL;
 
 -- The tables (or extra seatings "-2", "-3"...) of a banquet bill.
 CREATE TABLE XFRoom (

@@ -50,7 +50,7 @@ std::optional<PeriodFigures> PeriodSummary::Figures(Db &db, const QDateTime &beg
     const QVariant b = dates::toDb(begin), e = dates::toDb(end);
     PeriodFigures f;
     const auto sums = db.firstRow(QStringLiteral("SELECT COUNT(*), SUM(COALESCE(GathTotal, 0) - COALESCE(Return, 0)),"
-                                                 " SUM(COALESCE(Return, 0)) FROM XFMaster"
+                                                 " SUM(COALESCE(Return, 0)), MIN(Aut_ID), MAX(Aut_ID) FROM XFMaster"
                                                  " WHERE X_Date BETWEEN ? AND ?"),
                                   {b, e});
     if (!sums)
@@ -58,12 +58,17 @@ std::optional<PeriodFigures> PeriodSummary::Figures(Db &db, const QDateTime &beg
     f.billCount = sums->value(0).toInt();
     f.takings = Money::fromDb(sums->value(1));
     f.change = Money::fromDb(sums->value(2));
+    if (f.billCount == 0)
+        return f;
+    // The period's bills lie between these numbers: their payment and line rows
+    // are read as one stretch of the bill index instead of bill by bill.
+    const QVariant first = sums->value(3), last = sums->value(4);
 
     const bool ok = db.eachRow(QStringLiteral("SELECT P.P_ID, P.PName, SUM(P.YTotal) FROM XFPayList P"
                                               " JOIN XFMaster M ON M.Aut_ID = P.XFMasterAut_ID"
                                               " WHERE M.KType = 0 AND M.X_Date BETWEEN ? AND ? AND P.YTotal IS NOT NULL"
-                                              " GROUP BY P.P_ID, P.PName"),
-                               {b, e}, [&](const QSqlQuery &q) {
+                                              " AND P.XFMasterAut_ID BETWEEN ? AND ? GROUP BY P.P_ID, P.PName"),
+                               {b, e, first, last}, [&](const QSqlQuery &q) {
                                    f.payLines.append(
                                        {q.value(0).toString(), q.value(1).toString(), Money::fromDb(q.value(2))});
                                });
@@ -76,12 +81,15 @@ std::optional<PeriodFigures> PeriodSummary::Figures(Db &db, const QDateTime &beg
     if (!f.payLines.isEmpty())
         f.payLines.first().amount -= f.change;
 
+    // The bill's state is tested inside the sums, not in WHERE: both planners
+    // then read the bills by date and the lines by their stretch of bills.
     const auto dishes = db.firstRow(
-        QStringLiteral("SELECT SUM(COALESCE(D.Amount, 0) - COALESCE(D.FeiAmount, 0) - COALESCE(D.TuiAmount, 0)),"
-                       " SUM(COALESCE(D.Total, 0)) FROM XFMaster M JOIN XFDetail D ON M.Aut_ID = D.XFMasterAut_ID"
-                       // Unary plus keeps SQLite on the date index rather than the open-bills index.
-                       " WHERE +M.isFinish = 1 AND +M.KType = 0 AND M.X_Date BETWEEN ? AND ?"),
-        {b, e});
+        QStringLiteral("SELECT SUM(CASE WHEN M.isFinish = 1 AND M.KType = 0 THEN COALESCE(D.Amount, 0)"
+                       " - COALESCE(D.FeiAmount, 0) - COALESCE(D.TuiAmount, 0) END),"
+                       " SUM(CASE WHEN M.isFinish = 1 AND M.KType = 0 THEN COALESCE(D.Total, 0) END)"
+                       " FROM XFMaster M JOIN XFDetail D ON M.Aut_ID = D.XFMasterAut_ID"
+                       " WHERE M.X_Date BETWEEN ? AND ? AND D.XFMasterAut_ID BETWEEN ? AND ?"),
+        {b, e, first, last});
     if (!dishes)
         return failed();
     f.dishCount = Money::fromDb(dishes->value(0));
