@@ -34,6 +34,9 @@ bool insertBills(Db &db)
         {"KC0001", "2026-05-20 10:00:00", 0, 1, "100", "10", {{"01 现金", "100"}, {"03 微信", ""}}, "3", "90"},
         // 40 of dishes for 35: 5 given away.
         {"KC0002", "2026-05-20 11:00:00", 0, 1, "35", "0", {{"01 现金", ""}, {"03 微信", "35"}}, "1", "40"},
+        // Dated two days later but stored amid the day's bills: its rows lie
+        // among theirs and must not count for the day.
+        {"KC0009", "2026-05-22 08:00:00", 0, 1, "60", "0", {{"03 微信", "60"}}, "2", "60"},
         // Voided after payment: its rows stay.
         {"KC0003", "2026-05-20 12:00:00", 1, 1, "0", "0", {{"01 现金", "50"}}, "1", "50"},
         // An open delivery bill.
@@ -86,6 +89,9 @@ private slots:
         QTest::newRow("the day: voided and open bills count, give nothing")
             << "2026-05-20 00:00:00" << "2026-05-20 23:59:59" << 4 << "125" << "31.25"
             << QStringList{"现金:    90", "微信:    35"} << "3" << "130" << "5";
+        QTest::newRow("a later day's bill stored amid them")
+            << "2026-05-22 00:00:00" << "2026-05-22 23:59:59" << 1 << "60" << "60" << QStringList{"微信:    60"} << "2"
+            << "60" << "0";
         QTest::newRow("no bill") << "2026-05-19 00:00:00" << "2026-05-19 23:59:59" << 0 << "0" << "0" << QStringList{}
                                  << "0" << "0" << "0";
         QTest::newRow("ends included, change off the first way")
