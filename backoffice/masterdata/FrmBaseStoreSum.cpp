@@ -2,11 +2,14 @@
 
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
+#include "Db.h"
 #include "FrmBaseStoreViews.h"
 #include "GridLayouts.h"
 #include "Messenger.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,9 +24,8 @@ TFrmBaseStoreSum::TFrmBaseStoreSum(zq::Db &db, QWidget *parent) : TFrmBaseList(d
     setWindowTitle(QStringLiteral("仓库库存"));
     // A read-only list: no record or category editing.
     PanelButton->hide();
-    for (QWidget *w : {static_cast<QWidget *>(sbtNew), static_cast<QWidget *>(sbtEnter),
-                       static_cast<QWidget *>(sbtDelete)})
-        w->hide();
+    for (QPushButton *b : {sbtNew, sbtEnter, sbtDelete})
+        b->hide();
     for (QAction *a : {actNew, actEdit, actDelete})
         a->setVisible(false);
     rbStore = new QRadioButton(QStringLiteral("仓库"), this);

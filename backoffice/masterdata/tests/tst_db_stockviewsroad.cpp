@@ -3,6 +3,7 @@
 // and trees, the count sheet from the stock-take list printed to PDF, the in/out
 // history of the learning set's bills, and the print and export rights.
 #include "CanYinPublic.h"
+#include "Clock.h"
 #include "DM.h"
 #include "DataGrid.h"
 #include "FrmBaseBill.h"
@@ -176,13 +177,11 @@ private slots:
                                            "JOIN B_ChuPinType T ON T.Aut_ID = G.B_ChuPinTypeAut_ID ORDER BY T.ID");
         QVERIFY(goodsType && !goodsType->isEmpty());
         const QString top = goodsType->value(0).toString().left(2);
-        QTest::mouseClick(w->rbGoodsType, Qt::LeftButton);
+        w->rbGoodsType->click();
         QCOMPARE(w->Query->rowCount(), count(db, "SELECT count(*) FROM S_StoreSum"));
-        QTreeWidgetItem *cat = nullptr;
-        for (int i = 0; i < w->TV->topLevelItem(0)->childCount(); ++i)
-            if (w->TV->topLevelItem(0)->child(i)->text(0).startsWith('[' + top + ']'))
-                cat = w->TV->topLevelItem(0)->child(i);
-        QVERIFY2(cat, qPrintable(top));
+        const auto cats = w->TV->findItems('[' + top + ']', Qt::MatchStartsWith | Qt::MatchRecursive);
+        QVERIFY2(!cats.isEmpty(), qPrintable(top));
+        QTreeWidgetItem *cat = cats.first();
         clickNode(w->TV, cat);
         const int inTop = count(db, QStringLiteral("SELECT count(*) FROM S_StoreSum S JOIN B_ChuPin G ON G.Aut_ID = S.B_GoodsAut_ID "
                                                    "JOIN B_ChuPinType T ON T.Aut_ID = G.B_ChuPinTypeAut_ID WHERE T.ID LIKE '%1%'")
