@@ -6,10 +6,14 @@
 #include "Money.h"
 #include "StockProcedures.h"
 
+#include <QHash>
 #include <QMap>
 #include <QPair>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <algorithm>
+#include <tuple>
 
 namespace zq::stock {
 
@@ -211,9 +215,9 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
                               "FROM tmpBOMStore WHERE X_Date >= ? AND X_Date < ?");
     values << start << end;
 
-    QString sql = QStringLiteral("SELECT tmp.StoreID, S.S_Name, C.B_ChuPinTypeAut_ID, SB.Caption, tmp.BDate, "
+    QString sql = QStringLiteral("SELECT tmp.StoreID, S.S_Name, C.B_ChuPinTypeAut_ID, SB.Caption, CAST(tmp.BDate AS VARCHAR(19)), "
                                  "C.C_ID, C.C_Name, C.Unit1, tmp.A1, C.Unit2, tmp.A2, C.Unit3, tmp.A3, C.JianPin, "
-                                 "C.CodeBar, C.Rate2, C.Rate3, tmp.Sign, tmp.BillType "
+                                 "C.CodeBar, C.Rate2, C.Rate3, tmp.Sign, tmp.BillType, tmp.LineID "
                                  "FROM (")
         + selects.join(QStringLiteral(" UNION ALL "))
         + QStringLiteral(") tmp "
@@ -241,27 +245,61 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    sql += QStringLiteral(" ORDER BY tmp.BDate, tmp.BillType, tmp.LineID, tmp.StoreID");
-
+    // Sorted here rather than by the server: the rows are wide, the keys small.
+    // The date comes as text (as SQLite keeps it), read once per distinct text.
+    struct Key {
+        QDateTime when;
+        int kind;
+        qint64 line;
+        qint64 store;
+        int index;
+    };
+    QList<Key> keys;
+    QVector<QVector<QVariant>> rows;
+    // A month holds few distinct date texts and days: each is read once.
+    QHash<QString, QDateTime> texts;
+    QHash<QDate, QDateTime> days;
     const bool ok = m_db.eachRow(sql, values, [&](const QSqlQuery &q) {
         const int sign = q.value(17).toInt();
         const int kind = q.value(18).toInt();
         const Money a1 = money(q.value(8)) * sign, a2 = money(q.value(10)) * sign, a3 = money(q.value(12)) * sign;
-        QDateTime when = dates::fromDb(q.value(4));
-        if (kind == 9 && when.isValid())
-            when = dates::startOfDay(when.date());   // sales count by the day of the sale
+        const QVariant rawDate = q.value(4);
+        QDateTime when;
+        if (rawDate.typeId() == QMetaType::QString) {
+            const QString t = rawDate.toString();
+            auto it = texts.constFind(t);
+            if (it == texts.constEnd())
+                it = texts.insert(t, dates::fromDb(rawDate));
+            when = *it;
+        } else {
+            when = dates::fromDb(rawDate);
+        }
+        if (kind == 9 && when.isValid()) {
+            // Sales count by the day of the sale.
+            const QDate day = when.date();
+            auto it = days.constFind(day);
+            if (it == days.constEnd())
+                it = days.insert(day, dates::startOfDay(day));
+            when = *it;
+        }
+        keys.append({when, kind, q.value(19).toLongLong(), q.value(0).toLongLong(), int(rows.size())});
         QVector<QVariant> row;
         row.reserve(out->fields.size());
         row << q.value(0) << q.value(1) << q.value(2) << q.value(3) << when << q.value(5) << q.value(6)
             << q.value(7) << text(a1) << q.value(9) << text(a2) << q.value(11) << text(a3) << q.value(13)
             << q.value(14) << text(baseAmount(a1, a2, a3, money(q.value(15)), money(q.value(16)))) << kind;
-        out->rows << row;
+        rows << row;
     });
     if (!ok) {
         m_error = m_db.lastError();
-        out->rows.clear();
         return false;
     }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        return std::tie(a.when, a.kind, a.line, a.store, a.index) < std::tie(b.when, b.kind, b.line, b.store, b.index);
+    });
+    out->rows.reserve(rows.size());
+    for (const Key &k : keys)
+        out->rows << std::move(rows[k.index]);
     return true;
 }
 
