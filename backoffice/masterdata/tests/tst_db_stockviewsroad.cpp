@@ -24,6 +24,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -219,6 +220,13 @@ private slots:
         QCOMPARE(valuesOf(*w->Query, "S_Name"), QSet<QString>{store});
         clickNode(w->TVStore, w->TVStore->topLevelItem(0));
         QCOMPARE(w->Query->rowCount(), all);
+
+        // Only raw-material and stocked categories, until the panel is double-clicked.
+        const int restricted = w->TVType->topLevelItemCount();
+        QVERIFY(w->TVType->findItems("[01]", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
+        QTest::mouseDClick(w->PanelCategory, Qt::LeftButton);
+        QVERIFY(w->TVType->topLevelItemCount() > restricted);
+        QVERIFY(!w->TVType->findItems("[01]", Qt::MatchStartsWith | Qt::MatchRecursive).isEmpty());
 
         // Values: Amount in base units and Total at Price, summed in the footer.
         const int amount = w->Grid->columnForField("Amount");
