@@ -637,8 +637,14 @@ bool TFrmBaseEditBill::AddGoodsLine(qint64 goodsId, Money q1, Money q2, Money q3
         replace = cur.row();
     Grid->setProperty("replaceLine", false);
     const bool many = zq::core::golPub && zq::core::golPub->isMulitGoods;
-    if (zq::stock::StockBills::AddGoodsLine(m_bill, *goods, q1, q2, q3, many, replace))
-        return true;
+    const zq::stock::StockResult added = m_svc.addGoodsLine(m_bill, *goods, q1, q2, q3, many, replace);
+    if (!added.ok) {
+        if (added.messageId == QLatin1String("1030"))
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + added.text);
+        else if (!added.messageId.isEmpty())
+            Messenger::current().numbered(added.messageId, false, this);
+        return added.messageId != QLatin1String("1030");
+    }
     m_dirty = true;
     fillModels();
     applyLock();
@@ -724,6 +730,14 @@ void TFrmBaseEditBill::lookupChanged(Lookup &l)
         m_filling = true;
         l.code->setText(i > 0 ? l.rows.value(i - 1).code : QString());
         m_filling = false;
+    }
+    if (BillKind == 8 && l.field.column.compare(QLatin1String("B_StoreAut_ID"), Qt::CaseInsensitive) == 0
+        && !m_bill.lines.isEmpty()) {
+        // The book quantities belong to the counted store.
+        if (!m_svc.rereadBookQuantities(m_bill))
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + m_svc.error());
+        fillModels();
+        applyLock();
     }
     if (i > 0 && l.field.column.compare(QLatin1String("B_DepMentChuPinAut_ID"), Qt::CaseInsensitive) == 0
         && m_svc.applyKitchenChoice(m_bill)) {
