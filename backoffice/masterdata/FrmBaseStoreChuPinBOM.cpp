@@ -362,7 +362,7 @@ QList<QStringList> usageRows(const QList<UsageRow> &rows, bool detail, bool byKi
         if (byKitchen)
             l << r.kitchen;
         if (detail)
-            l << r.xDate.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            l << r.xDate;
         l << r.ccId << r.ccName << r.unit << num(r.cAmount) << num(r.sPrice) << num(r.total) << r.gId << r.gName << r.gUnit
           << num(r.gAmount) << num(r.price) << num(r.cTotal) << QString::number(r.typeId);
         out << l;

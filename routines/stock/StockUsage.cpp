@@ -42,7 +42,7 @@ QList<UsageRow> StockUsage::detail(const UsageQuery &q)
 {
     m_error.clear();
     QString sql = QStringLiteral(
-        "SELECT BOM.B_ChuPinTypeAut_ID, BOM.X_Date, BOM.CC_ID, BOM.CC_Name, BOM.Unit, BOM.G_ID, BOM.G_Name, BOM.G_Unit, "
+        "SELECT BOM.B_ChuPinTypeAut_ID, CAST(BOM.X_Date AS VARCHAR(19)), BOM.CC_ID, BOM.CC_Name, BOM.Unit, BOM.G_ID, BOM.G_Name, BOM.G_Unit, "
         "BOM.CAmount, XF.SPrice, XF.Total, BOM.GAmount, C.Price, BM.DepCName "
         "FROM tmpBOMStore BOM INNER JOIN XFDetail XF ON BOM.BillAut_ID = XF.Aut_ID "
         "LEFT JOIN B_ChuPin C ON BOM.GAut_ID = C.Aut_ID "
@@ -58,7 +58,8 @@ QList<UsageRow> StockUsage::detail(const UsageQuery &q)
     return m_db.rows(sql, values, [](const QSqlQuery &r) {
         UsageRow row;
         row.typeId = r.value(0).toLongLong();
-        row.xDate = dates::fromDb(r.value(1));
+        // Shown as text only: read as the database writes it, without parsing.
+        row.xDate = r.value(1).toString();
         row.ccName = r.value(3).toString();
         row.unit = r.value(4).toString();
         row.gId = r.value(5).toString();
@@ -88,13 +89,18 @@ QList<UsageRow> StockUsage::summarize(const QList<UsageRow> &detail, bool byKitc
     QList<Acc> groups;
     QHash<QString, int> index;
     for (const UsageRow &d : detail) {
-        const QString key = (byKitchen ? d.kitchen : QString::number(d.typeId)) + QChar(1) + d.ccId + QChar(1) + d.ccName
-            + QChar(1) + d.unit + QChar(1) + d.gId + QChar(1) + d.gName + QChar(1) + d.gUnit;
+        QString key;
+        key.reserve(64);
+        key += byKitchen ? d.kitchen : QString::number(d.typeId);
+        for (const QString *part : {&d.ccId, &d.ccName, &d.unit, &d.gId, &d.gName, &d.gUnit}) {
+            key += QChar(1);
+            key += *part;
+        }
         auto it = index.find(key);
         if (it == index.end()) {
             Acc a;
             a.row = d;
-            a.row.xDate = QDateTime();
+            a.row.xDate.clear();
             a.row.gAmount = Money();
             a.row.cTotal = Money();
             it = index.insert(key, groups.size());

@@ -25,7 +25,7 @@ struct UsageQuery {
 struct UsageRow {
     qint64 typeId = 0;            // the dish's category (B_ChuPinTypeAut_ID)
     QString kitchen;              // the row's kitchen name (DepCName)
-    QDateTime xDate;              // detail only
+    QString xDate;                // detail only: "yyyy-MM-dd HH:mm:ss"
     QString ccId, ccName, unit;
     std::optional<Money> cAmount, sPrice, total;
     QString gId, gName, gUnit;

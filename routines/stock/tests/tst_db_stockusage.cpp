@@ -172,6 +172,8 @@ private slots:
         QCOMPARE(all.first().gAmount, m("0.5"));
         QCOMPARE(all.first().cTotal, m("1.25"));       // 0.5 × 2.5
         QCOMPARE(all.first().kitchen, QString("热菜"));
+        QCOMPARE(all.first().xDate, QString("2026-12-10 11:00:00"));
+        QCOMPARE(all.last().xDate, QString("2026-12-11 23:59:00"));
         const UsageRow &nameless = all.at(2);   // 12-11 10:00
         QCOMPARE(nameless.gId, QString("M02"));
         QVERIFY(nameless.ccId.isEmpty() && !nameless.cAmount && !nameless.sPrice && !nameless.total);
