@@ -147,7 +147,7 @@ bool fill(Db &db)
         return false;
     if (!tx.commit())
         return failed("commit", db.lastError());
-    if (!db.exec(db.engine() == Engine::SQLite ? QStringLiteral("ANALYZE") : QStringLiteral("ANALYZE")))
+    if (!db.execRaw(QStringLiteral("ANALYZE")))
         return failed("analyze", db.lastError());
     return true;
 }

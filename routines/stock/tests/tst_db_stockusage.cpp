@@ -273,6 +273,27 @@ private slots:
             QCOMPARE(high.first().gId, QString("M02"));
         }
     }
+
+    // The learning set's limits show in both lists, and its kitchen requisition
+    // in the analysis of its day.
+    void learningSet()
+    {
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        StockUsage svc(t.db());
+        QStringList low, high;
+        for (const StockLimitRow &r : svc.shortages())
+            low << r.sId + ":" + r.gId + ":" + r.difference.toString(0);
+        for (const StockLimitRow &r : svc.overflows())
+            high << r.sId + ":" + r.gId + ":" + r.difference.toString(0);
+        QCOMPARE(low, (QStringList{"01:9001:2500", "01:9004:20", "02:9001:7500"}));
+        QCOMPARE(high, QStringList{"01:9005:25000"});
+        const QList<AnalysisRow> a = svc.analysis(QDate(2026, 1, 6), QDate(2026, 1, 6));
+        QVERIFY2(svc.error().isEmpty(), qPrintable(svc.error()));
+        QCOMPARE(a.size(), 1);
+        QCOMPARE(a.first().gId, QString("9002"));
+        QCOMPARE(a.first().bAmount, Money::fromInt(2000));   // 4 jin of 500 g
+    }
 };
 
 ZQ_TEST_MAIN(TestStockUsage)
