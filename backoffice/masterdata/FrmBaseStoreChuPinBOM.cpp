@@ -21,7 +21,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -56,6 +55,30 @@ QString num(const std::optional<Money> &m)
 }
 
 } // namespace
+
+// ---- UsageTableModel ----
+
+void UsageTableModel::setRows(QList<QStringList> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+QVariant UsageTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const QStringList &r = m_rows.at(index.row());
+    return index.column() < r.size() ? r.at(index.column()) : QString();
+}
+
+QVariant UsageTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        return m_fields.value(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
 
 // ---- UsageRowFilter ----
 
@@ -151,7 +174,9 @@ TFrmBaseStoreUsage::Page &TFrmBaseStoreUsage::addPage(const QString &caption, co
     p.tab->setObjectName(name);
     auto *lay = new QVBoxLayout(p.tab);
     lay->setContentsMargins(0, 0, 0, 0);
-    p.model = new QStandardItemModel(0, columns.size(), p.tab);
+    for (const Column &c : columns)
+        p.fields << c.field;
+    p.model = new UsageTableModel(p.fields, p.tab);
     p.model->setObjectName(name + QStringLiteral("Query"));
     p.filter = new UsageRowFilter(p.tab);
     p.filter->setSourceModel(p.model);
@@ -159,9 +184,6 @@ TFrmBaseStoreUsage::Page &TFrmBaseStoreUsage::addPage(const QString &caption, co
     p.grid->setObjectName(name + QStringLiteral("Grid"));
     p.grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lay->addWidget(p.grid);
-    for (const Column &c : columns)
-        p.fields << c.field;
-    p.model->setHorizontalHeaderLabels(p.fields);
     p.grid->setModel(p.filter);
     for (int i = 0; i < columns.size(); ++i) {
         const Column &c = columns.at(i);
@@ -178,11 +200,7 @@ TFrmBaseStoreUsage::Page &TFrmBaseStoreUsage::addPage(const QString &caption, co
 
 void TFrmBaseStoreUsage::setRows(Page &p, const QList<QStringList> &rows)
 {
-    p.model->removeRows(0, p.model->rowCount());
-    p.model->setRowCount(rows.size());
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < rows.at(r).size(); ++c)
-            p.model->setItem(r, c, new QStandardItem(rows.at(r).at(c)));
+    p.model->setRows(rows);
     p.grid->recalcFooter();
 }
 
@@ -440,7 +458,7 @@ void TFrmBaseStoreChuPinBOM::nodeClicked(QTreeWidgetItem *item)
                 const Page &p = Pages.at(i);
                 const int c = p.fields.indexOf(QStringLiteral("DepCName"));
                 const QString kitchen = m_kitchen;
-                Pages[i].filter->setPredicate([model = p.model, c, kitchen](int r) { return model->item(r, c)->text() == kitchen; });
+                Pages[i].filter->setPredicate([model = p.model, c, kitchen](int r) { return model->text(r, c) == kitchen; });
             }
             return;
         }
@@ -459,7 +477,7 @@ void TFrmBaseStoreChuPinBOM::nodeClicked(QTreeWidgetItem *item)
             const Page &p = Pages.at(i);
             const int c = p.fields.indexOf(QStringLiteral("B_ChuPinTypeAut_ID"));
             const QSet<qint64> types = m_types;
-            Pages[i].filter->setPredicate([model = p.model, c, types](int r) { return types.contains(model->item(r, c)->text().toLongLong()); });
+            Pages[i].filter->setPredicate([model = p.model, c, types](int r) { return types.contains(model->text(r, c).toLongLong()); });
         }
         return;
     }
@@ -564,7 +582,7 @@ void TFrmBaseStoreChuPinAnalyse::nodeClicked(QTreeWidgetItem *item)
     }
     const int c = p.fields.indexOf(QStringLiteral("DepCName"));
     const QString kitchen = m_kitchen;
-    Pages[0].filter->setPredicate([model = p.model, c, kitchen](int r) { return model->item(r, c)->text() == kitchen; });
+    Pages[0].filter->setPredicate([model = p.model, c, kitchen](int r) { return model->text(r, c) == kitchen; });
 }
 
 void TFrmBaseStoreChuPinAnalyse::applyFilter()
@@ -579,8 +597,8 @@ void TFrmBaseStoreChuPinAnalyse::applyFilter()
     const bool byKitchen = m_kitchenSet;
     const QString kitchen = m_kitchen;
     Pages[0].filter->setPredicate([model = p.model, kc, gc, code, byKitchen, kitchen](int r) {
-        return (!byKitchen || model->item(r, kc)->text() == kitchen)
-            && model->item(r, gc)->text().startsWith(code, Qt::CaseInsensitive);
+        return (!byKitchen || model->text(r, kc) == kitchen)
+            && model->text(r, gc).startsWith(code, Qt::CaseInsensitive);
     });
     Pages[0].grid->recalcFooter();
 }

@@ -2,6 +2,7 @@
 #include "FrmBase.h"
 #include "StockUsage.h"
 
+#include <QAbstractTableModel>
 #include <QSet>
 #include <QSortFilterProxyModel>
 
@@ -12,7 +13,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QStandardItemModel;
 class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,6 +23,27 @@ class Db;
 namespace zq::widgets {
 class DataGrid;
 }
+
+// The rows of a report page as text: a month of usage is tens of thousands of
+// rows, too many for an item per cell.
+class UsageTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    UsageTableModel(const QStringList &fields, QObject *parent) : QAbstractTableModel(parent), m_fields(fields) {}
+    void setRows(QList<QStringList> rows);
+    const QString &text(int row, int column) const { return m_rows.at(row).at(column); }
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_fields.size());
+    }
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    QStringList m_fields;
+    QList<QStringList> m_rows;
+};
 
 // The rows of a report page that the window's one filter keeps.
 class UsageRowFilter : public QSortFilterProxyModel {
@@ -52,7 +73,7 @@ public:
     struct Page {
         QWidget *tab = nullptr;
         zq::widgets::DataGrid *grid = nullptr;
-        QStandardItemModel *model = nullptr;
+        UsageTableModel *model = nullptr;
         UsageRowFilter *filter = nullptr;
         QStringList fields;
     };
