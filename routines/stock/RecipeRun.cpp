@@ -32,11 +32,6 @@ QString marks(int n)
     return s;
 }
 
-QVariant nullableId(const std::optional<qint64> &v)
-{
-    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::LongLong));
-}
-
 std::optional<qint64> idFrom(const QVariant &v)
 {
     if (v.isNull())
@@ -49,6 +44,61 @@ std::optional<qint64> idFrom(const QVariant &v)
 Money moneyOf(const QVariant &v)
 {
     return Money::tryFromDb(v).value_or(Money());
+}
+
+// Ten-thousandths of a NUMERIC value as an integer, exact on both engines
+// (the embedded one keeps the value as a double, close enough to round back).
+QString rawOf(const QString &e)
+{
+    return QStringLiteral("CAST(ROUND(COALESCE(%1, 0) * 10000) AS BIGINT)").arg(e);
+}
+
+// Money::mul in SQL: the product p of two ten-thousandth integers brought back
+// to ten-thousandths, rounded half to even; integer division truncates on both
+// engines. p appears several times: pass a column, not a long expression.
+QString roundProduct(const QString &p)
+{
+    const QString q = QStringLiteral("(%1 / 10000)").arg(p);
+    const QString twiceRest = QStringLiteral("2 * ABS(%1 - %2 * 10000)").arg(p, q);
+    return QStringLiteral("(%1 + CASE WHEN %2 > 10000 OR (%2 = 10000 AND %1 %% 2 <> 0)"
+                          " THEN CASE WHEN %3 < 0 THEN -1 ELSE 1 END ELSE 0 END)")
+        .arg(q, twiceRest, p)
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+QString mulRaw(const QString &a, const QString &b)
+{
+    return roundProduct(QStringLiteral("((%1) * (%2))").arg(a, b));
+}
+
+// Money::div in SQL: n / d of two ten-thousandth integers, d not 0.
+QString divRaw(const QString &n, const QString &d)
+{
+    const QString num = QStringLiteral("((%1) * 10000)").arg(n);
+    const QString den = QStringLiteral("(%1)").arg(d);
+    const QString q = QStringLiteral("(%1 / %2)").arg(num, den);
+    const QString twiceRest = QStringLiteral("2 * ABS(%1 - %2 * %3)").arg(num, q, den);
+    return QStringLiteral("(%1 + CASE WHEN %2 > ABS(%3) OR (%2 = ABS(%3) AND %1 %% 2 <> 0)"
+                          " THEN CASE WHEN (%4 < 0) <> (%3 < 0) THEN -1 ELSE 1 END ELSE 0 END)")
+        .arg(q, twiceRest, den, num)
+        .replace(QStringLiteral("%%"), QStringLiteral("%"));
+}
+
+// The dishes of the bills where says that consume stock (a recipe, or held in
+// stock themselves) but whose kitchen is missing, names no store, or a store
+// that is gone. list: the distinct rows for the list, else one row or none.
+QString checkSql(const QString &where, bool list = false)
+{
+    return QStringLiteral("SELECT %1 FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
+                          " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+                          " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
+                          " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID"
+                          " WHERE %2 AND S.Aut_ID IS NULL"
+                          " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
+                          " %3")
+        .arg(list ? QStringLiteral("DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name")
+                  : QStringLiteral("1"),
+             where, list ? QStringLiteral("ORDER BY 1, 3, 4") : QStringLiteral("LIMIT 1"));
 }
 
 // Stock to take off one store's goods, with what a new stock row needs.
@@ -64,16 +114,6 @@ const QStringList kRowColumns{
     QStringLiteral("X_Date"), QStringLiteral("GAut_ID"), QStringLiteral("G_ID"), QStringLiteral("G_Name"),
     QStringLiteral("G_Unit"), QStringLiteral("GAmount"), QStringLiteral("B_DepartMentChuPinAut_ID"),
     QStringLiteral("B_StoreAut_ID"), QStringLiteral("S_ID"), QStringLiteral("S_Name"), QStringLiteral("isCal")};
-
-QString rowInsert(int rows)
-{
-    QString one = QStringLiteral("(") + marks(kRowColumns.size()) + QStringLiteral(")");
-    QString sql = QStringLiteral("INSERT INTO tmpBOMStore (") + kRowColumns.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES ");
-    for (int i = 0; i < rows; ++i)
-        sql += i ? QStringLiteral(", ") + one : one;
-    return sql;
-}
 
 // Writes Amount1 of the stock rows: existing rows get their new quantity
 // computed here; missing ones are made with the store's and goods' texts.
@@ -200,20 +240,8 @@ RecipeRunResult RecipeRun::failed(const QString &error)
 
 std::optional<QList<RecipeCheckRow>> RecipeRun::check()
 {
-    // Dishes that consume stock (a recipe, or held in stock themselves) whose
-    // kitchen is missing, names no store, or a store that is gone.
-    const QString sql = QStringLiteral(
-        "SELECT DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name"
-        " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
-        " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-        " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
-        " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID"
-        " WHERE ") + kPending + QStringLiteral(
-        " AND S.Aut_ID IS NULL"
-        " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
-        " ORDER BY 1, 3, 4");
     QList<RecipeCheckRow> rows;
-    if (!m_db.eachRow(sql, {}, [&rows](const QSqlQuery &q) {
+    if (!m_db.eachRow(checkSql(kPending, true), {}, [&rows](const QSqlQuery &q) {
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                          q.value(4).toString(), q.value(5).toString()});
         })) {
@@ -359,6 +387,76 @@ bool RecipeRun::countLeftovers(RecipeRunResult &r)
     }
 }
 
+Money RecipeRun::factorOf(const Goods &g, const QString &unit)
+{
+    if (unit == g.unit1)
+        return Money::fromInt(1);
+    if (!g.unit2.isEmpty() && unit == g.unit2)
+        return g.rate2;
+    if (!g.unit3.isEmpty() && unit == g.unit3)
+        return g.rate3;
+    return Money::fromInt(1);
+}
+
+bool RecipeRun::buildPortions()
+{
+    // What one sold unit of each dish takes of each material, in the material's
+    // base unit, computed here in Money; the batches multiply it by the net
+    // quantity in SQL. Unit 1 also stands for a unit the dish does not name.
+    if (!m_db.execRaw(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS tmpRecipePortion (Dish INTEGER, UnitNo INTEGER,"
+                                     " Ord INTEGER, GAut_ID INTEGER, G_ID VARCHAR(50), G_Name VARCHAR(100), G_Unit VARCHAR(20),"
+                                     " QRaw BIGINT)"))
+        || !m_db.execRaw(QStringLiteral("CREATE INDEX IF NOT EXISTS IX_tmpRecipePortion ON tmpRecipePortion (Dish, UnitNo)"))
+        || !m_db.exec(QStringLiteral("DELETE FROM tmpRecipePortion"))) {
+        m_error = m_db.lastError();
+        return false;
+    }
+    m_materials.clear();
+    QVariantList values;
+    int rows = 0;
+    for (auto it = m_goods.cbegin(); it != m_goods.cend(); ++it) {
+        const Goods &dish = it.value();
+        const QList<BomLine> bom = m_boms.value(it.key());
+        if (bom.isEmpty() && !dish.isStore)
+            continue;
+        for (int unitNo = 1; unitNo <= 3; ++unitNo) {
+            if ((unitNo == 2 && dish.unit2.isEmpty()) || (unitNo == 3 && dish.unit3.isEmpty()))
+                continue;
+            const Money sold = unitNo == 1 ? Money::fromInt(1) : unitNo == 2 ? dish.rate2 : dish.rate3;
+            int ord = 0;
+            // Every recipe line counts, two equal ones twice.
+            for (const BomLine &b : bom) {
+                const auto mat = m_goods.constFind(b.materialId);
+                const bool known = mat != m_goods.cend();
+                const Money perPortion = known ? b.amount.mul(factorOf(*mat, b.gUnit)) : b.amount;
+                const QString gUnit = known ? mat->unit1 : b.gUnit;
+                values << it.key() << unitNo << ord++ << b.materialId << b.gId << b.gName << gUnit << perPortion.mul(sold).raw();
+                if (!m_materials.contains(b.materialId))
+                    m_materials.insert(b.materialId, {b.gId, b.gName, gUnit});
+                ++rows;
+            }
+            if (dish.isStore) {
+                values << it.key() << unitNo << ord++ << it.key() << dish.cId << dish.cName << dish.unit1 << sold.raw();
+                if (!m_materials.contains(it.key()))
+                    m_materials.insert(it.key(), {dish.cId, dish.cName, dish.unit1});
+                ++rows;
+            }
+        }
+    }
+    constexpr int columns = 8, chunk = 50;
+    for (int from = 0; from < rows; from += chunk) {
+        const int n = std::min(chunk, rows - from);
+        QString sql = QStringLiteral("INSERT INTO tmpRecipePortion (Dish, UnitNo, Ord, GAut_ID, G_ID, G_Name, G_Unit, QRaw) VALUES ");
+        for (int i = 0; i < n; ++i)
+            sql += (i ? QStringLiteral(", (") : QStringLiteral("(")) + marks(columns) + QLatin1Char(')');
+        if (!m_db.exec(sql, values.mid(from * columns, n * columns))) {
+            m_error = m_db.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int billsBefore, int billsTotal)
 {
     for (int attempt = 0;; ++attempt) {
@@ -372,13 +470,11 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             idValues << id;
         // Marked only while still closed, uncounted and not void: a bill reopened
         // or voided since the list was read is passed over.
-        QHash<qint64, QVariant> claimed;   // bill -> X_Date as bindable text
+        QVariantList claimed;
         if (!m_db.eachRow(QStringLiteral("UPDATE XFMaster SET isCal = 1 WHERE Aut_ID IN (%1) AND isFinish = 1 AND isCal = 0"
-                                         " AND KType <> 1 RETURNING Aut_ID, X_Date")
+                                         " AND KType <> 1 RETURNING Aut_ID")
                               .arg(marks(int(ids.size()))),
-                          idValues, [&claimed](const QSqlQuery &q) {
-                              claimed.insert(q.value(0).toLongLong(), dates::toDb(dates::fromDb(q.value(1))));
-                          })) {
+                          idValues, [&claimed](const QSqlQuery &q) { claimed << q.value(0).toLongLong(); })) {
             failed(m_db.lastError());
             return false;
         }
@@ -386,143 +482,41 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             r.billsPassed += int(ids.size());
             return tx.commit() || (failed(m_db.lastError()), false);
         }
+        const QString in = marks(int(claimed.size()));
 
-        struct Line {
-            qint64 id, bill, dish;
-            QString unit;
-            Money net;
-            std::optional<Money> price;
-        };
-        QHash<qint64, QList<Line>> linesOf;
-        bool unknownDish = false;
-        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, XFMasterAut_ID, B_ChuPinAut_ID, Unit, Amount, TuiAmount, FeiAmount, Price"
-                                         " FROM XFDetail WHERE XFMasterAut_ID IN (%1) ORDER BY Aut_ID")
-                              .arg(marks(int(ids.size()))),
-                          idValues, [&](const QSqlQuery &q) {
-                              const qint64 bill = q.value(1).toLongLong();
-                              if (!claimed.contains(bill))
-                                  return;
-                              Line l;
-                              l.id = q.value(0).toLongLong();
-                              l.bill = bill;
-                              l.dish = q.value(2).toLongLong();
-                              l.unit = q.value(3).toString();
-                              l.net = moneyOf(q.value(4)) - moneyOf(q.value(5)) - moneyOf(q.value(6));
-                              if (!q.value(7).isNull())
-                                  l.price = moneyOf(q.value(7));
-                              if (!q.value(2).isNull() && !m_goods.contains(l.dish))
-                                  unknownDish = true;
-                              linesOf[bill].append(l);
-                          })) {
+        // A dish that consumes stock but has no portions was made or given its
+        // recipe since the run began: read the master data again.
+        const auto unknown = m_db.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM XFDetail D JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+                           " WHERE D.XFMasterAut_ID IN (%1)"
+                           " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
+                           " AND NOT EXISTS (SELECT 1 FROM tmpRecipePortion P WHERE P.Dish = C.Aut_ID)")
+                .arg(in),
+            claimed);
+        if (!unknown) {
             failed(m_db.lastError());
             return false;
         }
-        // A dish made since the run began: read the master data again.
-        if (unknownDish && !loadMasterData()) {
+        if (unknown->toInt() > 0 && (!loadMasterData() || !buildPortions())) {
             failed(m_error);
             return false;
         }
 
-        QVariantList rowValues;
-        int rowCount = 0;
-        Deductions ded;
-        QList<QPair<qint64, Money>> prices;
-        bool incomplete = false;
-        for (qint64 bill : ids) {
-            if (!claimed.contains(bill))
-                continue;
-            const QVariant xDate = claimed.value(bill);
-            for (const Line &l : linesOf.value(bill)) {
-                const auto dishIt = m_goods.constFind(l.dish);
-                if (dishIt == m_goods.cend())
-                    continue;   // a dish that is gone consumes nothing and has no cost
-                const Goods &dish = *dishIt;
-                const QList<BomLine> bom = m_boms.value(l.dish);
-                const bool consumes = !bom.isEmpty() || dish.isStore;
-                if (!consumes) {
-                    // No recipe rows: the dish's own cost by its sale unit, only
-                    // where the line has none yet and was not all taken back.
-                    if ((l.price && !l.price->isZero()) || l.net.isZero())
-                        continue;
-                    std::optional<Money> factor;
-                    if (l.unit == dish.unit1)
-                        factor = Money::fromInt(1);
-                    else if (!dish.unit2.isEmpty() && l.unit == dish.unit2)
-                        factor = dish.rate2;
-                    else if (!dish.unit3.isEmpty() && l.unit == dish.unit3)
-                        factor = dish.rate3;
-                    if (factor)
-                        prices.append({l.id, dish.price.mul(*factor)});
-                    continue;
-                }
-                const Kitchen *kitchen = dish.kitchenId && m_kitchens.contains(*dish.kitchenId)
-                    ? &m_kitchens[*dish.kitchenId]
-                    : nullptr;
-                const auto storeIt = kitchen && kitchen->storeId ? m_stores.constFind(*kitchen->storeId) : m_stores.cend();
-                if (storeIt == m_stores.cend()) {
-                    incomplete = true;
-                    break;
-                }
-                const qint64 storeId = *kitchen->storeId;
-                // Base units in one unit of a goods by its name; a missing rate counts 0.
-                auto factorOf = [](const Goods &g, const QString &unit) {
-                    if (unit == g.unit1)
-                        return Money::fromInt(1);
-                    if (!g.unit2.isEmpty() && unit == g.unit2)
-                        return g.rate2;
-                    if (!g.unit3.isEmpty() && unit == g.unit3)
-                        return g.rate3;
-                    return Money::fromInt(1);
-                };
-                const Money soldFactor = factorOf(dish, l.unit);
-                Money cost;
-                auto addRow = [&](qint64 goodsId, const QString &gId, const QString &gName, const QString &gUnit,
-                                  Money quantity, Money price) {
-                    rowValues << l.id << l.dish << nullableId(dish.typeId) << dish.cId << dish.cName << l.unit
-                              << l.net.toDb() << xDate << goodsId << gId << gName << gUnit << quantity.toDb()
-                              << nullableId(dish.kitchenId) << storeId << storeIt->sId << storeIt->sName << 1;
-                    ++rowCount;
-                    Deduction &d = ded[{storeId, goodsId}];
-                    d.amount += quantity;
-                    d.sId = storeIt->sId;
-                    d.sName = storeIt->sName;
-                    d.cId = gId;
-                    d.cName = gName;
-                    d.unit1 = gUnit;
-                    cost += quantity.mul(price);
-                };
-                // Every recipe line counts, two equal ones twice.
-                for (const BomLine &b : bom) {
-                    const auto mat = m_goods.constFind(b.materialId);
-                    const bool known = mat != m_goods.cend();
-                    const Money perPortion = known ? b.amount.mul(factorOf(*mat, b.gUnit)) : b.amount;
-                    addRow(b.materialId, b.gId, b.gName, known ? mat->unit1 : b.gUnit,
-                           perPortion.mul(soldFactor).mul(l.net), known ? mat->price : Money());
-                }
-                if (dish.isStore)
-                    addRow(l.dish, dish.cId, dish.cName, dish.unit1, soldFactor.mul(l.net), dish.price);
-                prices.append({l.id, l.net.isZero() ? Money() : cost.div(l.net).value_or(Money())});
-            }
-            if (incomplete)
-                break;
+        // The kitchens and stores as they are now.
+        const auto missing = m_db.scalar(checkSql(QStringLiteral("M.Aut_ID IN (%1)").arg(in)), claimed);
+        if (!missing) {
+            failed(m_db.lastError());
+            return false;
         }
-
-        if (incomplete) {
+        if (!missing->isNull()) {
             tx.rollback();
             const auto rows = check();
             if (!rows) {
                 failed(m_error);
                 return false;
             }
-            // The check and this run's picture of the kitchens disagree: read
-            // the master data again and try once more.
-            if (rows->isEmpty() && attempt == 0) {
-                if (!loadMasterData()) {
-                    failed(m_error);
-                    return false;
-                }
-                continue;
-            }
+            if (rows->isEmpty() && attempt == 0)
+                continue;   // set right meanwhile
             m_last.outcome = RecipeRunResult::Outcome::Incomplete;
             m_last.messageId = kIncomplete;
             m_last.incomplete = *rows;
@@ -530,24 +524,119 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         }
 
         // Rows go in already counted: they are deducted in this same transaction.
-        const int columns = int(kRowColumns.size());
-        constexpr int chunkRows = 50;
-        const QString fullInsert = rowInsert(chunkRows);
-        RecipeProgress p{billsBefore, billsTotal, 0, rowCount};
-        for (int from = 0; from < rowCount; from += chunkRows) {
-            const int n = std::min(chunkRows, rowCount - from);
-            const QVariantList values = rowValues.mid(from * columns, n * columns);
-            if (!m_db.exec(n == chunkRows ? fullInsert : rowInsert(n), values)) {
-                failed(m_db.lastError());
-                return false;
+        // The net quantity and the product are worked out once per line and row.
+        const QString net = rawOf(QStringLiteral("D.Amount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("D.TuiAmount"))
+            + QStringLiteral(" - ") + rawOf(QStringLiteral("D.FeiAmount"));
+        QSqlQuery inserted;
+        if (!m_db.exec(QStringLiteral("INSERT INTO tmpBOMStore (") + kRowColumns.join(QStringLiteral(", "))
+                           + QStringLiteral(") WITH L AS MATERIALIZED (SELECT D.Aut_ID AS Line, D.B_ChuPinAut_ID AS Dish, D.Unit AS Unit,"
+                                            " M.X_Date AS XDate, ")
+                           + net
+                           + QStringLiteral(" AS NetRaw, CASE WHEN D.Unit = C.Unit1 THEN 1"
+                                            " WHEN COALESCE(C.Unit2, '') <> '' AND D.Unit = C.Unit2 THEN 2"
+                                            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END AS UnitNo"
+                                            " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
+                                            " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID WHERE M.Aut_ID IN (%1)),"
+                                            " R AS MATERIALIZED (SELECT L.Line, L.Dish, L.Unit, L.XDate, L.NetRaw, P.Ord, P.GAut_ID,"
+                                            " P.G_ID, P.G_Name, P.G_Unit, P.QRaw * L.NetRaw AS Prod"
+                                            " FROM L JOIN tmpRecipePortion P ON P.Dish = L.Dish AND P.UnitNo = L.UnitNo)"
+                                            " SELECT R.Line, R.Dish, C.B_ChuPinTypeAut_ID, C.C_ID, C.C_Name, R.Unit, R.NetRaw / 10000.0,"
+                                            " R.XDate, R.GAut_ID, R.G_ID, R.G_Name, R.G_Unit, ")
+                                 .arg(in)
+                           + roundProduct(QStringLiteral("R.Prod"))
+                           + QStringLiteral(" / 10000.0, C.B_DepartMentChuPinAut_ID, K.B_StoreAut_ID, S.S_ID, S.S_Name, 1"
+                                            " FROM R JOIN B_ChuPin C ON C.Aut_ID = R.Dish"
+                                            " JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
+                                            " JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID ORDER BY R.XDate, R.Line, R.Ord"),
+                       claimed, &inserted)) {
+            failed(m_db.lastError());
+            return false;
+        }
+        const int rowCount = std::max(0, inserted.numRowsAffected());
+        if (rowCount > 0)
+            report({billsBefore, billsTotal, rowCount, rowCount});
+
+        // What the batch takes from each store, summed exactly.
+        Deductions ded;
+        bool unknownStore = false;
+        if (!m_db.eachRow(QStringLiteral("SELECT T.B_StoreAut_ID, T.GAut_ID, SUM(%1) FROM XFDetail D"
+                                         " JOIN tmpBOMStore T ON T.BillAut_ID = D.Aut_ID"
+                                         " WHERE D.XFMasterAut_ID IN (%2) GROUP BY T.B_StoreAut_ID, T.GAut_ID")
+                              .arg(rawOf(QStringLiteral("T.GAmount")), in),
+                          claimed, [&](const QSqlQuery &q) {
+                              const qint64 store = q.value(0).toLongLong(), goods = q.value(1).toLongLong();
+                              Deduction &d = ded[{store, goods}];
+                              d.amount = Money::fromRaw(q.value(2).toString().toLongLong());
+                              const auto st = m_stores.constFind(store);
+                              if (st == m_stores.cend())
+                                  unknownStore = true;
+                              else {
+                                  d.sId = st->sId;
+                                  d.sName = st->sName;
+                              }
+                              const MaterialText &m = m_materials.value(goods);
+                              d.cId = m.gId;
+                              d.cName = m.gName;
+                              d.unit1 = m.gUnit;
+                          })) {
+            failed(m_db.lastError());
+            return false;
+        }
+        // A store made since the run began: its texts from the database.
+        if (unknownStore) {
+            for (auto it = ded.begin(); it != ded.end(); ++it) {
+                if (!it->sId.isEmpty() || !it->sName.isEmpty())
+                    continue;
+                const auto st = m_db.firstRow(QStringLiteral("SELECT S_ID, S_Name FROM B_Store WHERE Aut_ID = ?"), {it.key().first});
+                if (!st) {
+                    failed(m_db.lastError());
+                    return false;
+                }
+                it->sId = st->value(0).toString();
+                it->sName = st->value(1).toString();
             }
-            p.rowsDone = from + n;
-            if (p.rowsDone % 1000 < chunkRows || p.rowsDone == rowCount)
-                report(p);
         }
         QString error;
-        if (!deduct(m_db, ded, &error) || !writePrices(m_db, prices, &error)) {
+        if (!deduct(m_db, ded, &error)) {
             failed(error);
+            return false;
+        }
+
+        // Lines with rows: their materials at each material's cost, per unit of the line.
+        const QString lineNet = rawOf(QStringLiteral("XFDetail.Amount")) + QStringLiteral(" - ")
+            + rawOf(QStringLiteral("XFDetail.TuiAmount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("XFDetail.FeiAmount"));
+        if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET Price = CASE WHEN c.NetRaw = 0 THEN 0 ELSE ")
+                           + divRaw(QStringLiteral("c.CostRaw"), QStringLiteral("c.NetRaw"))
+                           + QStringLiteral(" / 10000.0 END FROM (WITH G AS MATERIALIZED (SELECT T.BillAut_ID AS Line, ")
+                           + net + QStringLiteral(" AS NetRaw, ") + rawOf(QStringLiteral("T.GAmount")) + QStringLiteral(" * ")
+                           + rawOf(QStringLiteral("G.Price"))
+                           + QStringLiteral(" AS Prod FROM XFDetail D JOIN tmpBOMStore T ON T.BillAut_ID = D.Aut_ID"
+                                            " LEFT JOIN B_ChuPin G ON G.Aut_ID = T.GAut_ID WHERE D.XFMasterAut_ID IN (%1))"
+                                            " SELECT Line, NetRaw, CAST(SUM(")
+                                 .arg(in)
+                           + roundProduct(QStringLiteral("Prod"))
+                           + QStringLiteral(") AS BIGINT) AS CostRaw FROM G GROUP BY Line, NetRaw) c WHERE XFDetail.Aut_ID = c.Line"),
+                       claimed)) {
+            failed(m_db.lastError());
+            return false;
+        }
+        // Lines without rows: the dish's own cost by its sale unit, only where the
+        // line has none yet and was not all taken back.
+        if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET Price = CASE WHEN XFDetail.Unit = C.Unit1 THEN C.Price"
+                                      " WHEN COALESCE(C.Unit2, '') <> '' AND XFDetail.Unit = C.Unit2 THEN ")
+                           + mulRaw(rawOf(QStringLiteral("C.Price")), rawOf(QStringLiteral("C.Rate2")))
+                           + QStringLiteral(" / 10000.0 ELSE ") + mulRaw(rawOf(QStringLiteral("C.Price")), rawOf(QStringLiteral("C.Rate3")))
+                           + QStringLiteral(" / 10000.0 END FROM B_ChuPin C WHERE C.Aut_ID = XFDetail.B_ChuPinAut_ID"
+                                            " AND XFDetail.XFMasterAut_ID IN (%1) AND (XFDetail.Price IS NULL OR XFDetail.Price = 0)"
+                                            " AND ")
+                                 .arg(in)
+                           + lineNet
+                           + QStringLiteral(" <> 0 AND C.isStore <> 1"
+                                            " AND NOT EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID)"
+                                            " AND (XFDetail.Unit = C.Unit1 OR (COALESCE(C.Unit2, '') <> '' AND XFDetail.Unit = C.Unit2)"
+                                            " OR (COALESCE(C.Unit3, '') <> '' AND XFDetail.Unit = C.Unit3))"),
+                       claimed)) {
+            failed(m_db.lastError());
             return false;
         }
         if (!tx.commit()) {
@@ -584,7 +673,7 @@ RecipeRunResult RecipeRun::run(int rightsMask)
         m_last.incomplete = *rows;
         return m_last;
     }
-    if (!loadMasterData())
+    if (!loadMasterData() || !buildPortions())
         return failed(m_error);
     if (!countLeftovers(m_last))
         return m_last;
@@ -616,7 +705,7 @@ bool RecipeRun::ExplodeSalesBill(const QString &bno)
         m_last.messageId = kDone;
         return false;
     }
-    if (!loadMasterData()) {
+    if (!loadMasterData() || !buildPortions()) {
         failed(m_error);
         return true;
     }

@@ -52,8 +52,8 @@ class RecipeRun {
 public:
     static constexpr int ModuleTag = 9008;
     static constexpr int ExecuteRight = 2048;
-    // About a tenth of a second of writing per batch on the embedded engine.
-    static constexpr int DefaultBatchBills = 200;
+    // About half a second of writing per batch on the embedded engine.
+    static constexpr int DefaultBatchBills = 500;
 
     RecipeRun(Db &db, const Clock &clock);
 
@@ -96,8 +96,17 @@ private:
     struct Store {
         QString sId, sName;
     };
+    // Code, name and base unit a material's new stock row gets.
+    struct MaterialText {
+        QString gId, gName, gUnit;
+    };
 
     bool loadMasterData();
+    // Fills the session's work table of portions from the master data.
+    bool buildPortions();
+    // Base units in one unit of g by its name: Rate2/Rate3 for its second and
+    // third unit (a missing rate counts 0), 1 otherwise.
+    static Money factorOf(const Goods &g, const QString &unit);
     bool countLeftovers(RecipeRunResult &r);
     // Counts the bills of ids still pending; false stops the run (r says why).
     bool countBatch(const QList<qint64> &ids, RecipeRunResult &r, int billsBefore, int billsTotal);
@@ -112,6 +121,7 @@ private:
     QHash<qint64, QList<BomLine>> m_boms;
     QHash<qint64, Kitchen> m_kitchens;
     QHash<qint64, Store> m_stores;
+    QHash<qint64, MaterialText> m_materials;
     RecipeRunResult m_last;
     QString m_error;
 };
