@@ -66,24 +66,6 @@ QString roundProduct(const QString &p)
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-QString mulRaw(const QString &a, const QString &b)
-{
-    return roundProduct(QStringLiteral("((%1) * (%2))").arg(a, b));
-}
-
-// Money::div in SQL: n / d of two ten-thousandth integers, d not 0.
-QString divRaw(const QString &n, const QString &d)
-{
-    const QString num = QStringLiteral("((%1) * 10000)").arg(n);
-    const QString den = QStringLiteral("(%1)").arg(d);
-    const QString q = QStringLiteral("(%1 / %2)").arg(num, den);
-    const QString twiceRest = QStringLiteral("2 * ABS(%1 - %2 * %3)").arg(num, q, den);
-    return QStringLiteral("(%1 + CASE WHEN %2 > ABS(%3) OR (%2 = ABS(%3) AND %1 %% 2 <> 0)"
-                          " THEN CASE WHEN (%4 < 0) <> (%3 < 0) THEN -1 ELSE 1 END ELSE 0 END)")
-        .arg(q, twiceRest, den, num)
-        .replace(QStringLiteral("%%"), QStringLiteral("%"));
-}
-
 // The dishes of the bills where says that consume stock (a recipe, or held in
 // stock themselves) but whose kitchen is missing, names no store, or a store
 // that is gone. list: the distinct rows for the list, else one row or none.
@@ -412,6 +394,7 @@ bool RecipeRun::buildPortions()
         return false;
     }
     m_materials.clear();
+    m_portions.clear();
     QVariantList values;
     int rows = 0;
     for (auto it = m_goods.cbegin(); it != m_goods.cend(); ++it) {
@@ -430,13 +413,16 @@ bool RecipeRun::buildPortions()
                 const bool known = mat != m_goods.cend();
                 const Money perPortion = known ? b.amount.mul(factorOf(*mat, b.gUnit)) : b.amount;
                 const QString gUnit = known ? mat->unit1 : b.gUnit;
-                values << it.key() << unitNo << ord++ << b.materialId << b.gId << b.gName << gUnit << perPortion.mul(sold).raw();
+                const Money quantity = perPortion.mul(sold);
+                values << it.key() << unitNo << ord++ << b.materialId << b.gId << b.gName << gUnit << quantity.raw();
+                m_portions[{it.key(), unitNo}].append({b.materialId, quantity});
                 if (!m_materials.contains(b.materialId))
                     m_materials.insert(b.materialId, {b.gId, b.gName, gUnit});
                 ++rows;
             }
             if (dish.isStore) {
                 values << it.key() << unitNo << ord++ << it.key() << dish.cId << dish.cName << dish.unit1 << sold.raw();
+                m_portions[{it.key(), unitNo}].append({it.key(), sold});
                 if (!m_materials.contains(it.key()))
                     m_materials.insert(it.key(), {dish.cId, dish.cName, dish.unit1});
                 ++rows;
@@ -556,29 +542,64 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         if (rowCount > 0)
             report({billsBefore, billsTotal, rowCount, rowCount});
 
-        // What the batch takes from each store, summed exactly.
+        // What the batch takes from each store and what each line costs, from the
+        // same portions in Money.
         Deductions ded;
+        QList<QPair<qint64, Money>> prices;
         bool unknownStore = false;
-        if (!m_db.eachRow(QStringLiteral("SELECT T.B_StoreAut_ID, T.GAut_ID, SUM(%1) FROM XFDetail D"
-                                         " JOIN tmpBOMStore T ON T.BillAut_ID = D.Aut_ID"
-                                         " WHERE D.XFMasterAut_ID IN (%2) GROUP BY T.B_StoreAut_ID, T.GAut_ID")
-                              .arg(rawOf(QStringLiteral("T.GAmount")), in),
-                          claimed, [&](const QSqlQuery &q) {
-                              const qint64 store = q.value(0).toLongLong(), goods = q.value(1).toLongLong();
-                              Deduction &d = ded[{store, goods}];
-                              d.amount = Money::fromRaw(q.value(2).toString().toLongLong());
-                              const auto st = m_stores.constFind(store);
-                              if (st == m_stores.cend())
-                                  unknownStore = true;
-                              else {
-                                  d.sId = st->sId;
-                                  d.sName = st->sName;
-                              }
-                              const MaterialText &m = m_materials.value(goods);
-                              d.cId = m.gId;
-                              d.cName = m.gName;
-                              d.unit1 = m.gUnit;
-                          })) {
+        const QString lineQuery = QStringLiteral(
+            "SELECT D.Aut_ID, D.B_ChuPinAut_ID, D.Unit, CASE WHEN D.Unit = C.Unit1 THEN 1"
+            " WHEN COALESCE(C.Unit2, '') <> '' AND D.Unit = C.Unit2 THEN 2"
+            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END, %1, K.B_StoreAut_ID, D.Price"
+            " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+            " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID WHERE M.Aut_ID IN (%2)");
+        if (!m_db.eachRow(lineQuery.arg(net, in), claimed, [&](const QSqlQuery &q) {
+                const qint64 line = q.value(0).toLongLong(), dishId = q.value(1).toLongLong();
+                const auto dish = m_goods.constFind(dishId);
+                if (dish == m_goods.cend())
+                    return;   // a dish that is gone consumes nothing and has no cost
+                const QString unit = q.value(2).toString();
+                const Money netQty = Money::fromRaw(q.value(4).toString().toLongLong());
+                const auto portions = m_portions.constFind({dishId, q.value(3).toInt()});
+                if (portions != m_portions.cend()) {
+                    const qint64 store = q.value(5).toLongLong();
+                    const auto st = m_stores.constFind(store);
+                    unknownStore = unknownStore || st == m_stores.cend();
+                    Money cost;
+                    for (const Portion &p : *portions) {
+                        const Money g = p.quantity.mul(netQty);
+                        Deduction &d = ded[{store, p.goods}];
+                        d.amount += g;
+                        if (st != m_stores.cend()) {
+                            d.sId = st->sId;
+                            d.sName = st->sName;
+                        }
+                        const MaterialText &m = m_materials.value(p.goods);
+                        d.cId = m.gId;
+                        d.cName = m.gName;
+                        d.unit1 = m.gUnit;
+                        const auto mat = m_goods.constFind(p.goods);
+                        if (mat != m_goods.cend())
+                            cost += g.mul(mat->price);
+                    }
+                    prices.append({line, netQty.isZero() ? Money() : cost.div(netQty).value_or(Money())});
+                    return;
+                }
+                // No rows: the dish's own cost by its sale unit, only where the line
+                // has none yet and was not all taken back.
+                const std::optional<Money> price = q.value(6).isNull() ? std::nullopt : Money::tryFromDb(q.value(6));
+                if ((price && !price->isZero()) || netQty.isZero())
+                    return;
+                std::optional<Money> factor;
+                if (unit == dish->unit1)
+                    factor = Money::fromInt(1);
+                else if (!dish->unit2.isEmpty() && unit == dish->unit2)
+                    factor = dish->rate2;
+                else if (!dish->unit3.isEmpty() && unit == dish->unit3)
+                    factor = dish->rate3;
+                if (factor)
+                    prices.append({line, dish->price.mul(*factor)});
+            })) {
             failed(m_db.lastError());
             return false;
         }
@@ -597,46 +618,8 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             }
         }
         QString error;
-        if (!deduct(m_db, ded, &error)) {
+        if (!deduct(m_db, ded, &error) || !writePrices(m_db, prices, &error)) {
             failed(error);
-            return false;
-        }
-
-        // Lines with rows: their materials at each material's cost, per unit of the line.
-        const QString lineNet = rawOf(QStringLiteral("XFDetail.Amount")) + QStringLiteral(" - ")
-            + rawOf(QStringLiteral("XFDetail.TuiAmount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("XFDetail.FeiAmount"));
-        if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET Price = CASE WHEN c.NetRaw = 0 THEN 0 ELSE ")
-                           + divRaw(QStringLiteral("c.CostRaw"), QStringLiteral("c.NetRaw"))
-                           + QStringLiteral(" / 10000.0 END FROM (WITH G AS MATERIALIZED (SELECT T.BillAut_ID AS Line, ")
-                           + net + QStringLiteral(" AS NetRaw, ") + rawOf(QStringLiteral("T.GAmount")) + QStringLiteral(" * ")
-                           + rawOf(QStringLiteral("G.Price"))
-                           + QStringLiteral(" AS Prod FROM XFDetail D JOIN tmpBOMStore T ON T.BillAut_ID = D.Aut_ID"
-                                            " LEFT JOIN B_ChuPin G ON G.Aut_ID = T.GAut_ID WHERE D.XFMasterAut_ID IN (%1))"
-                                            " SELECT Line, NetRaw, CAST(SUM(")
-                                 .arg(in)
-                           + roundProduct(QStringLiteral("Prod"))
-                           + QStringLiteral(") AS BIGINT) AS CostRaw FROM G GROUP BY Line, NetRaw) c WHERE XFDetail.Aut_ID = c.Line"),
-                       claimed)) {
-            failed(m_db.lastError());
-            return false;
-        }
-        // Lines without rows: the dish's own cost by its sale unit, only where the
-        // line has none yet and was not all taken back.
-        if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET Price = CASE WHEN XFDetail.Unit = C.Unit1 THEN C.Price"
-                                      " WHEN COALESCE(C.Unit2, '') <> '' AND XFDetail.Unit = C.Unit2 THEN ")
-                           + mulRaw(rawOf(QStringLiteral("C.Price")), rawOf(QStringLiteral("C.Rate2")))
-                           + QStringLiteral(" / 10000.0 ELSE ") + mulRaw(rawOf(QStringLiteral("C.Price")), rawOf(QStringLiteral("C.Rate3")))
-                           + QStringLiteral(" / 10000.0 END FROM B_ChuPin C WHERE C.Aut_ID = XFDetail.B_ChuPinAut_ID"
-                                            " AND XFDetail.XFMasterAut_ID IN (%1) AND (XFDetail.Price IS NULL OR XFDetail.Price = 0)"
-                                            " AND ")
-                                 .arg(in)
-                           + lineNet
-                           + QStringLiteral(" <> 0 AND C.isStore <> 1"
-                                            " AND NOT EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID)"
-                                            " AND (XFDetail.Unit = C.Unit1 OR (COALESCE(C.Unit2, '') <> '' AND XFDetail.Unit = C.Unit2)"
-                                            " OR (COALESCE(C.Unit3, '') <> '' AND XFDetail.Unit = C.Unit3))"),
-                       claimed)) {
-            failed(m_db.lastError());
             return false;
         }
         if (!tx.commit()) {

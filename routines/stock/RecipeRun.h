@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -122,6 +123,12 @@ private:
     QHash<qint64, Kitchen> m_kitchens;
     QHash<qint64, Store> m_stores;
     QHash<qint64, MaterialText> m_materials;
+    // What one sold unit (dish, unit number) takes of each goods, base units.
+    struct Portion {
+        qint64 goods = 0;
+        Money quantity;
+    };
+    QHash<QPair<qint64, int>, QList<Portion>> m_portions;
     RecipeRunResult m_last;
     QString m_error;
 };

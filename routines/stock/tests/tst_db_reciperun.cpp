@@ -57,6 +57,7 @@ struct Kitchen {
             {"DT", "黄瓜条", "例", "", "0", "", "0", "5", 0},         // two equal recipe lines
             {"DM", "豆腐煲", "例", "", "0", "", "0", "6", 0},         // recipe in the material's case
             {"DK", "拍黄瓜", "例", "", "0", "", "0", "6", 0},         // kitchen without store
+            {"DW", "凉拌黄瓜", "斤", "", "0", "", "0", "9", 0},       // sold by weight
         };
         for (const G &g : list) {
             const QString code = QString::fromUtf8(g.code);
@@ -83,6 +84,7 @@ struct Kitchen {
         bom("DT", "M1", "克", "100");
         bom("DM", "M3", "箱", "1");
         bom("DK", "M1", "克", "50");
+        bom("DW", "M1", "克", "12.5");
         if (!db.exec("INSERT INTO S_StoreSum (B_StoreAut_ID, S_ID, S_Name, B_GoodsAut_ID, C_ID, C_Name, Unit1, Amount1)"
                      " VALUES (?, '02', '厨房仓', ?, 'M1', '黄瓜', '克', 1000)",
                      {store, goods["M1"]}))
@@ -167,6 +169,8 @@ private slots:
         QTest::newRow("net quantity 0") << "DR:例:2:1:1:7" << 0 << 1 << "M1=1000;M2=0" << "0" << 2 << 1;
         QTest::newRow("no recipe: own cost") << "DP:份:1;DP:大份:1;DP:份:1:0:0:3;DP:份:1:1" << 0 << 1 << "M1=1000"
                                              << "8;16;3;0" << 0 << 1;
+        // 12.5 g × 0.3333 = 4.16625: a half, to the even 4.1662; cost 0.025 over 0.3333.
+        QTest::newRow("rounded half to even") << "DW:斤:0.3333" << 0 << 1 << "M1=995.8338" << "0.075" << 1 << 1;
         QTest::newRow("walked out") << "DR:例:1" << 2 << 1 << "M1=700;M2=-250" << "9.3" << 2 << 1;
         QTest::newRow("void") << "DR:例:1;DP:份:1" << 1 << 1 << "M1=1000" << "0;0" << 0 << 0;
         QTest::newRow("open") << "DR:例:1;DP:份:1" << 0 << 0 << "M1=1000" << "0;0" << 0 << 0;
@@ -190,6 +194,13 @@ private slots:
         QTEST(scalarInt(t.db(), "SELECT COUNT(*) FROM tmpBOMStore WHERE isCal = 1"), "rows");
         QTEST(scalarInt(t.db(), "SELECT isCal FROM XFMaster WHERE Aut_ID = ?", {bill.id}), "counted");
         QCOMPARE(scalarInt(t.db(), "SELECT COUNT(*) FROM tmpBOMStore WHERE isCal = 0"), 0);
+        // What left the store is what the rows say, material by material.
+        t.db().eachRow("SELECT T.GAut_ID, SUM(T.GAmount), MIN(S.Amount1) FROM tmpBOMStore T JOIN S_StoreSum S"
+                       " ON S.B_StoreAut_ID = T.B_StoreAut_ID AND S.B_GoodsAut_ID = T.GAut_ID GROUP BY T.GAut_ID",
+                       {}, [&](const QSqlQuery &q) {
+                           const Money start = q.value(0).toLongLong() == k.goods["M1"] ? Money::fromInt(1000) : Money();
+                           QCOMPARE(start - Money::fromDb(q.value(1)), Money::fromDb(q.value(2)));
+                       });
 
         // Again: nothing more is deducted or costed.
         const QString stock = stockText(t.db(), k), prices = pricesText(t.db(), bill);
