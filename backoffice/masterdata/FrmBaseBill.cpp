@@ -1,5 +1,7 @@
 #include "FrmBaseBill.h"
 
+#include "FrmBaseStoreViews.h"
+
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "DataGrid.h"
@@ -14,6 +16,7 @@
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlRecord>
@@ -111,6 +114,21 @@ TFrmBaseBill::TFrmBaseBill(zq::Db &db, int kind, QWidget *parent)
     rbParty->setChecked(true);
     TreeChoices->addWidget(rbParty);
     Grid->setItemDelegate(new BillRowDelegate(this));
+    if (BillKind == 8) {
+        btnCountSheet = makeButton(this, QStringLiteral("btnCountSheet"), QStringLiteral("打印盘点货品"));
+        ExtraButtons->addWidget(btnCountSheet);
+        ExtraButtons->addStretch();
+        connect(btnCountSheet, &QPushButton::clicked, this, &TFrmBaseBill::countSheetClick);
+    }
+}
+
+void TFrmBaseBill::countSheetClick()
+{
+    QPointer<TFrmBaseStoreToolSumPrint> sheet = new TFrmBaseStoreToolSumPrint(m_db, this);
+    sheet->RightsMask = RightsMask;
+    sheet->ShowStoreTotalSum();
+    sheet->exec();
+    delete sheet;
 }
 
 void TFrmBaseBill::InitList()

@@ -24,6 +24,7 @@ public:
     QRadioButton *rbRed;             // 冲红
     QRadioButton *rbParty;           // the party tree's caption
     QPushButton *btnDateRefresh;     // 刷新 beside the dates
+    QPushButton *btnCountSheet = nullptr;   // 打印盘点货品, stock-takes only
 
     // Sets the dates (yesterday to today), opens the list and the find panel.
     void ShowBillList();
@@ -44,6 +45,8 @@ public slots:
     void cbtPrintClick() override;
     void ppmPrintClick() override;
     void stateClick(int tag);
+    // Shows the count sheet modally with this list's rights.
+    void countSheetClick();
 
 protected:
     void InitList() override;

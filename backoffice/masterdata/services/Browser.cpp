@@ -175,7 +175,8 @@ QVariant RecordTable::data(const QModelIndex &index, int role) const
 
 QVariant RecordTable::headerData(int section, Qt::Orientation o, int role) const
 {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole)
+    // The grid reads field names through EditRole (layouts, exports, prints).
+    if (o == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::EditRole))
         return m_fields.value(section);
     return QAbstractTableModel::headerData(section, o, role);
 }
