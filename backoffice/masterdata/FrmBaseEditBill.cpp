@@ -64,6 +64,28 @@ const LineColumn kLineColumns[] = {
     {"B_GoodsAut_ID", "货品ID", false},
 };
 
+// A stock-take holds book quantities in the prices, counts in the totals and
+// differences in the quantities: the counts are what the user types.
+const char *stockTakeCaption(const QString &f)
+{
+    static const struct {
+        const char *field, *caption;
+    } names[] = {{"UPrice_1", "库存量1"}, {"Amount_1", "盈亏量1"}, {"Total_1", "实盘量1"}, {"UPrice_2", "库存量2"},
+                 {"Amount_2", "盈亏量2"}, {"Total_2", "实盘量2"}, {"UPrice_3", "库存量3"}, {"Amount_3", "盈亏量3"},
+                 {"Total_3", "实盘量3"}, {"Amount", "盈亏数量"},   {"YTotal", "库存数量"}, {"Total", "实盘数量"}};
+    for (const auto &n : names)
+        if (f == QLatin1String(n.field))
+            return n.caption;
+    return nullptr;
+}
+
+bool columnEditable(int kind, const LineColumn &c)
+{
+    if (kind == 8 && qstrncmp(c.field, "Total_", 6) == 0)
+        return true;
+    return c.editable;
+}
+
 QStringList lineFields()
 {
     QStringList f;
@@ -147,17 +169,23 @@ bool setLineText(StockBillLine &l, const QString &f, const QString &text, LineFi
 // which the print formats use.
 class CaptionProxy : public QIdentityProxyModel {
 public:
-    using QIdentityProxyModel::QIdentityProxyModel;
+    CaptionProxy(const int *kind, QObject *parent) : QIdentityProxyModel(parent), m_kind(kind) {}
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
         if (o == Qt::Horizontal && role == Qt::DisplayRole) {
             const QString f = sourceModel()->headerData(section, o, role).toString();
+            if (*m_kind == 8)
+                if (const char *c = stockTakeCaption(f))
+                    return QString::fromUtf8(c);
             for (const LineColumn &c : kLineColumns)
                 if (f == QLatin1String(c.field))
                     return QString::fromUtf8(c.caption);
         }
         return QIdentityProxyModel::headerData(section, o, role);
     }
+
+private:
+    const int *m_kind;
 };
 
 const QStringList &headerFields()
@@ -273,7 +301,7 @@ TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent
     CDDetail->setObjectName(QStringLiteral("CDDetail"));
     m_columns = lineFields();
     CDDetail->setHorizontalHeaderLabels(m_columns);
-    auto *proxy = new CaptionProxy(this);
+    auto *proxy = new CaptionProxy(&BillKind, this);
     proxy->setSourceModel(CDDetail);
     Grid->setModel(proxy);
     QStringList shown;
@@ -598,7 +626,7 @@ void TFrmBaseEditBill::applyLock()
     for (int r = 0; r < CDDetail->rowCount(); ++r)
         for (int c = 0; c < m_columns.size(); ++c)
             if (QStandardItem *it = CDDetail->item(r, c))
-                it->setEditable(kLineColumns[c].editable && !lock);
+                it->setEditable(columnEditable(BillKind, kLineColumns[c]) && !lock);
     m_filling = false;
 }
 
@@ -637,8 +665,14 @@ bool TFrmBaseEditBill::AddGoodsLine(qint64 goodsId, Money q1, Money q2, Money q3
         replace = cur.row();
     Grid->setProperty("replaceLine", false);
     const bool many = zq::core::golPub && zq::core::golPub->isMulitGoods;
-    if (zq::stock::StockBills::AddGoodsLine(m_bill, *goods, q1, q2, q3, many, replace))
-        return true;
+    const zq::stock::StockResult added = m_svc.addGoodsLine(m_bill, *goods, q1, q2, q3, many, replace);
+    if (!added.ok) {
+        if (added.messageId == QLatin1String("1030"))
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + added.text);
+        else if (!added.messageId.isEmpty())
+            Messenger::current().numbered(added.messageId, false, this);
+        return added.messageId != QLatin1String("1030");
+    }
     m_dirty = true;
     fillModels();
     applyLock();
@@ -724,6 +758,14 @@ void TFrmBaseEditBill::lookupChanged(Lookup &l)
         m_filling = true;
         l.code->setText(i > 0 ? l.rows.value(i - 1).code : QString());
         m_filling = false;
+    }
+    if (BillKind == 8 && l.field.column.compare(QLatin1String("B_StoreAut_ID"), Qt::CaseInsensitive) == 0
+        && !m_bill.lines.isEmpty()) {
+        // The book quantities belong to the counted store.
+        if (!m_svc.rereadBookQuantities(m_bill))
+            Messenger::current().error(QStringLiteral("打开数据出错！\n") + m_svc.error());
+        fillModels();
+        applyLock();
     }
     if (i > 0 && l.field.column.compare(QLatin1String("B_DepMentChuPinAut_ID"), Qt::CaseInsensitive) == 0
         && m_svc.applyKitchenChoice(m_bill)) {

@@ -433,6 +433,88 @@ bool StockBills::AddGoodsLine(StockBill &bill, const StockGoods &goods, Money q1
     return false;
 }
 
+void StockBills::fillStockTakeLine(StockBillLine &l, const StockGoods &g, const Money book[3], Money q1, Money q2,
+                                   Money q3)
+{
+    l.goodsId = g.autId;
+    l.gId = g.cId;
+    l.gName = g.cName;
+    l.unit1 = g.unit1;
+    l.rate1 = Money::fromInt(1);
+    l.uPrice1 = book[0];
+    l.amount1 = q1;
+    l.unit2.clear();
+    l.rate2.reset();
+    l.uPrice2 = Money();
+    l.amount2 = Money();
+    l.unit3.clear();
+    l.rate3.reset();
+    l.uPrice3 = Money();
+    l.amount3 = Money();
+    if (!g.unit2.isEmpty()) {
+        l.unit2 = g.unit2;
+        l.rate2 = g.rate2;
+        l.uPrice2 = book[1];
+        l.amount2 = q2;
+    }
+    if (!g.unit3.isEmpty()) {
+        l.unit3 = g.unit3;
+        l.rate3 = g.rate3;
+        l.uPrice3 = book[2];
+        l.amount3 = q3;
+    }
+}
+
+StockResult StockBills::addGoodsLine(StockBill &bill, const StockGoods &goods, Money q1, Money q2, Money q3,
+                                     bool allowDuplicates, int replaceIndex)
+{
+    m_error.clear();
+    if (bill.billType != 8) {
+        if (AddGoodsLine(bill, goods, q1, q2, q3, allowDuplicates, replaceIndex))
+            return refused("");
+        return done("");
+    }
+    // One goods counted twice would move its difference twice.
+    for (int i = 0; i < bill.lines.size(); ++i)
+        if (bill.lines.at(i).goodsId == goods.autId && i != replaceIndex)
+            return refused("1141");
+    Money book[3];
+    if (!storeSum(goods.autId, bill.storeId.value_or(0), &book[0], &book[1], &book[2]))
+        return refused("1030", m_error);
+    if (replaceIndex >= 0 && replaceIndex < bill.lines.size()) {
+        fillStockTakeLine(bill.lines[replaceIndex], goods, book, q1, q2, q3);
+        return done("");
+    }
+    StockBillLine l;
+    fillStockTakeLine(l, goods, book, q1, q2, q3);
+    bill.lines.append(l);
+    return done("");
+}
+
+bool StockBills::rereadBookQuantities(StockBill &bill)
+{
+    m_error.clear();
+    if (bill.billType != 8)
+        return true;
+    for (StockBillLine &l : bill.lines) {
+        if (!l.hasGoods())
+            continue;
+        Money book[3];
+        if (!storeSum(l.goodsId, bill.storeId.value_or(0), &book[0], &book[1], &book[2]))
+            return false;
+        // A line nobody counted yet stays uncounted: recounting it against the
+        // new book would turn "not counted" into "counted 0".
+        const bool counted = !l.total1.isZero() || !l.total2.isZero() || !l.total3.isZero() || !l.total.isZero()
+            || !l.yTotal.isZero() || !l.amount.isZero();
+        l.uPrice1 = book[0];
+        l.uPrice2 = l.rate2 ? book[1] : Money();
+        l.uPrice3 = l.rate3 ? book[2] : Money();
+        if (counted)
+            RecalcLine(l, LineField::Total1, 8);
+    }
+    return true;
+}
+
 QList<PartyRow> StockBills::parties(const QString &table, const QString &nameColumn, const QString &codeColumn)
 {
     m_error.clear();

@@ -164,6 +164,22 @@ public:
     static bool AddGoodsLine(StockBill &bill, const StockGoods &goods, Money q1, Money q2, Money q3,
                              bool allowDuplicates, int replaceIndex = -1);
 
+    // A stock-take line (kind 8): the book quantities go into UPrice_k, the given
+    // quantities into Amount_k; nothing is recalculated until a count is typed.
+    static void fillStockTakeLine(StockBillLine &line, const StockGoods &goods, const Money book[3], Money q1, Money q2,
+                                  Money q3);
+    // AddGoodsLine as the editor calls it. Stock-take: a goods already on the bill
+    // is refused with "1141" whatever allowDuplicates says, and the book
+    // quantities are read through MP_StoreSum for the header's store (none: 0).
+    // Other kinds: the static AddGoodsLine; a duplicate is refused without a
+    // message id. ok: a line was added or replaced; "1030" on a database error.
+    StockResult addGoodsLine(StockBill &bill, const StockGoods &goods, Money q1, Money q2, Money q3,
+                             bool allowDuplicates, int replaceIndex = -1);
+    // Stock-take whose counted store changed: reads the book quantities of every
+    // line again for the header's store; lines already counted get their
+    // differences from the new book quantities. False on a database error.
+    bool rereadBookQuantities(StockBill &bill);
+
     // Header lookups (only tables and columns of the kinds' descriptors).
     QList<PartyRow> parties(const QString &table, const QString &nameColumn, const QString &codeColumn);
     std::optional<qint64> lookupByCode(const QString &table, const QString &codeColumn, const QString &code);
