@@ -11,6 +11,7 @@
 #include "FrmBaseCalCPMertic.h"
 #include "FrmBaseEditBill.h"
 #include "FrmBaseSelChuPin.h"
+#include "FrmBaseStoreChuPinBOM.h"
 #include "FrmBaseStoreSum.h"
 #include "FrmBaseStoreViews.h"
 #include "FrmGath.h"
@@ -29,6 +30,8 @@
 #include "ZqTest.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include "Clock.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -85,12 +88,12 @@ QString pdfText(const QString &file)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Stock in the kitchen store (02) of a material, first unit.
-Money kitchenStock(Db &db, const QString &goods)
+// Stock in the kitchen store (02) of a material, unit k.
+Money kitchenStock(Db &db, const QString &goods, int unit = 1)
 {
     return moneyOf(db,
-                   QStringLiteral("SELECT Amount1 FROM S_StoreSum WHERE B_StoreAut_ID = (SELECT min(Aut_ID) FROM B_Store "
-                                  "WHERE S_ID = '02') AND B_GoodsAut_ID = (SELECT min(Aut_ID) FROM B_ChuPin WHERE C_ID = ?)"),
+                   QStringLiteral("SELECT Amount%1 FROM S_StoreSum WHERE B_StoreAut_ID = (SELECT min(Aut_ID) FROM B_Store "
+                                  "WHERE S_ID = '02') AND B_GoodsAut_ID = (SELECT min(Aut_ID) FROM B_ChuPin WHERE C_ID = ?)").arg(unit),
                    {goods});
 }
 
@@ -102,8 +105,10 @@ QString closeTable(Db &db, const QString &table, const QList<QPair<QString, int>
     req.guests = 2;
     const OpenTableResult opened = OpenTable::openTable(db, golPub->clock(), *golPub,
                                                         {golPub->OperatorId, golPub->OperatorName}, req);
-    if (opened.outcome != OpenTableResult::Outcome::Opened)
+    if (opened.outcome != OpenTableResult::Outcome::Opened) {
+        *trace << QStringLiteral("not opened: %1 %2").arg(table).arg(int(opened.outcome));
         return {};
+    }
     {
         TFrmBaseSelChuPin f(db, golPub->clock(), *golPub, golPub->OperatorName);
         f.BillAutId = int(opened.billId);
@@ -116,11 +121,15 @@ QString closeTable(Db &db, const QString &table, const QList<QPair<QString, int>
             f.cbBillMan->setCurrentIndex(1);
         for (const auto &d : dishes)
             for (int i = 0; i < d.second; ++i)
-                if (!f.addDishByCode(d.first))
+                if (!f.addDishByCode(d.first)) {
+                    *trace << QStringLiteral("not ordered: ") + d.first;
                     return {};
+                }
         QTest::mouseClick(f.btnSave, Qt::LeftButton);
-        if (!f.Saved)
+        if (!f.Saved) {
+            *trace << QStringLiteral("not saved: ") + table;
             return {};
+        }
     }
     bool closed = false;
     whenModal<TFrmGath>([&](TFrmGath *w) {
@@ -195,17 +204,23 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
         zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild(QStringLiteral("rep/999")));
         TestDb t(TestDb::Schema::WithSample);
         ZQ_REQUIRE_DB(t);
         RoadStation s;
         QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
 
-        // Two tables: three cucumber salads and a kung pao chicken, then one salad.
+        QTemporaryDir pdfDir;
+        PdfOutput out;
+        out.folder = pdfDir.path();
+        PrintOutput::install(&out);
+
+        // Two tables: a cucumber salad and a kung pao chicken, then another salad.
         QStringList trace;
         const Money cucumberBefore = kitchenStock(db, "9001");
         const Money chickenBefore = kitchenStock(db, "9002");
-        const QString first = closeTable(db, "A01", {{"0101", 3}, {"0207", 1}}, &trace);
+        const QString first = closeTable(db, "A01", {{"0101", 1}, {"0207", 1}}, &trace);
         const QString second = closeTable(db, "A02", {{"0101", 1}}, &trace);
         QVERIFY2(!first.isEmpty() && !second.isEmpty(), qPrintable(trace.join(' ') + rec.messages.join(" | ")));
 
@@ -216,7 +231,7 @@ private slots:
         QVERIFY2(rec.ids.contains("1931"), qPrintable(rec.ids.join(' ') + rec.errors.join(' ')));
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM XFMaster WHERE BNo IN (?, ?) AND isCal = 1", {first, second}), 2);
         // 300 g of cucumber a salad, 0.5 jin (250 g) of chicken breast a kung pao.
-        QCOMPARE(kitchenStock(db, "9001"), cucumberBefore - Money::fromInt(1200));
+        QCOMPARE(kitchenStock(db, "9001"), cucumberBefore - Money::fromInt(600));
         QCOMPARE(kitchenStock(db, "9002"), chickenBefore - Money::fromInt(250));
         // Line costs per portion: 300 × 0.006; 250 × 0.03 + 50 × 0.02 + 10 × 0.05.
         const QString costOf = QStringLiteral("SELECT MAX(D.Price) FROM XFDetail D JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID"
@@ -225,8 +240,8 @@ private slots:
         QCOMPARE(moneyOf(db, costOf, {second, "0101"}), *Money::parse(u"1.8"));
         QCOMPARE(moneyOf(db, costOf, {first, "0207"}), Money::fromInt(9));
 
-        // A stock-take of the kitchen store: 100 g of cucumber fewer than the book.
-        const Money book = kitchenStock(db, "9001");
+        // A stock-take of the kitchen store: the jin as booked, 100 g fewer than the book.
+        const Money book = kitchenStock(db, "9001"), bookJin = kitchenStock(db, "9001", 2);
         TFrmBaseBill *takes = openModule<TFrmBaseBill>(3006);
         QVERIFY2(takes, qPrintable(rec.ids.join(' ')));
         QString takeNo;
@@ -245,8 +260,10 @@ private slots:
             }
             QTest::keyClicks(e->edtBar, "9001");
             QTest::keyClick(e->edtBar, Qt::Key_Return);
-            if (e->bill().lines.size() == 1)
+            if (e->bill().lines.size() == 1) {
                 e->setCell(0, "Total_1", (book - Money::fromInt(100)).toString());
+                e->setCell(0, "Total_2", bookJin.toString());
+            }
             e->cbtSave->click();
             takeNo = e->bill().bno;
             e->cbtShenHe->click();
@@ -254,7 +271,7 @@ private slots:
             e->close();
         });
         takes->sbtNew->click();
-        QVERIFY2(takeNo.startsWith("PD") || !takeNo.isEmpty(), qPrintable(rec.ids.join(' ') + rec.messages.join(" | ")));
+        QVERIFY2(!takeNo.isEmpty(), qPrintable(rec.ids.join(' ') + rec.messages.join(" | ")));
         QVERIFY2(audited, qPrintable(takeNo + ' ' + rec.ids.join(' ') + rec.messages.join(" | ")));
         QCOMPARE(moneyOf(db, "SELECT D.Amount FROM BillDetail D WHERE D.BNo = ?", {takeNo}), Money::fromInt(-100));
         QCOMPARE(kitchenStock(db, "9001"), book - Money::fromInt(100));
@@ -271,9 +288,14 @@ private slots:
                 row = r;
         QVERIFY2(row >= 0, "kitchen store row of the cucumber");
         bool listed = false;
-        for (int c = 0; c < tm->columnCount(); ++c)
-            listed = listed || tm->index(row, c).data().toString() == after.toString();
-        QVERIFY2(listed, qPrintable(after.toString()));
+        QStringList cells;
+        for (int c = 0; c < tm->columnCount(); ++c) {
+            const QString cell = tm->index(row, c).data().toString();
+            cells << cell;
+            const auto m = Money::parse(cell);
+            listed = listed || (m && *m == after);
+        }
+        QVERIFY2(listed, qPrintable(after.toString() + " in " + cells.join('|')));
 
         // The in/out history: the sales as kind 9 and the stock-take's difference.
         auto *history = openModule<TFrmBaseStoreInOutHistory>(9002);
@@ -289,8 +311,37 @@ private slots:
             seen << cells.join('|');
         }
         const QString all = seen.join('\n');
-        QVERIFY2(all.contains(QStringLiteral("-100")), qPrintable(all));
-        QVERIFY2(all.contains(QStringLiteral("-900")) || all.contains(QStringLiteral("-300")), qPrintable(all));
+        // Kind 9 rows of the two salads (-300 g each) and the stock-take's -100 g.
+        int sales = 0, counted = 0;
+        for (const QString &line : seen) {
+            const QStringList cells = line.split('|');
+            const bool has300 = std::any_of(cells.begin(), cells.end(), [](const QString &c) {
+                const auto m = Money::parse(c);
+                return m && *m == Money::fromInt(-300);
+            });
+            const bool has100 = std::any_of(cells.begin(), cells.end(), [](const QString &c) {
+                const auto m = Money::parse(c);
+                return m && *m == Money::fromInt(-100);
+            });
+            sales += has300 && line.contains(QStringLiteral("厨房仓")) ? 1 : 0;
+            counted += has100 && line.contains(QStringLiteral("盘点")) ? 1 : 0;
+        }
+        QVERIFY2(sales == 2 && counted == 1, qPrintable(all));
+
+        // The dish usage report of today, printed: the salad with its cucumber.
+        auto *usage = openModule<TFrmBaseStoreChuPinBOM>(9005);
+        QVERIFY(usage);
+        usage->dtpBegin->setDate(golPub->clock().now().date());
+        usage->dtpEnd->setDate(golPub->clock().now().date());
+        usage->btnRefresh->click();
+        QVERIFY(usage->isOpen());
+        out.files.clear();
+        usage->btnPrint->click();
+        QCOMPARE(out.files.size(), 1);
+        const QString text = pdfText(out.files.first());
+        for (const char *expected : {"出品用料报表", "拍黄瓜", "黄瓜", "宫保鸡丁", "鸡胸肉", "打印时间", "第1页/共1页"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)), qPrintable(QString::fromUtf8(expected) + "\n" + text));
+        PrintOutput::install(nullptr);
     }
 };
 
