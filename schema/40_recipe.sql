@@ -23,4 +23,5 @@ CREATE TABLE tmpBOMStore (
 );
 CREATE INDEX IX_tmpBOMStore_Line ON tmpBOMStore (BillAut_ID);
 CREATE INDEX IX_tmpBOMStore_Date ON tmpBOMStore (X_Date);
-CREATE INDEX IX_tmpBOMStore_Pending ON tmpBOMStore (isCal);
+-- Rows go in counted; only those an interrupted run left behind are pending.
+CREATE INDEX IX_tmpBOMStore_Pending ON tmpBOMStore (BillAut_ID) WHERE isCal = 0;
