@@ -1,9 +1,9 @@
--- Learning set: raw materials (category 06, held in stock) and the recipes of
+-- Learning set: raw materials (category 07, held in stock) and the recipes of
 -- some dishes. Amounts are per portion in the line's unit.
-INSERT INTO B_ChuPinType (ID, TName, CBOrder, isMertic) VALUES ('06', '原料', 11, 1);
+INSERT INTO B_ChuPinType (ID, TName, CBOrder, isMertic) VALUES ('07', '原料', 15, 1);
 
 INSERT INTO B_ChuPin (C_ID, C_Name, JianPin, B_ChuPinTypeAut_ID, Unit1, Unit2, Rate2, Unit3, Rate3, Price, isMertic, isStore)
-  SELECT m.cid, m.name, m.py, (SELECT min(Aut_ID) FROM B_ChuPinType WHERE ID = '06'),
+  SELECT m.cid, m.name, m.py, (SELECT min(Aut_ID) FROM B_ChuPinType WHERE ID = '07'),
          m.u1, m.u2, m.r2, m.u3, m.r3, m.cost, 1, 1
   FROM (SELECT '9001' AS cid, '黄瓜' AS name, 'HG' AS py, '克' AS u1, '斤' AS u2, 500 AS r2, '箱' AS u3, 10000 AS r3, 0.006 AS cost
         UNION ALL SELECT '9002', '鸡胸肉', 'JXR', '克', '斤', 500, '', 0, 0.03
