@@ -13,7 +13,6 @@
 #include "RecipeRun.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 
 #include <cstdio>
 
@@ -136,13 +135,10 @@ int runRecipeBench(const StockBenchArgs &args)
             batch.start();
         }
     });
-    QHash<QString, qint64> spent; QString lastKey; QElapsedTimer st; st.start();
-    db.setStatementObserver([&](const QString &sql, const QVariantList &) { if (!lastKey.isEmpty()) spent[lastKey] += st.nsecsElapsed(); lastKey = sql.left(40); st.start(); });
     const auto before = db.counters();
     total.start();
     const stock::RecipeRunResult r = run.run(0xFFFF);
     const double seconds = total.nsecsElapsed() / 1e9;
-    for (auto it = spent.begin(); it != spent.end(); ++it) std::fprintf(stderr, "%8.0f ms  %s\n", it.value() / 1e6, qPrintable(it.key()));
     if (!r.ok())
         return fail("recipe run", r.messageId + " " + r.error) ? 0 : 1;
     const auto after = db.counters();

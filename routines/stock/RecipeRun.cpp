@@ -176,21 +176,20 @@ bool deduct(Db &db, const Deductions &all, QString *error)
     return true;
 }
 
-// Sets XFDetail.Price of lines, a few statements rather than one per line.
+// Sets XFDetail.Price of lines, a few statements rather than one per line,
+// each joined to its lines by key.
 bool writePrices(Db &db, const QList<QPair<qint64, Money>> &prices, QString *error)
 {
-    constexpr int chunk = 100;
+    constexpr int chunk = 200;
     for (int from = 0; from < prices.size(); from += chunk) {
         const int n = std::min<int>(chunk, prices.size() - from);
-        QString sql = QStringLiteral("UPDATE XFDetail SET Price = CASE Aut_ID");
+        QString sql = QStringLiteral("UPDATE XFDetail SET Price = v.column2 FROM (VALUES ");
         QVariantList values;
         for (int i = from; i < from + n; ++i) {
-            sql += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+            sql += (i > from ? QStringLiteral(", ") : QString()) + QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(19,4)))");
             values << prices.at(i).first << prices.at(i).second.toDb();
         }
-        sql += QStringLiteral(" END WHERE Aut_ID IN (") + marks(n) + QLatin1Char(')');
-        for (int i = from; i < from + n; ++i)
-            values << prices.at(i).first;
+        sql += QStringLiteral(") AS v WHERE XFDetail.Aut_ID = v.column1");
         if (!db.exec(sql, values)) {
             *error = db.lastError();
             return false;
