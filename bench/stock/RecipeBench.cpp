@@ -91,14 +91,20 @@ int runRecipeBench(const StockBenchArgs &args)
         return fail("open", error) ? 0 : 1;
     const QDateTime now(QDate(2026, 12, 16), QTime(9, 0));
     Sizes sizes;
-    sizes.reservationDays = 0;
-    sizes.reservationsPerDay = 0;
-    sizes.reservationTables = 0;
-    sizes.dueToday = 0;
+    // The run reads no reservations: as few as the generator allows.
+    sizes.reservationDays = 1;
+    sizes.reservationsPerDay = 1;
+    sizes.reservationTables = 1;
+    sizes.dueToday = 1;
     QElapsedTimer fill;
     fill.start();
     const QDate monthStart = now.date().addMonths(-1);
-    if (reuse) {
+    const auto stores = reuse ? db.scalar("SELECT COUNT(*) FROM B_Store") : std::optional<QVariant>();
+    if (stores && stores->toInt() == 0) {
+        // A year whose filling stopped before the stock: add it now.
+        if (!addStock(db))
+            return 1;
+    } else if (reuse) {
         // The month as before its run: uncounted, no rows, no costs, full stores.
         if (!db.exec("UPDATE XFMaster SET isCal = 0 WHERE X_Date >= ?", {monthStart.toString("yyyy-MM-dd")})
             || !db.exec("UPDATE XFDetail SET Price = 0 WHERE XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE isCal = 0)")
