@@ -53,8 +53,9 @@ class RecipeRun {
 public:
     static constexpr int ModuleTag = 9008;
     static constexpr int ExecuteRight = 2048;
-    // About half a second of writing per batch on the embedded engine.
-    static constexpr int DefaultBatchBills = 500;
+    // A quarter of a second of writing per batch on the embedded engine, whose
+    // write lock holds every other station's save meanwhile.
+    static constexpr int DefaultBatchBills = 1000;
 
     RecipeRun(Db &db, const Clock &clock);
 
