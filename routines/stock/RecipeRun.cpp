@@ -1,7 +1,6 @@
 #include "RecipeRun.h"
 
 #include "Clock.h"
-#include "Dates.h"
 #include "Db.h"
 
 #include <QMap>
@@ -68,19 +67,18 @@ QString roundProduct(const QString &p)
 
 // The dishes of the bills where says that consume stock (a recipe, or held in
 // stock themselves) but whose kitchen is missing, names no store, or a store
-// that is gone. list: the distinct rows for the list, else one row or none.
-QString checkSql(const QString &where, bool list = false)
+// that is gone: the rows of the incomplete-data list.
+QString checkSql(const QString &where)
 {
-    return QStringLiteral("SELECT %1 FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
+    return QStringLiteral("SELECT DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name"
+                          " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
                           " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
                           " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
                           " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID"
-                          " WHERE %2 AND S.Aut_ID IS NULL"
+                          " WHERE %1 AND S.Aut_ID IS NULL"
                           " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
-                          " %3")
-        .arg(list ? QStringLiteral("DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name")
-                  : QStringLiteral("1"),
-             where, list ? QStringLiteral("ORDER BY 1, 3, 4") : QStringLiteral("LIMIT 1"));
+                          " ORDER BY 1, 3, 4")
+        .arg(where);
 }
 
 // Stock to take off one store's goods, with what a new stock row needs.
@@ -222,7 +220,7 @@ RecipeRunResult RecipeRun::failed(const QString &error)
 std::optional<QList<RecipeCheckRow>> RecipeRun::check()
 {
     QList<RecipeCheckRow> rows;
-    if (!m_db.eachRow(checkSql(kPending, true), {}, [&rows](const QSqlQuery &q) {
+    if (!m_db.eachRow(checkSql(kPending), {}, [&rows](const QSqlQuery &q) {
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                          q.value(4).toString(), q.value(5).toString()});
         })) {
@@ -236,25 +234,22 @@ bool RecipeRun::loadMasterData()
 {
     m_goods.clear();
     m_boms.clear();
-    m_kitchens.clear();
     m_stores.clear();
     const bool ok =
-        m_db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID, B_DepartMentChuPinAut_ID, Unit1, Unit2,"
-                                    " Unit3, Rate2, Rate3, Price, isStore FROM B_ChuPin"),
+        m_db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, Unit1, Unit2, Unit3, Rate2, Rate3, Price, isStore"
+                                    " FROM B_ChuPin"),
                      {},
                      [this](const QSqlQuery &q) {
                          Goods g;
                          g.cId = q.value(1).toString();
                          g.cName = q.value(2).toString();
-                         g.typeId = idFrom(q.value(3));
-                         g.kitchenId = idFrom(q.value(4));
-                         g.unit1 = q.value(5).toString();
-                         g.unit2 = q.value(6).toString();
-                         g.unit3 = q.value(7).toString();
-                         g.rate2 = moneyOf(q.value(8));
-                         g.rate3 = moneyOf(q.value(9));
-                         g.price = moneyOf(q.value(10));
-                         g.isStore = q.value(11).toInt() == 1;
+                         g.unit1 = q.value(3).toString();
+                         g.unit2 = q.value(4).toString();
+                         g.unit3 = q.value(5).toString();
+                         g.rate2 = moneyOf(q.value(6));
+                         g.rate3 = moneyOf(q.value(7));
+                         g.price = moneyOf(q.value(8));
+                         g.isStore = q.value(9).toInt() == 1;
                          m_goods.insert(q.value(0).toLongLong(), g);
                      })
         && m_db.eachRow(QStringLiteral("SELECT CAut_ID, B_ChuPinAut_ID, G_ID, G_Name, G_Unit, Amount FROM B_ChuPinBOM"
@@ -268,10 +263,6 @@ bool RecipeRun::loadMasterData()
                             b.gUnit = q.value(4).toString();
                             b.amount = moneyOf(q.value(5));
                             m_boms[q.value(0).toLongLong()].append(b);
-                        })
-        && m_db.eachRow(QStringLiteral("SELECT Aut_ID, DepCName, B_StoreAut_ID FROM B_DepartMentChuPin"), {},
-                        [this](const QSqlQuery &q) {
-                            m_kitchens.insert(q.value(0).toLongLong(), {q.value(1).toString(), idFrom(q.value(2))});
                         })
         && m_db.eachRow(QStringLiteral("SELECT Aut_ID, S_ID, S_Name FROM B_Store"), {}, [this](const QSqlQuery &q) {
                m_stores.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
