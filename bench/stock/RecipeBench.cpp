@@ -121,6 +121,9 @@ int runRecipeBench(const StockBenchArgs &args)
     if (!db.exec("UPDATE XFMaster SET isCal = 1 WHERE X_Date < ?", {monthStart.toString("yyyy-MM-dd")}))
         return fail("earlier months", db.lastError()) ? 0 : 1;
     db.optimize();
+    // The filling's log written back now, not during the timed run.
+    if (db.engine() == Engine::SQLite && !db.execRaw("PRAGMA wal_checkpoint(TRUNCATE)"))
+        return fail("checkpoint", db.lastError()) ? 0 : 1;
     if (db.engine() == Engine::PostgreSQL && !db.execRaw("ANALYZE"))
         return fail("analyze", db.lastError()) ? 0 : 1;
     const auto pending = db.scalar("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1 AND isCal = 0 AND KType <> 1");
