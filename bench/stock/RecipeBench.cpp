@@ -13,7 +13,6 @@
 #include "RecipeRun.h"
 
 #include <QElapsedTimer>
-#include <QHash>
 
 #include <cstdio>
 
@@ -92,14 +91,20 @@ int runRecipeBench(const StockBenchArgs &args)
         return fail("open", error) ? 0 : 1;
     const QDateTime now(QDate(2026, 12, 16), QTime(9, 0));
     Sizes sizes;
-    sizes.reservationDays = 0;
-    sizes.reservationsPerDay = 0;
-    sizes.reservationTables = 0;
-    sizes.dueToday = 0;
+    // The run reads no reservations: as few as the generator allows.
+    sizes.reservationDays = 1;
+    sizes.reservationsPerDay = 1;
+    sizes.reservationTables = 1;
+    sizes.dueToday = 1;
     QElapsedTimer fill;
     fill.start();
     const QDate monthStart = now.date().addMonths(-1);
-    if (reuse) {
+    const auto stores = reuse ? db.scalar("SELECT COUNT(*) FROM B_Store") : std::optional<QVariant>();
+    if (stores && stores->toInt() == 0) {
+        // A year whose filling stopped before the stock: add it now.
+        if (!addStock(db))
+            return 1;
+    } else if (reuse) {
         // The month as before its run: uncounted, no rows, no costs, full stores.
         if (!db.exec("UPDATE XFMaster SET isCal = 0 WHERE X_Date >= ?", {monthStart.toString("yyyy-MM-dd")})
             || !db.exec("UPDATE XFDetail SET Price = 0 WHERE XFMasterAut_ID IN (SELECT Aut_ID FROM XFMaster WHERE isCal = 0)")
@@ -116,6 +121,9 @@ int runRecipeBench(const StockBenchArgs &args)
     if (!db.exec("UPDATE XFMaster SET isCal = 1 WHERE X_Date < ?", {monthStart.toString("yyyy-MM-dd")}))
         return fail("earlier months", db.lastError()) ? 0 : 1;
     db.optimize();
+    // The filling's log written back now, not during the timed run.
+    if (db.engine() == Engine::SQLite && !db.execRaw("PRAGMA wal_checkpoint(TRUNCATE)"))
+        return fail("checkpoint", db.lastError()) ? 0 : 1;
     if (db.engine() == Engine::PostgreSQL && !db.execRaw("ANALYZE"))
         return fail("analyze", db.lastError()) ? 0 : 1;
     const auto pending = db.scalar("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1 AND isCal = 0 AND KType <> 1");
@@ -136,13 +144,10 @@ int runRecipeBench(const StockBenchArgs &args)
             batch.start();
         }
     });
-    QHash<QString, qint64> spent; QString lastKey; QElapsedTimer st; st.start();
-    db.setStatementObserver([&](const QString &sql, const QVariantList &) { if (!lastKey.isEmpty()) spent[lastKey] += st.nsecsElapsed(); lastKey = sql.left(40); st.start(); });
     const auto before = db.counters();
     total.start();
     const stock::RecipeRunResult r = run.run(0xFFFF);
     const double seconds = total.nsecsElapsed() / 1e9;
-    for (auto it = spent.begin(); it != spent.end(); ++it) std::fprintf(stderr, "%8.0f ms  %s\n", it.value() / 1e6, qPrintable(it.key()));
     if (!r.ok())
         return fail("recipe run", r.messageId + " " + r.error) ? 0 : 1;
     const auto after = db.counters();

@@ -1,7 +1,6 @@
 #include "RecipeRun.h"
 
 #include "Clock.h"
-#include "Dates.h"
 #include "Db.h"
 
 #include <QMap>
@@ -68,19 +67,18 @@ QString roundProduct(const QString &p)
 
 // The dishes of the bills where says that consume stock (a recipe, or held in
 // stock themselves) but whose kitchen is missing, names no store, or a store
-// that is gone. list: the distinct rows for the list, else one row or none.
-QString checkSql(const QString &where, bool list = false)
+// that is gone: the rows of the incomplete-data list.
+QString checkSql(const QString &where)
 {
-    return QStringLiteral("SELECT %1 FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
+    return QStringLiteral("SELECT DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name"
+                          " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
                           " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
                           " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
                           " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID"
-                          " WHERE %2 AND S.Aut_ID IS NULL"
+                          " WHERE %1 AND S.Aut_ID IS NULL"
                           " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
-                          " %3")
-        .arg(list ? QStringLiteral("DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name")
-                  : QStringLiteral("1"),
-             where, list ? QStringLiteral("ORDER BY 1, 3, 4") : QStringLiteral("LIMIT 1"));
+                          " ORDER BY 1, 3, 4")
+        .arg(where);
 }
 
 // Stock to take off one store's goods, with what a new stock row needs.
@@ -176,21 +174,20 @@ bool deduct(Db &db, const Deductions &all, QString *error)
     return true;
 }
 
-// Sets XFDetail.Price of lines, a few statements rather than one per line.
+// Sets XFDetail.Price of lines, a few statements rather than one per line,
+// each joined to its lines by key.
 bool writePrices(Db &db, const QList<QPair<qint64, Money>> &prices, QString *error)
 {
-    constexpr int chunk = 100;
+    constexpr int chunk = 200;
     for (int from = 0; from < prices.size(); from += chunk) {
         const int n = std::min<int>(chunk, prices.size() - from);
-        QString sql = QStringLiteral("UPDATE XFDetail SET Price = CASE Aut_ID");
+        QString sql = QStringLiteral("UPDATE XFDetail SET Price = v.column2 FROM (VALUES ");
         QVariantList values;
         for (int i = from; i < from + n; ++i) {
-            sql += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
+            sql += (i > from ? QStringLiteral(", ") : QString()) + QStringLiteral("(CAST(? AS INTEGER), CAST(? AS NUMERIC(19,4)))");
             values << prices.at(i).first << prices.at(i).second.toDb();
         }
-        sql += QStringLiteral(" END WHERE Aut_ID IN (") + marks(n) + QLatin1Char(')');
-        for (int i = from; i < from + n; ++i)
-            values << prices.at(i).first;
+        sql += QStringLiteral(") AS v WHERE XFDetail.Aut_ID = v.column1");
         if (!db.exec(sql, values)) {
             *error = db.lastError();
             return false;
@@ -223,7 +220,7 @@ RecipeRunResult RecipeRun::failed(const QString &error)
 std::optional<QList<RecipeCheckRow>> RecipeRun::check()
 {
     QList<RecipeCheckRow> rows;
-    if (!m_db.eachRow(checkSql(kPending, true), {}, [&rows](const QSqlQuery &q) {
+    if (!m_db.eachRow(checkSql(kPending), {}, [&rows](const QSqlQuery &q) {
             rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                          q.value(4).toString(), q.value(5).toString()});
         })) {
@@ -237,25 +234,22 @@ bool RecipeRun::loadMasterData()
 {
     m_goods.clear();
     m_boms.clear();
-    m_kitchens.clear();
     m_stores.clear();
     const bool ok =
-        m_db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID, B_DepartMentChuPinAut_ID, Unit1, Unit2,"
-                                    " Unit3, Rate2, Rate3, Price, isStore FROM B_ChuPin"),
+        m_db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, Unit1, Unit2, Unit3, Rate2, Rate3, Price, isStore"
+                                    " FROM B_ChuPin"),
                      {},
                      [this](const QSqlQuery &q) {
                          Goods g;
                          g.cId = q.value(1).toString();
                          g.cName = q.value(2).toString();
-                         g.typeId = idFrom(q.value(3));
-                         g.kitchenId = idFrom(q.value(4));
-                         g.unit1 = q.value(5).toString();
-                         g.unit2 = q.value(6).toString();
-                         g.unit3 = q.value(7).toString();
-                         g.rate2 = moneyOf(q.value(8));
-                         g.rate3 = moneyOf(q.value(9));
-                         g.price = moneyOf(q.value(10));
-                         g.isStore = q.value(11).toInt() == 1;
+                         g.unit1 = q.value(3).toString();
+                         g.unit2 = q.value(4).toString();
+                         g.unit3 = q.value(5).toString();
+                         g.rate2 = moneyOf(q.value(6));
+                         g.rate3 = moneyOf(q.value(7));
+                         g.price = moneyOf(q.value(8));
+                         g.isStore = q.value(9).toInt() == 1;
                          m_goods.insert(q.value(0).toLongLong(), g);
                      })
         && m_db.eachRow(QStringLiteral("SELECT CAut_ID, B_ChuPinAut_ID, G_ID, G_Name, G_Unit, Amount FROM B_ChuPinBOM"
@@ -269,10 +263,6 @@ bool RecipeRun::loadMasterData()
                             b.gUnit = q.value(4).toString();
                             b.amount = moneyOf(q.value(5));
                             m_boms[q.value(0).toLongLong()].append(b);
-                        })
-        && m_db.eachRow(QStringLiteral("SELECT Aut_ID, DepCName, B_StoreAut_ID FROM B_DepartMentChuPin"), {},
-                        [this](const QSqlQuery &q) {
-                            m_kitchens.insert(q.value(0).toLongLong(), {q.value(1).toString(), idFrom(q.value(2))});
                         })
         && m_db.eachRow(QStringLiteral("SELECT Aut_ID, S_ID, S_Name FROM B_Store"), {}, [this](const QSqlQuery &q) {
                m_stores.insert(q.value(0).toLongLong(), {q.value(1).toString(), q.value(2).toString()});
@@ -470,31 +460,45 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         }
         const QString in = marks(int(claimed.size()));
 
-        // A dish that consumes stock but has no portions was made or given its
-        // recipe since the run began: read the master data again.
-        const auto unknown = m_db.scalar(
-            QStringLiteral("SELECT COUNT(*) FROM XFDetail D JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-                           " WHERE D.XFMasterAut_ID IN (%1)"
-                           " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
-                           " AND NOT EXISTS (SELECT 1 FROM tmpRecipePortion P WHERE P.Dish = C.Aut_ID)")
-                .arg(in),
-            claimed);
-        if (!unknown) {
+        // The lines as they stand, with their kitchen's store as it is now.
+        const QString net = rawOf(QStringLiteral("D.Amount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("D.TuiAmount"))
+            + QStringLiteral(" - ") + rawOf(QStringLiteral("D.FeiAmount"));
+        struct LineRow {
+            qint64 line, dish;
+            QString unit;
+            int unitNo;
+            Money net;
+            qint64 store;
+            bool hasStore, consumes;
+            std::optional<Money> price;
+        };
+        QList<LineRow> lines;
+        const QString lineQuery = QStringLiteral(
+            "SELECT D.Aut_ID, D.B_ChuPinAut_ID, D.Unit, CASE WHEN D.Unit = C.Unit1 THEN 1"
+            " WHEN COALESCE(C.Unit2, '') <> '' AND D.Unit = C.Unit2 THEN 2"
+            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END, %1, K.B_StoreAut_ID, D.Price,"
+            " CASE WHEN S.Aut_ID IS NULL THEN 0 ELSE 1 END,"
+            " CASE WHEN C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID) THEN 1 ELSE 0 END"
+            " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+            " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
+            " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE M.Aut_ID IN (%2)");
+        bool unknownDish = false, incomplete = false;
+        if (!m_db.eachRow(lineQuery.arg(net, in), claimed, [&](const QSqlQuery &q) {
+                LineRow l{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt(),
+                          Money::fromRaw(q.value(4).toString().toLongLong()), q.value(5).toLongLong(),
+                          q.value(7).toInt() == 1, q.value(8).toInt() == 1, std::nullopt};
+                if (!q.value(6).isNull())
+                    l.price = Money::tryFromDb(q.value(6));
+                if (l.consumes) {
+                    incomplete = incomplete || !l.hasStore;
+                    unknownDish = unknownDish || !m_portions.contains({l.dish, 1});
+                }
+                lines.append(l);
+            })) {
             failed(m_db.lastError());
             return false;
         }
-        if (unknown->toInt() > 0 && (!loadMasterData() || !buildPortions())) {
-            failed(m_error);
-            return false;
-        }
-
-        // The kitchens and stores as they are now.
-        const auto missing = m_db.scalar(checkSql(QStringLiteral("M.Aut_ID IN (%1)").arg(in)), claimed);
-        if (!missing) {
-            failed(m_db.lastError());
-            return false;
-        }
-        if (!missing->isNull()) {
+        if (incomplete) {
             tx.rollback();
             const auto rows = check();
             if (!rows) {
@@ -508,11 +512,63 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             m_last.incomplete = *rows;
             return false;
         }
+        // A dish given a recipe or made since the run began: read the master
+        // data again.
+        if (unknownDish && (!loadMasterData() || !buildPortions())) {
+            failed(m_error);
+            return false;
+        }
+
+        // What the batch takes from each store and what each line costs, from the
+        // portions in Money.
+        Deductions ded;
+        QList<QPair<qint64, Money>> prices;
+        bool unknownStore = false;
+        for (const LineRow &l : std::as_const(lines)) {
+            const auto dish = m_goods.constFind(l.dish);
+            if (dish == m_goods.cend())
+                continue;   // a dish that is gone consumes nothing and has no cost
+            const auto portions = m_portions.constFind({l.dish, l.unitNo});
+            if (portions != m_portions.cend()) {
+                const auto st = m_stores.constFind(l.store);
+                unknownStore = unknownStore || st == m_stores.cend();
+                Money cost;
+                for (const Portion &p : *portions) {
+                    const Money g = p.quantity.mul(l.net);
+                    Deduction &d = ded[{l.store, p.goods}];
+                    d.amount += g;
+                    if (st != m_stores.cend()) {
+                        d.sId = st->sId;
+                        d.sName = st->sName;
+                    }
+                    const MaterialText &m = m_materials.value(p.goods);
+                    d.cId = m.gId;
+                    d.cName = m.gName;
+                    d.unit1 = m.gUnit;
+                    const auto mat = m_goods.constFind(p.goods);
+                    if (mat != m_goods.cend())
+                        cost += g.mul(mat->price);
+                }
+                prices.append({l.line, l.net.isZero() ? Money() : cost.div(l.net).value_or(Money())});
+                continue;
+            }
+            // No rows: the dish's own cost by its sale unit, only where the line
+            // has none yet and was not all taken back.
+            if ((l.price && !l.price->isZero()) || l.net.isZero())
+                continue;
+            std::optional<Money> factor;
+            if (l.unit == dish->unit1)
+                factor = Money::fromInt(1);
+            else if (!dish->unit2.isEmpty() && l.unit == dish->unit2)
+                factor = dish->rate2;
+            else if (!dish->unit3.isEmpty() && l.unit == dish->unit3)
+                factor = dish->rate3;
+            if (factor)
+                prices.append({l.line, dish->price.mul(*factor)});
+        }
 
         // Rows go in already counted: they are deducted in this same transaction.
         // The net quantity and the product are worked out once per line and row.
-        const QString net = rawOf(QStringLiteral("D.Amount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("D.TuiAmount"))
-            + QStringLiteral(" - ") + rawOf(QStringLiteral("D.FeiAmount"));
         QSqlQuery inserted;
         if (!m_db.exec(QStringLiteral("INSERT INTO tmpBOMStore (") + kRowColumns.join(QStringLiteral(", "))
                            + QStringLiteral(") WITH L AS MATERIALIZED (SELECT D.Aut_ID AS Line, D.B_ChuPinAut_ID AS Dish, D.Unit AS Unit,"
@@ -542,67 +598,6 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         if (rowCount > 0)
             report({billsBefore, billsTotal, rowCount, rowCount});
 
-        // What the batch takes from each store and what each line costs, from the
-        // same portions in Money.
-        Deductions ded;
-        QList<QPair<qint64, Money>> prices;
-        bool unknownStore = false;
-        const QString lineQuery = QStringLiteral(
-            "SELECT D.Aut_ID, D.B_ChuPinAut_ID, D.Unit, CASE WHEN D.Unit = C.Unit1 THEN 1"
-            " WHEN COALESCE(C.Unit2, '') <> '' AND D.Unit = C.Unit2 THEN 2"
-            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END, %1, K.B_StoreAut_ID, D.Price"
-            " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-            " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID WHERE M.Aut_ID IN (%2)");
-        if (!m_db.eachRow(lineQuery.arg(net, in), claimed, [&](const QSqlQuery &q) {
-                const qint64 line = q.value(0).toLongLong(), dishId = q.value(1).toLongLong();
-                const auto dish = m_goods.constFind(dishId);
-                if (dish == m_goods.cend())
-                    return;   // a dish that is gone consumes nothing and has no cost
-                const QString unit = q.value(2).toString();
-                const Money netQty = Money::fromRaw(q.value(4).toString().toLongLong());
-                const auto portions = m_portions.constFind({dishId, q.value(3).toInt()});
-                if (portions != m_portions.cend()) {
-                    const qint64 store = q.value(5).toLongLong();
-                    const auto st = m_stores.constFind(store);
-                    unknownStore = unknownStore || st == m_stores.cend();
-                    Money cost;
-                    for (const Portion &p : *portions) {
-                        const Money g = p.quantity.mul(netQty);
-                        Deduction &d = ded[{store, p.goods}];
-                        d.amount += g;
-                        if (st != m_stores.cend()) {
-                            d.sId = st->sId;
-                            d.sName = st->sName;
-                        }
-                        const MaterialText &m = m_materials.value(p.goods);
-                        d.cId = m.gId;
-                        d.cName = m.gName;
-                        d.unit1 = m.gUnit;
-                        const auto mat = m_goods.constFind(p.goods);
-                        if (mat != m_goods.cend())
-                            cost += g.mul(mat->price);
-                    }
-                    prices.append({line, netQty.isZero() ? Money() : cost.div(netQty).value_or(Money())});
-                    return;
-                }
-                // No rows: the dish's own cost by its sale unit, only where the line
-                // has none yet and was not all taken back.
-                const std::optional<Money> price = q.value(6).isNull() ? std::nullopt : Money::tryFromDb(q.value(6));
-                if ((price && !price->isZero()) || netQty.isZero())
-                    return;
-                std::optional<Money> factor;
-                if (unit == dish->unit1)
-                    factor = Money::fromInt(1);
-                else if (!dish->unit2.isEmpty() && unit == dish->unit2)
-                    factor = dish->rate2;
-                else if (!dish->unit3.isEmpty() && unit == dish->unit3)
-                    factor = dish->rate3;
-                if (factor)
-                    prices.append({line, dish->price.mul(*factor)});
-            })) {
-            failed(m_db.lastError());
-            return false;
-        }
         // A store made since the run began: its texts from the database.
         if (unknownStore) {
             for (auto it = ded.begin(); it != ded.end(); ++it) {

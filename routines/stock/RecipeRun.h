@@ -53,14 +53,15 @@ class RecipeRun {
 public:
     static constexpr int ModuleTag = 9008;
     static constexpr int ExecuteRight = 2048;
-    // About half a second of writing per batch on the embedded engine.
-    static constexpr int DefaultBatchBills = 500;
+    // A quarter of a second of writing per batch on the embedded engine, whose
+    // write lock holds every other station's save meanwhile.
+    static constexpr int DefaultBatchBills = 1000;
 
     RecipeRun(Db &db, const Clock &clock);
 
     using ProgressFn = std::function<void(const RecipeProgress &)>;
     // Called before the first batch and after each batch (outside any
-    // transaction), and while a batch writes its rows.
+    // transaction), and when a batch has written its rows.
     void setProgress(ProgressFn fn) { m_progress = std::move(fn); }
     void setBatchBills(int bills) { m_batchBills = bills > 0 ? bills : 1; }
 
@@ -82,17 +83,12 @@ private:
     struct Goods {
         QString cId, cName, unit1, unit2, unit3;
         Money rate2, rate3, price;
-        std::optional<qint64> typeId, kitchenId;
         bool isStore = false;
     };
     struct BomLine {
         qint64 materialId = 0;
         QString gId, gName, gUnit;
         Money amount;
-    };
-    struct Kitchen {
-        QString name;
-        std::optional<qint64> storeId;
     };
     struct Store {
         QString sId, sName;
@@ -120,7 +116,6 @@ private:
     int m_batchBills = DefaultBatchBills;
     QHash<qint64, Goods> m_goods;
     QHash<qint64, QList<BomLine>> m_boms;
-    QHash<qint64, Kitchen> m_kitchens;
     QHash<qint64, Store> m_stores;
     QHash<qint64, MaterialText> m_materials;
     // What one sold unit (dish, unit number) takes of each goods, base units.

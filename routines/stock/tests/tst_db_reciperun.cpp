@@ -171,6 +171,10 @@ private slots:
                                              << "8;16;3;0" << 0 << 1;
         // 12.5 g × 0.3333 = 4.16625: a half, to the even 4.1662; cost 0.025 over 0.3333.
         QTest::newRow("rounded half to even") << "DW:斤:0.3333" << 0 << 1 << "M1=995.8338" << "0.075" << 1 << 1;
+        // A unit the dish does not name (as long as a bill line may hold) counts
+        // as its first unit.
+        QTest::newRow("unit the dish does not name") << "DR:" + QString(30, QChar(0x4efd)) + ":1" << 0 << 1
+                                                     << "M1=700;M2=-250" << "9.3" << 2 << 1;
         QTest::newRow("walked out") << "DR:例:1" << 2 << 1 << "M1=700;M2=-250" << "9.3" << 2 << 1;
         QTest::newRow("void") << "DR:例:1;DP:份:1" << 1 << 1 << "M1=1000" << "0;0" << 0 << 0;
         QTest::newRow("open") << "DR:例:1;DP:份:1" << 0 << 0 << "M1=1000" << "0;0" << 0 << 0;
