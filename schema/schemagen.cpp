@@ -3,7 +3,8 @@
 // Template/Template (live) and Template/Sample (learning set) are always rebuilt,
 // as are the empty report exchange files REPtemplate and CYREP.RP and the picture
 // database Template/DBKVIMG; the station files tmp/Temp.db and Report/sysDit.db
-// are created only when missing, since they hold the station's own branding and grid layouts. Learn/Sample.cbt
+// are created only when missing, since they hold the station's own branding and grid layouts (an existing
+// sysDit.db only gains the default layouts of forms it has none of). Learn/Sample.cbt
 // (the learning set offered at start) is rebuilt; Account.ini, which lists the
 // sets, only when missing.
 #include "Db.h"
@@ -18,6 +19,36 @@
 #include <cstdio>
 
 using namespace zq;
+
+static bool build(const QString &target, const QStringList &scripts, bool sample, bool onlyIfMissing);
+
+// Adds to an existing station layout file the default layouts of forms it has no
+// rows of: a window added since the file was made gets its captions, and what the
+// station set for the others stays.
+static bool addMissingLayouts(const QString &target)
+{
+    const QString defaults = target + QStringLiteral(".defaults");
+    QFile::remove(defaults);
+    if (!build(defaults, {QStringLiteral("21_gridlayouts.sql")}, false, false))
+        return false;
+    Db db;
+    ConnectionParams p;
+    p.file = target;
+    bool ok = db.open(p);
+    const QString cols = QStringLiteral("TableName, Fileld, DataType, Caption, ECaption, FCaption, CusterCaption, isShow, "
+                                        "isOrder, iWidth, isMoney, isGridMoney, isFoot, isLable, isSum, isCount, isCursor, "
+                                        "isSet, isReadOnly");
+    ok = ok && db.exec(QStringLiteral("ATTACH DATABASE ? AS defaults"), {defaults})
+         && db.exec(QStringLiteral("INSERT INTO dit_Grid (%1) SELECT %1 FROM defaults.dit_Grid WHERE TableName NOT IN "
+                                   "(SELECT TableName FROM main.dit_Grid)")
+                        .arg(cols))
+         && db.exec(QStringLiteral("DETACH DATABASE defaults"));
+    if (!ok)
+        std::fprintf(stderr, "schemagen: %s: %s\n", qPrintable(target), qPrintable(db.lastError()));
+    db.close();
+    QFile::remove(defaults);
+    return ok;
+}
 
 static bool build(const QString &target, const QStringList &scripts, bool sample, bool onlyIfMissing)
 {
@@ -75,7 +106,9 @@ int main(int argc, char *argv[])
     bool ok = build(dir + QStringLiteral("/Template/Template"), {}, false, false)
               && build(dir + QStringLiteral("/Template/Sample"), {}, true, false)
               && build(dir + QStringLiteral("/tmp/Temp.db"), {QStringLiteral("local/temp.sql")}, false, true)
-              && build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, true)
+              && (QFileInfo::exists(dir + QStringLiteral("/Report/sysDit.db"))
+                      ? addMissingLayouts(dir + QStringLiteral("/Report/sysDit.db"))
+                      : build(dir + QStringLiteral("/Report/sysDit.db"), {QStringLiteral("21_gridlayouts.sql")}, false, false))
               && build(dir + QStringLiteral("/REPtemplate"), {QStringLiteral("local/reptemplate.sql")}, false, false)
               && build(dir + QStringLiteral("/Template/DBKVIMG"), {QStringLiteral("local/dbkvimg.sql")}, false, false)
               && build(dir + QStringLiteral("/CYREP.RP"), {QStringLiteral("local/cyrep.sql")}, false, false);

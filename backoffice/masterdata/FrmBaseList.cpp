@@ -1,5 +1,6 @@
 #include "FrmBaseList.h"
 
+#include "ExportMenu.h"
 #include "GridLook.h"
 
 #include "CanYinPublic.h"
@@ -164,14 +165,7 @@ TFrmBaseList::TFrmBaseList(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db
     Query->setTable(Table);
     Grid->setModel(Query);
 
-    auto *exportMenu = new QMenu(cbtExcel);
-    const QList<QPair<QString, int>> kinds{{QStringLiteral("导出EXCEL"), 5}, {QStringLiteral("导出WORD"), 4},
-                                           {QStringLiteral("导出网页"), 3}, {QStringLiteral("导出文本"), 1}};
-    for (const auto &[text, kind] : kinds) {
-        const int k = kind;
-        connect(exportMenu->addAction(text), &QAction::triggered, this, [this, k] { exportAs(k); });
-    }
-    cbtExcel->setMenu(exportMenu);
+    cbtExcel->setMenu(zq::core::exportMenu(cbtExcel, [this](int kind) { exportAs(kind); }));
 
     PopupMenu = new QMenu(this);
     actNew = PopupMenu->addAction(QStringLiteral("增加             (Ctrl+&N)"));

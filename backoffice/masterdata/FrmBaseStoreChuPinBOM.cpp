@@ -3,6 +3,7 @@
 #include "CategoryTree.h"
 #include "CategoryTreeView.h"
 #include "DataGrid.h"
+#include "ExportMenu.h"
 #include "FrmBaseList.h"
 #include "GridLayouts.h"
 #include "GridReport.h"
@@ -145,16 +146,8 @@ TFrmBaseStoreUsage::TFrmBaseStoreUsage(zq::Db &db, const QString &caption, const
     btnHelp = makeButton(this, QStringLiteral("btnHelp"), QStringLiteral("帮助(&F1)"));
     for (QPushButton *b : {btnPrint, btnExport, btnClose, btnHelp})
         bottom->addWidget(b);
-    pmExport = new QMenu(btnExport);
+    pmExport = zq::core::exportMenu(btnExport, [this](int kind) { exportClick(kind); });
     pmExport->setObjectName(QStringLiteral("pmExport"));
-    const struct {
-        const char *text;
-        int kind;
-    } kinds[] = {{"导出EXCEL", 5}, {"导出WORD", 4}, {"导出网页", 3}, {"导出文本", 1}};
-    for (const auto &k : kinds) {
-        const int kind = k.kind;
-        pmExport->addAction(QString::fromUtf8(k.text), this, [this, kind] { exportClick(kind); });
-    }
     btnExport->setMenu(pmExport);
 
     connect(btnRefresh, &QPushButton::clicked, this, [this] { RefreshData(); });

@@ -5,6 +5,7 @@
 #include "CategoryTreeView.h"
 #include "Clock.h"
 #include "DataGrid.h"
+#include "ExportMenu.h"
 #include "FrmBaseList.h"
 #include "GridLayouts.h"
 #include "GridLook.h"
@@ -170,14 +171,7 @@ TFrmBaseStoreView::TFrmBaseStoreView(zq::Db &db, QWidget *parent) : TFrmBase(par
     rightBox->addLayout(bar);
     split->setStretchFactor(1, 1);
 
-    auto *exportMenu = new QMenu(cbtExcel);
-    const QList<QPair<QString, int>> kinds{{QStringLiteral("导出EXCEL"), 5}, {QStringLiteral("导出WORD"), 4},
-                                           {QStringLiteral("导出网页"), 3}, {QStringLiteral("导出文本"), 1}};
-    for (const auto &[text, kind] : kinds) {
-        const int k = kind;
-        connect(exportMenu->addAction(text), &QAction::triggered, this, [this, k] { exportAs(k); });
-    }
-    cbtExcel->setMenu(exportMenu);
+    cbtExcel->setMenu(zq::core::exportMenu(cbtExcel, [this](int kind) { exportAs(kind); }));
 
     Table = new RecordTable(this);
     Query = new RecordView(this);

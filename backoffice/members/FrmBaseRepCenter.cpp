@@ -1,9 +1,10 @@
 #include "FrmBaseRepCenter.h"
 
 #include "CanYinPublic.h"
-#include "DM.h"
 #include "DataGrid.h"
 #include "Db.h"
+#include "DM.h"
+#include "ExportMenu.h"
 #include "FrmBaseRepSet.h"
 #include "FrmBaseRepTmpFrm.h"
 #include "FrmGath.h"
@@ -131,7 +132,7 @@ TFrmBaseRepCenter::TFrmBaseRepCenter(zq::Db &db, const QString &categoryPrefix, 
     sbtField = makeButton(pnlTools, QStringLiteral("sbtField"), QStringLiteral("列设置"));
     sbtDetail = makeButton(pnlTools, QStringLiteral("sbtDetail"), QStringLiteral("明细"));
     sbtExport = makeButton(pnlTools, QStringLiteral("sbtExport"), QStringLiteral("导出"));
-    mnuExport = zq::members::repui::exportMenu(this, [this](int kind) { EXCEL1Click(kind); });
+    mnuExport = zq::core::exportMenu(this, [this](int kind) { EXCEL1Click(kind); });
     sbtExport->setMenu(mnuExport);
     sbtClose = makeButton(pnlTools, QStringLiteral("sbtClose"), QStringLiteral("关闭"));
     for (QPushButton *b : {sbtPrint, sbtSet, sbtField, sbtDetail, sbtExport, sbtClose})

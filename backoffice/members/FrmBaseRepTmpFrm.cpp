@@ -2,8 +2,9 @@
 
 #include "CanYinPublic.h"
 #include "Clock.h"
-#include "DM.h"
 #include "DataGrid.h"
+#include "DM.h"
+#include "ExportMenu.h"
 #include "GridLook.h"
 #include "Messenger.h"
 #include "Rights.h"
@@ -133,7 +134,7 @@ TFrmBaseRepTmpFrm::TFrmBaseRepTmpFrm(zq::Db &db, QWidget *parent) : TFrmBase(par
     btnPrint = makeButton(pnlTools, QStringLiteral("btnPrint"), QStringLiteral("打印表格"));
     btnField = makeButton(pnlTools, QStringLiteral("btnField"), QStringLiteral("列设置"));
     btnExport = makeButton(pnlTools, QStringLiteral("btnExport"), QStringLiteral("导出"));
-    mnuExport = zq::members::repui::exportMenu(this, [this](int kind) { Export(kind); });
+    mnuExport = zq::core::exportMenu(this, [this](int kind) { Export(kind); });
     btnExport->setMenu(mnuExport);
     tools->addWidget(btnPrint);
     tools->addWidget(btnField);

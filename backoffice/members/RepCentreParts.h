@@ -100,8 +100,6 @@ void columnDialog(zq::widgets::DataGrid &grid, const QString &key, QWidget *pare
 void printGrid(zq::widgets::DataGrid &grid, const QString &title, const QString &header, QWidget *parent);
 // Asks for a file name (the hook below when set) and exports the grid in kind.
 bool exportGrid(zq::widgets::DataGrid &grid, int kind, QWidget *parent);
-// The export menu "导出EXCEL", "导出WORD", "导出网页", "导出文本" (kinds 5, 4, 3, 1).
-QMenu *exportMenu(QWidget *parent, const std::function<void(int kind)> &run);
 // Tests replace the file dialog.
 extern std::function<QString(QWidget *parent, int kind)> exportFileName;
 } // namespace repui

@@ -98,12 +98,12 @@ struct Bill {
     QList<qint64> lines;
 };
 
-Bill addBill(Db &db, const Kitchen &k, const QString &bno, const QString &spec, int kType = 0, int finished = 1)
+Bill addBill(Db &db, const Kitchen &k, const QString &bno, const QString &lineTexts, int kType = 0, int finished = 1)
 {
     Bill b;
     b.id = insertId(db, "INSERT INTO XFMaster (BNo, X_Date, isFinish, KType) VALUES (?, ?, ?, ?)",
                     {bno, QStringLiteral("2026-12-15 12:00:00"), finished, kType});
-    for (const QString &line : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString &line : lineTexts.split(';', Qt::SkipEmptyParts)) {
         const QStringList f = line.split(':');
         b.lines << insertId(db,
                             "INSERT INTO XFDetail (XFMasterAut_ID, B_ChuPinAut_ID, C_ID, Unit, Amount, TuiAmount, FeiAmount, Price)"
