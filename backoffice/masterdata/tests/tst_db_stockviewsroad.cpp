@@ -14,6 +14,7 @@
 #include "Messenger.h"
 #include "Modules.h"
 #include "PrintHelpers.h"
+#include "QueryPanel.h"
 #include "RecordingMessenger.h"
 #include "Report.h"
 #include "RoadFixture.h"
@@ -189,6 +190,16 @@ private slots:
                                         .arg(top));
         QVERIFY(inTop > 0);
         QCOMPARE(w->Query->rowCount(), inTop);
+
+        // The find panel's code box reopens the view with its condition.
+        const QList<QWidget *> finds = QueryPanel::filterControls(w->PanelFind);
+        QVERIFY(!finds.isEmpty());
+        auto *codeBox = qobject_cast<QLineEdit *>(finds.first());
+        QVERIFY(codeBox);
+        codeBox->setText(QStringLiteral("9001"));
+        w->sbtFind->click();
+        QCOMPARE(w->Query->rowCount(), count(db, "SELECT count(*) FROM S_StoreSum WHERE C_ID = '9001'"));
+        QCOMPARE(valuesOf(*w->Query, "C_ID"), QSet<QString>{QStringLiteral("9001")});
         w->close();
     }
 
