@@ -152,13 +152,6 @@ bool fill(Db &db)
     return true;
 }
 
-double p95(std::vector<qint64> ns, double *median)
-{
-    std::sort(ns.begin(), ns.end());
-    *median = ns[ns.size() / 2] / 1e6;
-    return ns[std::min(ns.size() - 1, size_t(double(ns.size()) * 0.95))] / 1e6;
-}
-
 } // namespace
 
 int runUsageBench(const StockBenchArgs &args)
@@ -206,11 +199,10 @@ int runUsageBench(const StockBenchArgs &args)
     }
     bool ok = true;
     const auto report = [&](const char *what, const std::vector<qint64> &ns, int rows) {
-        double median = 0;
-        const double p = p95(ns, &median);
-        std::printf("%s: median %.1f ms, p95 %.1f ms (%d runs, %d rows; limit p95 500 ms)\n", what, median, p, int(ns.size()),
-                    rows);
-        ok = ok && p <= 500;
+        const Figures f = figures(ns);
+        std::printf("%s: median %.1f ms, p95 %.1f ms (%d runs, %d rows; limit p95 500 ms)\n", what, f.medianMs, f.p95Ms,
+                    int(ns.size()), rows);
+        ok = ok && f.p95Ms <= 500;
     };
     report("dish usage report over a month", dish, detailRows);
     report("kitchen usage report over a month", kitchen, detailRows);

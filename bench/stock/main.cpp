@@ -10,7 +10,6 @@
 #include "BenchDatabase.h"
 #include "BenchParts.h"
 #include "Clock.h"
-#include "Dates.h"
 #include "Db.h"
 #include "StockBills.h"
 
@@ -18,7 +17,6 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -27,29 +25,12 @@ using namespace zq::stock;
 
 namespace {
 
-struct Figures {
-    double medianMs = 0, p95Ms = 0, worstMs = 0;
-};
-
-Figures figures(std::vector<qint64> ns)
-{
-    std::sort(ns.begin(), ns.end());
-    Figures f;
-    if (ns.empty())
-        return f;
-    f.medianMs = ns[ns.size() / 2] / 1e6;
-    f.p95Ms = ns[std::min(ns.size() - 1, size_t(double(ns.size()) * 0.95))] / 1e6;
-    f.worstMs = ns.back() / 1e6;
-    return f;
-}
-
 bool fail(const QString &what, const QString &error)
 {
     std::fprintf(stderr, "%s: %s\n", qPrintable(what), qPrintable(error));
     return false;
 }
 
-constexpr int kGoods = 2000, kStores = 5, kBills = 20000;
 const QDate kFirstDay(2025, 12, 16);
 
 bool fillYear(Db &db)
@@ -57,41 +38,9 @@ bool fillYear(Db &db)
     Transaction tx(db);
     if (!tx.isActive())
         return fail("begin", db.lastError());
-    for (int s = 1; s <= kStores; ++s)
-        if (!db.exec("INSERT INTO B_Store (S_ID, S_Name) VALUES (?, ?)", {QString("S%1").arg(s), QString("仓库%1").arg(s)}))
-            return fail("store", db.lastError());
-    for (int g = 1; g <= kGoods; ++g)
-        if (!db.exec("INSERT INTO B_ChuPin (C_ID, C_Name, CodeBar, Unit1, Unit2, Rate2, Price, isStore) "
-                     "VALUES (?, ?, ?, '个', '箱', 12, ?, 1)",
-                     {QString("G%1").arg(g, 5, 10, QChar('0')), QString("货品%1").arg(g), QString("69%1").arg(g, 11, 10, QChar('0')),
-                      Money::fromRaw(10000 + g).toDb()}))
-            return fail("goods", db.lastError());
-    QRandomGenerator rng(26);
-    const int kinds[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11};
-    const QString head = "INSERT INTO BillMaster (BNo, BDate, Operator, SheMan, B_StoreAut_ID, B_StoreAut_ID_O, BillType, "
-                         "IOType, isShenHe) VALUES (?, ?, '管理员', '管理员', ?, ?, ?, ?, 1)";
-    const QString line = "INSERT INTO BillDetail (BillType, BNo, B_GoodsAut_ID, G_ID, G_Name, Unit_1, Rate_1, UPrice_1, "
-                         "Amount_1, Total_1, Amount, YTotal, Total) VALUES (?, ?, ?, ?, ?, '个', 1, 1, ?, ?, ?, ?, ?)";
-    for (int b = 0; b < kBills; ++b) {
-        const int kind = kinds[b % 11];
-        const QString bno = QString("Y%1").arg(b, 7, 10, QChar('0'));
-        const QDate day = kFirstDay.addDays(b * 365 / kBills);
-        const int store = 1 + int(rng.bounded(kStores));
-        if (!db.exec(head, {bno, dates::toDb(QDateTime(day, QTime(0, 0))), store, 1 + store % kStores, kind,
-                            StockBillKinds::byKind(kind)->ioType}))
-            return fail("bill", db.lastError());
-        const int lines = 1 + int(rng.bounded(20));
-        for (int l = 0; l < lines; ++l) {
-            const int g = 1 + int(rng.bounded(kGoods));
-            const QVariant q = Money::fromInt(1 + l).toDb();
-            if (!db.exec(line, {kind, bno, g, QString("G%1").arg(g, 5, 10, QChar('0')), QString("货品%1").arg(g), q, q, q, q, q}))
-                return fail("line", db.lastError());
-        }
-    }
-    // Stock of every goods in every store.
-    if (!db.exec("INSERT INTO S_StoreSum (B_StoreAut_ID, S_ID, S_Name, B_GoodsAut_ID, C_ID, C_Name, Unit1, Amount1, Amount2, Amount3) "
-                 "SELECT s.Aut_ID, s.S_ID, s.S_Name, g.Aut_ID, g.C_ID, g.C_Name, g.Unit1, 100, 0, 0 FROM B_Store s, B_ChuPin g WHERE 1 = 1"))
-        return fail("stock", db.lastError());
+    QString error;
+    if (!bench::fillStockYear(db, kFirstDay, &error))
+        return fail("fill", error);
     if (!tx.commit())
         return fail("commit", db.lastError());
     db.optimize();
@@ -142,7 +91,7 @@ int main(int argc, char *argv[])
     if (!fillYear(db))
         return 1;
     std::printf("engine %s: %d goods, %d stores, %d bills (filled in %.1f s)\n",
-                engine == Engine::SQLite ? "sqlite" : "pg", kGoods, kStores, kBills, fillTimer.elapsed() / 1000.0);
+                engine == Engine::SQLite ? "sqlite" : "pg", bench::kYearGoods, bench::kYearStores, bench::kYearBills, fillTimer.elapsed() / 1000.0);
 
     FixedClock clock(QDateTime(kFirstDay.addDays(365), QTime(9, 0)));
     StockBills svc(db, clock);
@@ -182,7 +131,7 @@ int main(int argc, char *argv[])
     }
     bool ok = true;
     const auto report = [&](const char *what, const std::vector<qint64> &ns, double limit) {
-        const Figures f = figures(ns);
+        const bench::Figures f = bench::figures(ns);
         std::printf("%s: median %.2f ms, p95 %.2f ms, worst %.2f ms (%d runs; limit p95 %.0f ms)\n", what, f.medianMs,
                     f.p95Ms, f.worstMs, int(ns.size()), limit);
         ok = ok && f.p95Ms <= limit;
