@@ -53,4 +53,16 @@ private:
     Questions m_questions;
 };
 
+// Keeps numbered messages by their number (`ids`) instead of their text; a
+// numbered question is answered with `answer`.
+struct NumberedRecorder : RecordingMessenger {
+    using RecordingMessenger::RecordingMessenger;
+    QStringList ids;
+    bool numbered(const QString &id, bool withConfirm, QWidget *) override
+    {
+        ids << id;
+        return withConfirm ? answer : false;
+    }
+};
+
 } // namespace zqtest

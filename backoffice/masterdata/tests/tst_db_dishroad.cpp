@@ -45,14 +45,7 @@ using zqtest::whenModal;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm ? answer : false;
-    }
-};
+using Recorder = zqtest::NumberedRecorder;
 
 QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &text)
 {

@@ -28,14 +28,7 @@ using zqtest::whenModal;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm ? answer : false;
-    }
-};
+using Recorder = zqtest::NumberedRecorder;
 
 const QString kPending = QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE isFinish = 1 AND isCal = 0 AND KType <> 1");
 

@@ -50,14 +50,7 @@ using zqtest::whenModal;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm ? answer : false;
-    }
-};
+using Recorder = zqtest::NumberedRecorder;
 
 qint64 scalarInt(Db &db, const QString &sql, const QVariantList &p = {})
 {

@@ -53,14 +53,8 @@ using zqtest::whenModal;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    Recorder() : zqtest::RecordingMessenger(QuestionsAmongMessages) {}
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm ? answer : false;
-    }
+struct Recorder : zqtest::NumberedRecorder {
+    Recorder() : NumberedRecorder(QuestionsAmongMessages) {}
 };
 
 // Every preview becomes a PDF file in the folder.

@@ -26,14 +26,7 @@ using zqtest::TestDb;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm;
-    }
-};
+using Recorder = zqtest::NumberedRecorder;
 
 qint64 insertId(Db &db, const QString &sql, const QVariantList &values)
 {

@@ -40,14 +40,7 @@ using zqtest::TestDb;
 
 namespace {
 
-struct Recorder : zqtest::RecordingMessenger {
-    QStringList ids;
-    bool numbered(const QString &id, bool withConfirm, QWidget *) override
-    {
-        ids << id;
-        return withConfirm ? answer : false;
-    }
-};
+using Recorder = zqtest::NumberedRecorder;
 
 struct Previews : PrintOutput {
     QStringList titles;
