@@ -21,7 +21,9 @@ CREATE TABLE tmpBOMStore (
   S_Name VARCHAR(50) DEFAULT '',
   isCal SMALLINT NOT NULL DEFAULT 0
 );
-CREATE INDEX IX_tmpBOMStore_Line ON tmpBOMStore (BillAut_ID);
 CREATE INDEX IX_tmpBOMStore_Date ON tmpBOMStore (X_Date);
 -- Rows go in counted; only those an interrupted run left behind are pending.
 CREATE INDEX IX_tmpBOMStore_Pending ON tmpBOMStore (BillAut_ID) WHERE isCal = 0;
+-- Bills not yet counted (open, void and pending ones): the recipe run reads
+-- the pending ones in date order without going through a year of counted bills.
+CREATE INDEX IX_XFMaster_Uncounted ON XFMaster (X_Date, Aut_ID) WHERE isCal = 0;

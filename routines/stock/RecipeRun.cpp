@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <tuple>
 
 namespace zq::stock {
 
@@ -19,8 +20,10 @@ const QString kIncomplete = QStringLiteral("1930");
 const QString kFailed = QStringLiteral("1932");
 const QString kNoRight = QStringLiteral("1064");
 
-// Pending: closed, not void, not yet counted.
-const QString kPending = QStringLiteral("M.isFinish = 1 AND M.isCal = 0 AND M.KType <> 1");
+// Pending: closed, not void, not yet counted. Read through the index of
+// uncounted bills: the plus keeps the embedded engine off the index of
+// isFinish, which a year of closed bills makes useless here.
+const QString kPending = QStringLiteral("M.isCal = 0 AND +M.isFinish = 1 AND M.KType <> 1");
 
 QString marks(int n)
 {
@@ -54,7 +57,7 @@ QString rawOf(const QString &e)
 
 // Money::mul in SQL: the product p of two ten-thousandth integers brought back
 // to ten-thousandths, rounded half to even; integer division truncates on both
-// engines. p appears several times: pass a column, not a long expression.
+// engines. p appears several times: pass a column or a single product.
 QString roundProduct(const QString &p)
 {
     const QString q = QStringLiteral("(%1 / 10000)").arg(p);
@@ -65,19 +68,22 @@ QString roundProduct(const QString &p)
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-// The dishes of the bills where says that consume stock (a recipe, or held in
-// stock themselves) but whose kitchen is missing, names no store, or a store
-// that is gone: the rows of the incomplete-data list.
-QString checkSql(const QString &where)
+// Dishes that consume stock (a recipe, or held in stock themselves) but whose
+// kitchen is missing, names no store, or a store that is gone. There are few,
+// usually none but materials never sold: they are found in the master data,
+// then looked for on the pending bills one by one through the lines' index of
+// dishes, so a month of sound lines is not read through.
+const QString kBadDishes = QStringLiteral(
+    "SELECT C.Aut_ID, C.C_ID, C.C_Name, K.DepCName, S.S_ID, S.S_Name FROM B_ChuPin C"
+    " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
+    " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE S.Aut_ID IS NULL"
+    " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))");
+
+// The units one dish is sold in on the bills where says.
+QString soldUnitsSql(const QString &where)
 {
-    return QStringLiteral("SELECT DISTINCT C.C_ID, C.C_Name AS CC_Name, D.Unit, K.DepCName, S.S_ID, S.S_Name"
-                          " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
-                          " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
-                          " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
-                          " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID"
-                          " WHERE %1 AND S.Aut_ID IS NULL"
-                          " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))"
-                          " ORDER BY 1, 3, 4")
+    return QStringLiteral("SELECT DISTINCT D.Unit FROM XFDetail D WHERE D.B_ChuPinAut_ID = ?"
+                          " AND EXISTS (SELECT 1 FROM XFMaster M WHERE M.Aut_ID = D.XFMasterAut_ID AND %1)")
         .arg(where);
 }
 
@@ -219,14 +225,31 @@ RecipeRunResult RecipeRun::failed(const QString &error)
 
 std::optional<QList<RecipeCheckRow>> RecipeRun::check()
 {
-    QList<RecipeCheckRow> rows;
-    if (!m_db.eachRow(checkSql(kPending), {}, [&rows](const QSqlQuery &q) {
-            rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
-                         q.value(4).toString(), q.value(5).toString()});
+    QList<RecipeCheckRow> dishes;
+    QVariantList ids;
+    if (!m_db.eachRow(kBadDishes, {}, [&](const QSqlQuery &q) {
+            ids << q.value(0);
+            dishes.append({q.value(1).toString(), q.value(2).toString(), QString(), q.value(3).toString(),
+                           q.value(4).toString(), q.value(5).toString()});
         })) {
         m_error = m_db.lastError();
         return std::nullopt;
     }
+    QList<RecipeCheckRow> rows;
+    const QString units = soldUnitsSql(kPending);
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (!m_db.eachRow(units, {ids.at(i)}, [&](const QSqlQuery &q) {
+                rows.append(dishes.at(i));
+                rows.last().unit = q.value(0).toString();
+            })) {
+            m_error = m_db.lastError();
+            return std::nullopt;
+        }
+    }
+    // By dish code, unit and kitchen; a row once.
+    auto key = [](const RecipeCheckRow &r) { return std::tie(r.cId, r.unit, r.depCName, r.ccName, r.sId, r.sName); };
+    std::sort(rows.begin(), rows.end(), [&key](const auto &a, const auto &b) { return key(a) < key(b); });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -479,13 +502,13 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END, %1, K.B_StoreAut_ID, D.Price,"
             " CASE WHEN S.Aut_ID IS NULL THEN 0 ELSE 1 END,"
             " CASE WHEN C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID) THEN 1 ELSE 0 END"
-            " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+            " FROM XFDetail D JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
             " LEFT JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
-            " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE M.Aut_ID IN (%2)");
+            " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE D.XFMasterAut_ID IN (%2)");
         bool unknownDish = false, incomplete = false;
         if (!m_db.eachRow(lineQuery.arg(net, in), claimed, [&](const QSqlQuery &q) {
                 LineRow l{q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toInt(),
-                          Money::fromRaw(q.value(4).toString().toLongLong()), q.value(5).toLongLong(),
+                          Money::fromRaw(q.value(4).toLongLong()), q.value(5).toLongLong(),
                           q.value(7).toInt() == 1, q.value(8).toInt() == 1, std::nullopt};
                 if (!q.value(6).isNull())
                     l.price = Money::tryFromDb(q.value(6));
@@ -568,28 +591,33 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         }
 
         // Rows go in already counted: they are deducted in this same transaction.
-        // The net quantity and the product are worked out once per line and row.
+        // The lines are read once with their dish, kitchen and store, in date
+        // order. The embedded engine then walks them in that order, each line's
+        // portions by index, so its rows come in order without sorting all of
+        // them again; the server joins by hash and is asked for the order.
         QSqlQuery inserted;
         if (!m_db.exec(QStringLiteral("INSERT INTO tmpBOMStore (") + kRowColumns.join(QStringLiteral(", "))
-                           + QStringLiteral(") WITH L AS MATERIALIZED (SELECT D.Aut_ID AS Line, D.B_ChuPinAut_ID AS Dish, D.Unit AS Unit,"
+                           + QStringLiteral(") WITH L AS MATERIALIZED (SELECT D.Aut_ID AS Line, D.B_ChuPinAut_ID AS Dish,"
+                                            " C.B_ChuPinTypeAut_ID AS TypeId, C.C_ID AS CId, C.C_Name AS CName, D.Unit AS Unit,"
                                             " M.X_Date AS XDate, ")
                            + net
                            + QStringLiteral(" AS NetRaw, CASE WHEN D.Unit = C.Unit1 THEN 1"
                                             " WHEN COALESCE(C.Unit2, '') <> '' AND D.Unit = C.Unit2 THEN 2"
-                                            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END AS UnitNo"
+                                            " WHEN COALESCE(C.Unit3, '') <> '' AND D.Unit = C.Unit3 THEN 3 ELSE 1 END AS UnitNo,"
+                                            " C.B_DepartMentChuPinAut_ID AS Kitchen, K.B_StoreAut_ID AS Store, S.S_ID AS SId,"
+                                            " S.S_Name AS SName"
                                             " FROM XFMaster M JOIN XFDetail D ON D.XFMasterAut_ID = M.Aut_ID"
-                                            " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID WHERE M.Aut_ID IN (%1)),"
-                                            " R AS MATERIALIZED (SELECT L.Line, L.Dish, L.Unit, L.XDate, L.NetRaw, P.Ord, P.GAut_ID,"
-                                            " P.G_ID, P.G_Name, P.G_Unit, P.QRaw * L.NetRaw AS Prod"
-                                            " FROM L JOIN tmpRecipePortion P ON P.Dish = L.Dish AND P.UnitNo = L.UnitNo)"
-                                            " SELECT R.Line, R.Dish, C.B_ChuPinTypeAut_ID, C.C_ID, C.C_Name, R.Unit, R.NetRaw / 10000.0,"
-                                            " R.XDate, R.GAut_ID, R.G_ID, R.G_Name, R.G_Unit, ")
-                                 .arg(in)
-                           + roundProduct(QStringLiteral("R.Prod"))
-                           + QStringLiteral(" / 10000.0, C.B_DepartMentChuPinAut_ID, K.B_StoreAut_ID, S.S_ID, S.S_Name, 1"
-                                            " FROM R JOIN B_ChuPin C ON C.Aut_ID = R.Dish"
+                                            " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
                                             " JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
-                                            " JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID ORDER BY R.XDate, R.Line, R.Ord"),
+                                            " JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE M.Aut_ID IN (%1)"
+                                            " ORDER BY M.X_Date, D.Aut_ID)"
+                                            " SELECT L.Line, L.Dish, L.TypeId, L.CId, L.CName, L.Unit, L.NetRaw / 10000.0, L.XDate,"
+                                            " P.GAut_ID, P.G_ID, P.G_Name, P.G_Unit, ")
+                                 .arg(in)
+                           + roundProduct(QStringLiteral("(P.QRaw * L.NetRaw)"))
+                           + QStringLiteral(" / 10000.0, L.Kitchen, L.Store, L.SId, L.SName, 1"
+                                            " FROM L JOIN tmpRecipePortion P ON P.Dish = L.Dish AND P.UnitNo = L.UnitNo")
+                           + (m_db.engine() == Engine::PostgreSQL ? QStringLiteral(" ORDER BY L.XDate, L.Line, P.Ord") : QString()),
                        claimed, &inserted)) {
             failed(m_db.lastError());
             return false;

@@ -298,6 +298,30 @@ private slots:
         QCOMPARE(scalarInt(t.db(), "SELECT COUNT(*) FROM S_StoreSum"), 1);
     }
 
+    // Only pending sales are checked: a dish without a store on an open or void
+    // bill, or on materials never sold, does not hold the run up; once it is on
+    // a closed bill the list holds exactly that sale, once per unit.
+    void checksPendingSalesOnly()
+    {
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Kitchen k(t.db());
+        addBill(t.db(), k, "B1", "DR:例:1");
+        addBill(t.db(), k, "B2", "DK:例:1", 0, 0);
+        addBill(t.db(), k, "B3", "DK:例:1", 1);
+        RecipeRun run(t.db(), clock);
+        RecipeRunResult r = run.run(kAll);
+        QCOMPARE(int(r.outcome), int(RecipeRunResult::Outcome::Done));
+        QCOMPARE(r.billsCounted, 1);
+
+        addBill(t.db(), k, "B4", "DK:例:1;DK:例:2");
+        r = run.run(kAll);
+        QCOMPARE(int(r.outcome), int(RecipeRunResult::Outcome::Incomplete));
+        const QList<RecipeCheckRow> expected{{"DK", "拍黄瓜", "例", "凉菜间", "", ""}};
+        QCOMPARE(r.incomplete, expected);
+        QCOMPARE(scalarInt(t.db(), "SELECT COUNT(*) FROM XFMaster WHERE isCal <> 0"), 1);
+    }
+
     // Without the execute right of the module nothing happens.
     void needsExecuteRight()
     {
