@@ -79,11 +79,13 @@ const QString kBadDishes = QStringLiteral(
     " LEFT JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE S.Aut_ID IS NULL"
     " AND (C.isStore = 1 OR EXISTS (SELECT 1 FROM B_ChuPinBOM B WHERE B.CAut_ID = C.Aut_ID))");
 
-// The units one dish is sold in on the bills where says.
+// The units one dish is sold in on the bills where says. The bill is tested
+// line by line in a subquery the server cannot turn into a join: started from
+// the bills it would read them all for every dish.
 QString soldUnitsSql(const QString &where)
 {
     return QStringLiteral("SELECT DISTINCT D.Unit FROM XFDetail D WHERE D.B_ChuPinAut_ID = ?"
-                          " AND EXISTS (SELECT 1 FROM XFMaster M WHERE M.Aut_ID = D.XFMasterAut_ID AND %1)")
+                          " AND (SELECT COUNT(*) FROM XFMaster M WHERE M.Aut_ID = D.XFMasterAut_ID AND %1) > 0")
         .arg(where);
 }
 
@@ -592,7 +594,8 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
 
         // Rows go in already counted: they are deducted in this same transaction.
         // The lines are read once with their dish, kitchen and store, in date
-        // order. The embedded engine then walks them in that order, each line's
+        // order (the LIMIT keeps the embedded engine from dropping the ORDER BY
+        // of a subquery). That engine then walks them in that order, each line's
         // portions by index, so its rows come in order without sorting all of
         // them again; the server joins by hash and is asked for the order.
         QSqlQuery inserted;
@@ -610,7 +613,7 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
                                             " JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
                                             " JOIN B_DepartMentChuPin K ON K.Aut_ID = C.B_DepartMentChuPinAut_ID"
                                             " JOIN B_Store S ON S.Aut_ID = K.B_StoreAut_ID WHERE M.Aut_ID IN (%1)"
-                                            " ORDER BY M.X_Date, D.Aut_ID)"
+                                            " ORDER BY M.X_Date, D.Aut_ID LIMIT 2147483647)"
                                             " SELECT L.Line, L.Dish, L.TypeId, L.CId, L.CName, L.Unit, L.NetRaw / 10000.0, L.XDate,"
                                             " P.GAut_ID, P.G_ID, P.G_Name, P.G_Unit, ")
                                  .arg(in)

@@ -298,6 +298,28 @@ private slots:
         QCOMPARE(scalarInt(t.db(), "SELECT COUNT(*) FROM S_StoreSum"), 1);
     }
 
+    // The usage reports list a day's rows in the order they were written: by
+    // bill date, line, then the recipe's order (a stocked dish's own row last).
+    void rowsComeInSaleOrder()
+    {
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Kitchen k(t.db());
+        const Bill later = addBill(t.db(), k, "B1", "DR:例:1;DT:例:1");
+        const Bill earlier = addBill(t.db(), k, "B2", "DB:份:1");
+        QVERIFY(t.db().exec("UPDATE XFMaster SET X_Date = '2026-12-15 11:00:00' WHERE Aut_ID = ?", {earlier.id}));
+        RecipeRun run(t.db(), clock);
+        QVERIFY(run.run(kAll).ok());
+        QStringList rows;
+        t.db().eachRow("SELECT BillAut_ID, G_ID FROM tmpBOMStore ORDER BY Aut_ID", {}, [&rows](const QSqlQuery &q) {
+            rows << QString::number(q.value(0).toLongLong()) + ':' + q.value(1).toString();
+        });
+        const auto at = [](qint64 line, const char *goods) { return QString::number(line) + ':' + goods; };
+        const QStringList expected{at(earlier.lines[0], "M1"), at(earlier.lines[0], "DB"), at(later.lines[0], "M1"),
+                                   at(later.lines[0], "M2"),   at(later.lines[1], "M1"),  at(later.lines[1], "M1")};
+        QCOMPARE(rows, expected);
+    }
+
     // Only pending sales are checked: a dish without a store on an open or void
     // bill, or on materials never sold, does not hold the run up; once it is on
     // a closed bill the list holds exactly that sale, once per unit.
