@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "Db.h"
+#include "WalCheckpointer.h"
 
 #include <QMap>
 #include <QPair>
@@ -57,13 +58,14 @@ QString rawOf(const QString &e)
 
 // Money::mul in SQL: the product p of two ten-thousandth integers brought back
 // to ten-thousandths, rounded half to even; integer division truncates on both
-// engines. p appears several times: pass a column or a single product.
+// engines. p appears several times: pass a column or a single product. Most
+// products (whole quantities sold) need no rounding and skip its test.
 QString roundProduct(const QString &p)
 {
     const QString q = QStringLiteral("(%1 / 10000)").arg(p);
     const QString twiceRest = QStringLiteral("2 * ABS(%1 - %2 * 10000)").arg(p, q);
-    return QStringLiteral("(%1 + CASE WHEN %2 > 10000 OR (%2 = 10000 AND %1 %% 2 <> 0)"
-                          " THEN CASE WHEN %3 < 0 THEN -1 ELSE 1 END ELSE 0 END)")
+    return QStringLiteral("CASE WHEN %3 %% 10000 = 0 THEN %1 ELSE (%1 + CASE WHEN %2 > 10000 OR (%2 = 10000 AND %1 %% 2 <> 0)"
+                          " THEN CASE WHEN %3 < 0 THEN -1 ELSE 1 END ELSE 0 END) END")
         .arg(q, twiceRest, p)
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
@@ -689,12 +691,17 @@ RecipeRunResult RecipeRun::run(int rightsMask)
 
     const int total = int(bills.size());
     report({0, total, 0, 0});
+    // The log of each batch is copied back into the file alongside the next
+    // batch rather than by this connection after each commit.
+    WalCheckpointer checkpointer(m_db);
     for (int from = 0; from < total; from += m_batchBills) {
         const QList<qint64> batch = bills.mid(from, m_batchBills);
         if (!countBatch(batch, m_last, from, total))
             return m_last;
+        checkpointer.request();
         report({int(from + batch.size()), total, 0, 0});
     }
+    checkpointer.finish();
     m_last.outcome = RecipeRunResult::Outcome::Done;
     m_last.messageId = kDone;
     return m_last;
