@@ -66,13 +66,4 @@ bool selectDataSet(Db &db, const QString &sql, const QVariantList &params, print
     return true;
 }
 
-QString placeholders(qsizetype n)
-{
-    QString marks;
-    marks.reserve(n * 2);
-    for (qsizetype i = 0; i < n; ++i)
-        marks += i ? QStringLiteral(",?") : QStringLiteral("?");
-    return marks;
-}
-
 } // namespace zq::kitchenprint

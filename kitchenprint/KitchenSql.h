@@ -37,7 +37,5 @@ QStringList dataSetColumns(const QSqlRecord &record);
 bool selectDataSet(Db &db, const QString &sql, const QVariantList &params, printing::DataSet *out,
                    bool columnsWhenEmpty = true);
 
-// "?,?,?" for n values.
-QString placeholders(qsizetype n);
 
 } // namespace zq::kitchenprint

@@ -1,5 +1,6 @@
 // Printer watch, print passes, time-outs, floor and table tickets and notices.
 #include "Clock.h"
+#include "DataRoutines.h"
 #include "DataSet.h"
 #include "Dates.h"
 #include "Db.h"
@@ -383,12 +384,12 @@ bool PrintServer::claimQueued(const QString &printer, const QString &target, Cla
         diverted ? selectRows(m_db,
                               QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ?, PrintName = ?, "
                                              "SPrintName = '' WHERE Aut_ID IN (%1) AND PrintType = 0 RETURNING *")
-                                  .arg(placeholders(group.size())),
+                                  .arg(core::DataRoutines::placeholders(group.size())),
                               QVariantList{now, target} + group, &columns, &rows)
                  : selectRows(m_db,
                               QStringLiteral("UPDATE S_PrintList SET PrintType = 3, PrintTime = ? WHERE Aut_ID IN (%1) "
                                              "AND PrintType = 0 RETURNING *")
-                                  .arg(placeholders(group.size())),
+                                  .arg(core::DataRoutines::placeholders(group.size())),
                               QVariantList{now} + group, &columns, &rows);
     if (!claimed) {
         LogError(m_db.lastError());
@@ -671,7 +672,7 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
     if (!selectDataSet(m_db,
                        QStringLiteral("SELECT m.*, d.* FROM XFDetail d JOIN XFMaster m ON m.Aut_ID = d.XFMasterAut_ID "
                                       "WHERE d.Aut_ID IN (%1) ORDER BY d.No, d.Aut_ID")
-                           .arg(placeholders(lines.size())),
+                           .arg(core::DataRoutines::placeholders(lines.size())),
                        toVariants(lines), &rows)) {
         LogError(m_db.lastError());
         return;
@@ -699,7 +700,7 @@ void PrintServer::printBillTicket(const QString &printerSetting, const char *lin
     // is marked again to the same. (Asking for "still waiting" here would let
     // PostgreSQL's planner read the partial index of waiting lines whole.)
     if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET %1 = 1 WHERE Aut_ID IN (%2)")
-                       .arg(line, placeholders(lines.size())),
+                       .arg(line, core::DataRoutines::placeholders(lines.size())),
                    toVariants(lines)))
         // The ticket is out but not marked: it prints again in a later cycle
         // rather than being lost.
@@ -753,7 +754,7 @@ void PrintServer::printNotices(int state, const QString &templateFile, const QSt
     }
     clearFailure(kind);
     if (!m_db.exec(QStringLiteral("UPDATE S_PrintList SET PrintType = 6 WHERE Aut_ID IN (%1) AND PrintType = ?")
-                       .arg(placeholders(ids.size())),
+                       .arg(core::DataRoutines::placeholders(ids.size())),
                    toVariants(ids) << state))
         LogError(QStringLiteral("%1已打印，但没有记录下来，将再次打印").arg(templateFile), m_db.lastError());
 }

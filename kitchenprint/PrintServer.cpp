@@ -1,5 +1,6 @@
 #include "PrintServer.h"
 #include "Clock.h"
+#include "DataRoutines.h"
 #include "Dates.h"
 #include "Db.h"
 #include "DataSet.h"
@@ -215,7 +216,7 @@ void PrintServer::ArrangeKitchenJobs()
     if (ok && !dishes.isEmpty())
         ok = m_db.eachRow(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
                                          "d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND d.B_ChuPinAut_ID IN (%1)")
-                              .arg(placeholders(dishes.size())),
+                              .arg(core::DataRoutines::placeholders(dishes.size())),
                           dishes, [&pending](const QSqlQuery &q) {
                               pending.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
                           });
@@ -329,7 +330,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
                            "LEFT JOIN B_ChuPin c ON c.Aut_ID = d.B_ChuPinAut_ID "
                            "LEFT JOIN B_ChuPinType t ON t.Aut_ID = c.B_ChuPinTypeAut_ID "
                            "WHERE d.Aut_ID IN (%1) ORDER BY d.Aut_ID")
-                           .arg(placeholders(ids.size())),
+                           .arg(core::DataRoutines::placeholders(ids.size())),
                        ids, &names, &rows))
             return fail();
         const int waiting = int(names.size()) - 1;
@@ -350,7 +351,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     int claimed = 0;
     if (!m_db.eachRow(QStringLiteral("UPDATE XFDetail SET PrintType = 3 WHERE Aut_ID IN (%1) AND isPrint = 1 AND "
                                      "PrintType < 2 RETURNING Aut_ID")
-                          .arg(placeholders(found.size())),
+                          .arg(core::DataRoutines::placeholders(found.size())),
                       found, [&claimed](const QSqlQuery &) { ++claimed; }))
         return fail();
     if (claimed != lines.size()) {
@@ -382,7 +383,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
         if (!m_db.eachRow(QStringLiteral("SELECT B_ChuPinAut_ID, MB_Aut_ID, MName, MRmark, MPrint, SB_Aut_ID, SName, "
                                          "SRmark, SPrint, TB_Aut_ID, TName, TRmark, TPrint FROM B_ChuPinPrint WHERE "
                                          "B_ChuPinAut_ID IN (%1) ORDER BY B_ChuPinAut_ID, Aut_ID")
-                              .arg(placeholders(unread.size())),
+                              .arg(core::DataRoutines::placeholders(unread.size())),
                           unread, [this](const QSqlQuery &strat) {
                               QList<StrategySlot> &slotList = m_strategies[strat.value(0).toLongLong()];
                               for (int s = 0; s < 3; ++s) {
@@ -442,7 +443,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
         QHash<qint64, Counter> counters;   // a department that does not exist: "999" and no printer
         if (!m_db.eachRow(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + CASE Aut_ID %1 END "
                                          "WHERE Aut_ID IN (%2) RETURNING Aut_ID, CBNo, PPrex, MPrint, SPrint")
-                              .arg(whens.join(QLatin1Char(' ')), placeholders(in.size())),
+                              .arg(whens.join(QLatin1Char(' ')), core::DataRoutines::placeholders(in.size())),
                           values + in, [&counters](const QSqlQuery &c) {
                               counters.insert(c.value(0).toLongLong(),
                                               {c.value(1).toLongLong(), c.value(2).toString(), c.value(3).toString(),

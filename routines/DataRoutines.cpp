@@ -38,6 +38,15 @@ QString DataRoutines::escapeLike(const QString &text)
     return out;
 }
 
+QString DataRoutines::placeholders(qsizetype n)
+{
+    QString marks;
+    marks.reserve(n * 3);
+    for (qsizetype i = 0; i < n; ++i)
+        marks += i ? QStringLiteral(", ?") : QStringLiteral("?");
+    return marks;
+}
+
 QStringList DataRoutines::distinctValues(Db &db, const QString &table, const QString &column, bool *ok)
 {
     QStringList out;

@@ -24,6 +24,8 @@ public:
     // Text made safe for a LIKE pattern with ESCAPE '\\' (the Dialect's convention):
     // backslash, '%' and '_' are escaped.
     static QString escapeLike(const QString &text);
+    // "?, ?, ?": n bound-value marks for an IN list or a VALUES row.
+    static QString placeholders(qsizetype n);
 
     // Distinct values of a column in the order the database returns them.
     // ok is false for an unknown table or column or a database error.

@@ -1,6 +1,7 @@
 #include "RecipeRun.h"
 
 #include "Clock.h"
+#include "DataRoutines.h"
 #include "Db.h"
 #include "WalCheckpointer.h"
 
@@ -25,15 +26,6 @@ const QString kNoRight = QStringLiteral("1064");
 // uncounted bills: the plus keeps the embedded engine off the index of
 // isFinish, which a year of closed bills makes useless here.
 const QString kPending = QStringLiteral("M.isCal = 0 AND +M.isFinish = 1 AND M.KType <> 1");
-
-QString marks(int n)
-{
-    QString s;
-    s.reserve(n * 3);
-    for (int i = 0; i < n; ++i)
-        s += i ? QStringLiteral(", ?") : QStringLiteral("?");
-    return s;
-}
 
 std::optional<qint64> idFrom(const QVariant &v)
 {
@@ -130,7 +122,7 @@ bool deduct(Db &db, const Deductions &all, QString *error)
             QSet<qint64> found;
             const QString sql = QStringLiteral("SELECT Aut_ID, B_GoodsAut_ID, Amount1 FROM S_StoreSum WHERE B_StoreAut_ID = ?"
                                                " AND B_GoodsAut_ID IN (%1) ORDER BY Aut_ID")
-                                    .arg(marks(n))
+                                    .arg(core::DataRoutines::placeholders(n))
                 + db.dialect().forUpdate();
             if (!db.eachRow(sql, values, [&](const QSqlQuery &q) {
                     const qint64 g = q.value(1).toLongLong();
@@ -156,7 +148,7 @@ bool deduct(Db &db, const Deductions &all, QString *error)
             sql += QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(19,4))");
             values << updates.at(i).first << updates.at(i).second.toDb();
         }
-        sql += QStringLiteral(" END WHERE Aut_ID IN (") + marks(n) + QLatin1Char(')');
+        sql += QStringLiteral(" END WHERE Aut_ID IN (") + core::DataRoutines::placeholders(n) + QLatin1Char(')');
         for (int i = from; i < from + n; ++i)
             values << updates.at(i).first;
         if (!db.exec(sql, values))
@@ -202,6 +194,19 @@ bool writePrices(Db &db, const QList<QPair<qint64, Money>> &prices, QString *err
             *error = db.lastError();
             return false;
         }
+    }
+    return true;
+}
+
+// A batch's stock and line costs written, then the batch committed.
+bool applyAndCommit(Db &db, Transaction &tx, const Deductions &ded, const QList<QPair<qint64, Money>> &prices,
+                    QString *error)
+{
+    if (!deduct(db, ded, error) || !writePrices(db, prices, error))
+        return false;
+    if (!tx.commit()) {
+        *error = db.lastError();
+        return false;
     }
     return true;
 }
@@ -363,7 +368,7 @@ bool RecipeRun::countLeftovers(RecipeRunResult &r)
             const int n = std::min<int>(chunk, lines.size() - from);
             const QVariantList ids(lines.cbegin() + from, lines.cbegin() + from + n);
             if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID, Amount, TuiAmount, FeiAmount FROM XFDetail WHERE Aut_ID IN (%1)")
-                                  .arg(marks(n)),
+                                  .arg(core::DataRoutines::placeholders(n)),
                               ids, [&](const QSqlQuery &q) {
                                   const Money net = moneyOf(q.value(1)) - moneyOf(q.value(2)) - moneyOf(q.value(3));
                                   const Money cost = *costs.value(q.value(0).toLongLong());
@@ -374,19 +379,15 @@ bool RecipeRun::countLeftovers(RecipeRunResult &r)
             }
         }
         QString error;
-        if (!deduct(m_db, ded, &error) || !writePrices(m_db, prices, &error)) {
+        if (!applyAndCommit(m_db, tx, ded, prices, &error)) {
             failed(error);
-            return false;
-        }
-        if (!tx.commit()) {
-            failed(m_db.lastError());
             return false;
         }
         r.leftoverRows += int(rows.size());
     }
 }
 
-Money RecipeRun::factorOf(const Goods &g, const QString &unit)
+std::optional<Money> RecipeRun::factorOf(const Goods &g, const QString &unit)
 {
     if (unit == g.unit1)
         return Money::fromInt(1);
@@ -394,7 +395,7 @@ Money RecipeRun::factorOf(const Goods &g, const QString &unit)
         return g.rate2;
     if (!g.unit3.isEmpty() && unit == g.unit3)
         return g.rate3;
-    return Money::fromInt(1);
+    return std::nullopt;
 }
 
 bool RecipeRun::buildPortions()
@@ -428,7 +429,7 @@ bool RecipeRun::buildPortions()
             for (const BomLine &b : bom) {
                 const auto mat = m_goods.constFind(b.materialId);
                 const bool known = mat != m_goods.cend();
-                const Money perPortion = known ? b.amount.mul(factorOf(*mat, b.gUnit)) : b.amount;
+                const Money perPortion = known ? b.amount.mul(factorOf(*mat, b.gUnit).value_or(Money::fromInt(1))) : b.amount;
                 const QString gUnit = known ? mat->unit1 : b.gUnit;
                 const Money quantity = perPortion.mul(sold);
                 values << it.key() << unitNo << ord++ << b.materialId << b.gId << b.gName << gUnit << quantity.raw();
@@ -451,7 +452,7 @@ bool RecipeRun::buildPortions()
         const int n = std::min(chunk, rows - from);
         QString sql = QStringLiteral("INSERT INTO tmpRecipePortion (Dish, UnitNo, Ord, GAut_ID, G_ID, G_Name, G_Unit, QRaw) VALUES ");
         for (int i = 0; i < n; ++i)
-            sql += (i ? QStringLiteral(", (") : QStringLiteral("(")) + marks(columns) + QLatin1Char(')');
+            sql += (i ? QStringLiteral(", (") : QStringLiteral("(")) + core::DataRoutines::placeholders(columns) + QLatin1Char(')');
         if (!m_db.exec(sql, values.mid(from * columns, n * columns))) {
             m_error = m_db.lastError();
             return false;
@@ -476,7 +477,7 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
         QVariantList claimed;
         if (!m_db.eachRow(QStringLiteral("UPDATE XFMaster SET isCal = 1 WHERE Aut_ID IN (%1) AND isFinish = 1 AND isCal = 0"
                                          " AND KType <> 1 RETURNING Aut_ID")
-                              .arg(marks(int(ids.size()))),
+                              .arg(core::DataRoutines::placeholders(int(ids.size()))),
                           idValues, [&claimed](const QSqlQuery &q) { claimed << q.value(0).toLongLong(); })) {
             failed(m_db.lastError());
             return false;
@@ -485,7 +486,7 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             r.billsPassed += int(ids.size());
             return tx.commit() || (failed(m_db.lastError()), false);
         }
-        const QString in = marks(int(claimed.size()));
+        const QString in = core::DataRoutines::placeholders(int(claimed.size()));
 
         // The lines as they stand, with their kitchen's store as it is now.
         const QString net = rawOf(QStringLiteral("D.Amount")) + QStringLiteral(" - ") + rawOf(QStringLiteral("D.TuiAmount"))
@@ -583,14 +584,7 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             // has none yet and was not all taken back.
             if ((l.price && !l.price->isZero()) || l.net.isZero())
                 continue;
-            std::optional<Money> factor;
-            if (l.unit == dish->unit1)
-                factor = Money::fromInt(1);
-            else if (!dish->unit2.isEmpty() && l.unit == dish->unit2)
-                factor = dish->rate2;
-            else if (!dish->unit3.isEmpty() && l.unit == dish->unit3)
-                factor = dish->rate3;
-            if (factor)
+            if (const auto factor = factorOf(*dish, l.unit))
                 prices.append({l.line, dish->price.mul(*factor)});
         }
 
@@ -646,12 +640,8 @@ bool RecipeRun::countBatch(const QList<qint64> &ids, RecipeRunResult &r, int bil
             }
         }
         QString error;
-        if (!deduct(m_db, ded, &error) || !writePrices(m_db, prices, &error)) {
+        if (!applyAndCommit(m_db, tx, ded, prices, &error)) {
             failed(error);
-            return false;
-        }
-        if (!tx.commit()) {
-            failed(m_db.lastError());
             return false;
         }
         r.billsCounted += int(claimed.size());

@@ -101,9 +101,10 @@ private:
     bool loadMasterData();
     // Fills the session's work table of portions from the master data.
     bool buildPortions();
-    // Base units in one unit of g by its name: Rate2/Rate3 for its second and
-    // third unit (a missing rate counts 0), 1 otherwise.
-    static Money factorOf(const Goods &g, const QString &unit);
+    // Base units in one unit of g by its name: 1 for its first, Rate2/Rate3 for
+    // its second and third (a missing rate counts 0); none for a unit it does
+    // not name.
+    static std::optional<Money> factorOf(const Goods &g, const QString &unit);
     bool countLeftovers(RecipeRunResult &r);
     // Counts the bills of ids still pending; false stops the run (r says why).
     bool countBatch(const QList<qint64> &ids, RecipeRunResult &r, int billsBefore, int billsTotal);

@@ -4,6 +4,7 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "FrmLogin.h"
+#include "Modules.h"
 #include "WindowDriving.h"
 #include "TestDb.h"
 
@@ -40,5 +41,17 @@ struct RoadStation {
         return login.LoginOk;
     }
 };
+
+// Opens module tag from the main window's menu as the staff would and waits
+// for its window to be shown; null when the module opens no W.
+template <typename W>
+W *openModuleWindow(int tag)
+{
+    zq::core::golPub->OpenModule(tag);
+    auto *w = qobject_cast<W *>(zq::core::ModuleDispatcher::openWindow(tag));
+    if (w && !QTest::qWaitForWindowExposed(w))
+        qWarning("window of module %d not shown", tag);
+    return w;
+}
 
 } // namespace zqtest

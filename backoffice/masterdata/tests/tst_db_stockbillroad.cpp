@@ -88,11 +88,7 @@ void pickInPicker(TFrmBaseEditBill *e, const QString &code)
 
 TFrmBaseBill *openList(int tag)
 {
-    golPub->OpenModule(tag);
-    auto *list = qobject_cast<TFrmBaseBill *>(ModuleDispatcher::openWindow(tag));
-    if (list)
-        QTest::qWaitForWindowExposed(list);
-    return list;
+    return zqtest::openModuleWindow<TFrmBaseBill>(tag);
 }
 
 } // namespace

@@ -142,30 +142,6 @@ QString closeTable(Db &db, const QString &table, const QList<QPair<QString, int>
     return closed ? opened.billNo : QString();
 }
 
-template <typename W>
-W *openModule(int tag)
-{
-    golPub->OpenModule(tag);
-    auto *w = qobject_cast<W *>(ModuleDispatcher::openWindow(tag));
-    if (w)
-        QTest::qWaitForWindowExposed(w);
-    return w;
-}
-
-// The row of a view whose column has value, or -1.
-int rowWhere(const QAbstractItemModel *m, const QString &field, const QString &value)
-{
-    int col = -1;
-    for (int c = 0; c < m->columnCount(); ++c)
-        if (m->headerData(c, Qt::Horizontal, Qt::UserRole).toString() == field
-            || m->headerData(c, Qt::Horizontal).toString() == field)
-            col = c;
-    for (int r = 0; col >= 0 && r < m->rowCount(); ++r)
-        if (m->index(r, col).data().toString() == value)
-            return r;
-    return -1;
-}
-
 } // namespace
 
 class TestDbStockRoad : public QObject {
@@ -236,7 +212,7 @@ private slots:
 
         // A stock-take of the kitchen store: the jin as booked, 100 g fewer than the book.
         const Money book = kitchenStock(db, "9001"), bookJin = kitchenStock(db, "9001", 2);
-        TFrmBaseBill *takes = openModule<TFrmBaseBill>(3006);
+        TFrmBaseBill *takes = zqtest::openModuleWindow<TFrmBaseBill>(3006);
         QVERIFY2(takes, qPrintable(rec.ids.join(' ')));
         QString takeNo;
         bool audited = false;
@@ -272,7 +248,7 @@ private slots:
         const Money after = book - Money::fromInt(100);
 
         // Goods stock quantities show the counted stock of the kitchen store.
-        auto *totals = openModule<TFrmBaseStoreTotalSum>(9001);
+        auto *totals = zqtest::openModuleWindow<TFrmBaseStoreTotalSum>(9001);
         QVERIFY(totals);
         QTest::keyClicks(totals->edtFind, "9001");
         const QAbstractItemModel *tm = totals->Grid->model();
@@ -292,7 +268,7 @@ private slots:
         QVERIFY2(listed, qPrintable(after.toString() + " in " + cells.join('|')));
 
         // The in/out history: the sales as kind 9 and the stock-take's difference.
-        auto *history = openModule<TFrmBaseStoreInOutHistory>(9002);
+        auto *history = zqtest::openModuleWindow<TFrmBaseStoreInOutHistory>(9002);
         QVERIFY(history);
         QTest::keyClicks(history->edtFind, "9001");
         history->sbtFind->click();
@@ -323,7 +299,7 @@ private slots:
         QVERIFY2(sales == 2 && counted == 1, qPrintable(all));
 
         // The dish usage report of today, printed: the salad with its cucumber.
-        auto *usage = openModule<TFrmBaseStoreChuPinBOM>(9005);
+        auto *usage = zqtest::openModuleWindow<TFrmBaseStoreChuPinBOM>(9005);
         QVERIFY(usage);
         usage->dtpBegin->setDate(golPub->clock().now().date());
         usage->dtpEnd->setDate(golPub->clock().now().date());

@@ -125,11 +125,9 @@ Sales fill(Db &db)
 template <class W>
 W *open(int tag)
 {
-    golPub->OpenModule(tag);
-    auto *w = qobject_cast<W *>(ModuleDispatcher::openWindow(tag));
+    auto *w = zqtest::openModuleWindow<W>(tag);
     if (!w)
         return nullptr;
-    QTest::qWaitForWindowExposed(w);
     w->dtpBegin->setDate(QDate(2026, 12, 10));
     w->dtpEnd->setDate(QDate(2026, 12, 10));
     return w;

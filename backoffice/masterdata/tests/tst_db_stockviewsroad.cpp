@@ -93,16 +93,6 @@ QSet<QString> valuesOf(const masterdata::RecordView &q, const QString &field)
     return out;
 }
 
-template <typename T>
-T *openModule(int tag)
-{
-    golPub->OpenModule(tag);
-    auto *w = qobject_cast<T *>(ModuleDispatcher::openWindow(tag));
-    if (w)
-        QTest::qWaitForWindowExposed(w);
-    return w;
-}
-
 } // namespace
 
 class TestDbStockViewsRoad : public QObject {
@@ -152,7 +142,7 @@ private slots:
         QVERIFY(s.dm.ConDit.open(local));
         Db &db = s.dm.DBCon;
 
-        auto *w = openModule<TFrmBaseStoreSum>(5003);
+        auto *w = zqtest::openModuleWindow<TFrmBaseStoreSum>(5003);
         QVERIFY(w);
         QCOMPARE(w->Query->rowCount(), count(db, "SELECT count(*) FROM S_StoreSum"));
         QCOMPARE(w->Grid->columnTitle(w->Grid->columnForField("S_Name")), QString("仓库名称"));
@@ -206,7 +196,7 @@ private slots:
         RoadStation s;
         QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
-        auto *w = openModule<TFrmBaseStoreTotalSum>(9001);
+        auto *w = zqtest::openModuleWindow<TFrmBaseStoreTotalSum>(9001);
         QVERIFY(w);
         const int all = count(db, "SELECT count(*) FROM S_StoreSum");
         QVERIFY(all > 2);
@@ -251,7 +241,7 @@ private slots:
         RoadStation s;
         QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
-        auto *list = openModule<TFrmBaseBill>(3006);
+        auto *list = zqtest::openModuleWindow<TFrmBaseBill>(3006);
         QVERIFY(list && list->btnCountSheet);
         const QString store = db.scalar("SELECT S_Name FROM B_Store WHERE S_ID = '02'")->toString();
         const QString other = db.scalar("SELECT min(G.C_Name) FROM S_StoreSum S JOIN B_ChuPin G ON G.Aut_ID = S.B_GoodsAut_ID "
@@ -293,7 +283,7 @@ private slots:
         RoadStation s;
         QVERIFY(s.logIn(t));
         Db &db = s.dm.DBCon;
-        auto *w = openModule<TFrmBaseStoreInOutHistory>(9002);
+        auto *w = zqtest::openModuleWindow<TFrmBaseStoreInOutHistory>(9002);
         QVERIFY(w);
         QCOMPARE(w->dtEnd->date(), golPub->clock().today());
         QCOMPARE(w->dtStart->date(), golPub->clock().today().addDays(-6));

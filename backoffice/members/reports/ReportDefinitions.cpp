@@ -1,5 +1,6 @@
 #include "ReportDefinitions.h"
 
+#include "DataRoutines.h"
 #include "Db.h"
 #include "RightsAdmin.h"
 
@@ -64,14 +65,6 @@ QVariantList definitionValues(const RepDefinition &d)
     return v;
 }
 
-QString placeholders(int n)
-{
-    QStringList q;
-    for (int i = 0; i < n; ++i)
-        q << QStringLiteral("?");
-    return q.join(QLatin1Char(','));
-}
-
 QVariantList filterValues(const ReportFilter &f)
 {
     return {nn(f.rid), f.order, nn(f.fieldName), nn(f.fieldTitle), f.dataType, f.width, nn(f.tabName),
@@ -119,7 +112,7 @@ bool insertLayout(Db &db, const QString &key, const QList<QVariantMap> &rows, QS
         return false;
     }
     const QString sql = QStringLiteral("INSERT INTO dit_Grid (%1) VALUES (%2)")
-                            .arg(layoutColumns().join(QStringLiteral(", ")), placeholders(layoutColumns().size()));
+                            .arg(layoutColumns().join(QStringLiteral(", ")), core::DataRoutines::placeholders(layoutColumns().size()));
     for (const QVariantMap &row : rows) {
         QVariantMap r = row;
         r.insert(QStringLiteral("TableName"), key);
@@ -259,7 +252,7 @@ bool saveDefinitions(Db &db, const DefinitionChanges &changes, QList<qint64> *ne
     }
     const QString insert = QStringLiteral("INSERT INTO S_Rep (%1) VALUES (%2) RETURNING Aut_ID")
                                .arg(definitionColumns().join(QStringLiteral(", ")),
-                                    placeholders(definitionColumns().size()));
+                                    core::DataRoutines::placeholders(definitionColumns().size()));
     for (const RepDefinition &d : changes.inserted) {
         const auto id = db.scalar(insert, definitionValues(d));
         if (!id)
@@ -307,7 +300,7 @@ bool saveFilters(Db &db, const FilterChanges &changes, QString *error)
             return fail();
     }
     const QString insert = QStringLiteral("INSERT INTO S_RepFilter (%1) VALUES (%2)")
-                               .arg(filterColumns().join(QStringLiteral(", ")), placeholders(filterColumns().size()));
+                               .arg(filterColumns().join(QStringLiteral(", ")), core::DataRoutines::placeholders(filterColumns().size()));
     for (const ReportFilter &f : changes.inserted) {
         if (!db.exec(insert, filterValues(f)))
             return fail();
@@ -435,18 +428,18 @@ bool writeExchangeFile(const QString &templateFile, const QString &fileName, con
             ok = tx.isActive()
                  && file.exec(QStringLiteral("INSERT INTO S_Rep (%1) VALUES (%2)")
                                   .arg(definitionColumns().join(QStringLiteral(", ")),
-                                       placeholders(definitionColumns().size())),
+                                       core::DataRoutines::placeholders(definitionColumns().size())),
                               definitionValues(d));
             if (ok && d.isProce && content.procedure)
                 ok = file.exec(QStringLiteral("INSERT INTO R_ProSQL (ProSQL) VALUES (?)"), {*content.procedure});
             const QString fsql = QStringLiteral("INSERT INTO S_RepFilter (%1) VALUES (%2)")
                                      .arg(filterColumns().join(QStringLiteral(", ")),
-                                          placeholders(filterColumns().size()));
+                                          core::DataRoutines::placeholders(filterColumns().size()));
             for (int i = 0; ok && i < content.filters.size(); ++i)
                 ok = file.exec(fsql, filterValues(content.filters.at(i)));
             const QString lsql = QStringLiteral("INSERT INTO dit_Grid (%1) VALUES (%2)")
                                      .arg(layoutColumns().join(QStringLiteral(", ")),
-                                          placeholders(layoutColumns().size()));
+                                          core::DataRoutines::placeholders(layoutColumns().size()));
             for (int i = 0; ok && i < content.layout.size(); ++i)
                 ok = file.exec(lsql, layoutValues(content.layout.at(i)));
             ok = ok && tx.commit();

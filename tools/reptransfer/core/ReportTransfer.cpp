@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "Clock.h"
+#include "DataRoutines.h"
 #include "DatabaseOpener.h"
 #include "Dates.h"
 #include "Db.h"
@@ -69,14 +70,6 @@ QString names(const QList<Column> &cols)
     return out.join(QStringLiteral(", "));
 }
 
-QString marks(qsizetype n)
-{
-    QStringList m;
-    for (qsizetype i = 0; i < n; ++i)
-        m << QStringLiteral("?");
-    return m.join(QStringLiteral(", "));
-}
-
 QVariant carried(const QVariant &v, Kind kind)
 {
     if (kind == Kind::Text)
@@ -119,7 +112,7 @@ bool copyRows(zq::Db &from, zq::Db &to, const QString &sql, const QVariantList &
     }
     const QString insert = QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4)")
                                .arg(table, names(cols), extraCols,
-                                    marks(cols.size() + extraValues.size()));
+                                    core::DataRoutines::placeholders(cols.size() + extraValues.size()));
     for (const QSqlRecord &r : recs) {
         if (!to.exec(insert, valuesOf(r, cols) + extraValues)) {
             *error = to.lastError();
@@ -182,7 +175,7 @@ bool importOne(zq::Db &live, zq::Db &file, const QString &rid, QString *error)
     } else {
         QSqlQuery q;
         if (!live.exec(QStringLiteral("INSERT INTO S_Rep (%1) VALUES (%2) RETURNING Aut_ID")
-                           .arg(names(repColumns()), marks(repColumns().size())),
+                           .arg(names(repColumns()), core::DataRoutines::placeholders(repColumns().size())),
                        values, &q)
             || !q.next()) {
             *error = live.lastError();
@@ -226,7 +219,7 @@ bool exportOne(zq::Db &live, zq::Db &file, const QString &rid, QString *error)
     }
     const QVariantList values = valuesOf(*rec, repColumns());
     if (!file.exec(QStringLiteral("INSERT INTO S_Rep (%1, isSel) VALUES (%2, 1)")
-                       .arg(names(repColumns()), marks(repColumns().size())),
+                       .arg(names(repColumns()), core::DataRoutines::placeholders(repColumns().size())),
                    values)) {
         *error = file.lastError();
         return false;
