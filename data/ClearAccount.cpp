@@ -92,9 +92,10 @@ bool clearRun(Db &db, bool master, QString *error)
         return false;
     if (master && !emptyTables(db, masterTables(), error))
         return false;
-    // The stored value and charge balances went with their ledgers.
+    // The stored value and charge balances went with their ledgers; the credit
+    // limit (GZMoney) is base data and stays.
     if (!master && db.tableExists(QStringLiteral("B_Client"))) {
-        for (const QString &col : {QStringLiteral("YMoney"), QStringLiteral("GZMoney")}) {
+        for (const QString &col : {QStringLiteral("YMoney"), QStringLiteral("GZTotal")}) {
             if (db.columnExists(QStringLiteral("B_Client"), col)
                 && !db.exec(QStringLiteral("UPDATE B_Client SET %1 = 0").arg(col))) {
                 if (error)

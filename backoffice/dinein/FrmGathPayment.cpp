@@ -346,6 +346,7 @@ void TFrmGath::sbtGuaZhangClick()
 
     ChargeAccount::Request req;
     req.billId = m_billId;
+    req.operatorId = OperatorId;
     req.operatorName = OperatorName;
     req.shiftId = ShiftId;
     req.coupons = m_coupons;

@@ -4,6 +4,7 @@
 #include "DatabaseOpener.h"
 #include "DbLock.h"
 #include "LearnSets.h"
+#include "Money.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "UpgradeList.h"
@@ -328,6 +329,13 @@ private slots:
             if (db.tableExists(table))
                 before.insert(table, countOf(db, table));
         QVERIFY(before.value(QStringLiteral("B_ChuPin")) > 0);
+        // The learning set's charge client: a limit of 5000 and a balance of 1200 with its ledger.
+        const auto clientMoney = [&db](const char *column) {
+            const auto v = db.scalar(QStringLiteral("SELECT %1 FROM B_Client WHERE C_ID = 'T001'").arg(QLatin1String(column)));
+            return v ? zq::Money::fromDb(*v) : zq::Money();
+        };
+        QCOMPARE(clientMoney("GZMoney"), zq::Money::fromInt(5000));
+        QCOMPARE(clientMoney("GZTotal"), zq::Money::fromInt(1200));
 
         const Result r = Vault::clear(db, withBaseData);
         QVERIFY2(r.ok(), qPrintable(r.error));
@@ -342,8 +350,11 @@ private slots:
                 QVERIFY2(countOf(db, table) == before.value(table), qPrintable(table));
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM D_BID WHERE LastID <> 0"))->toInt(), 0);
         QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM B_CRoom WHERE iType <> 1 OR BNo <> ''"))->toInt(), 0);
-        if (!withBaseData)
-            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM B_Client WHERE YMoney <> 0"))->toInt(), 0);
+        if (!withBaseData) {
+            // Balances follow their emptied ledgers; the credit limit is base data and stays.
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM B_Client WHERE YMoney <> 0 OR GZTotal <> 0"))->toInt(), 0);
+            QCOMPARE(clientMoney("GZMoney"), zq::Money::fromInt(5000));
+        }
     }
 
     void everyTableOfTheSchemaIsInTheRepairListOrTheClearingLists()

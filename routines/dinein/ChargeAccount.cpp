@@ -134,9 +134,12 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
         return r;
     }
 
-    // Header: closed and charged, nothing received.
-    QString set = QStringLiteral("isFinish = 1, GathTotal = 0, Return = 0, isGD = 1, ClassID = ?");
-    QVariantList values{request.shiftId};
+    // Header: closed and charged, nothing received. The day and cashier are
+    // written as a paid close writes them: takings and handovers go by them.
+    const QDateTime now = clock.now();
+    QString set = QStringLiteral(
+        "isFinish = 1, GathTotal = 0, Return = 0, isGD = 1, ClassID = ?, GathUID = ?, GathName = ?, GathDate = ?");
+    QVariantList values{request.shiftId, request.operatorId, request.operatorName, dates::toDb(now)};
     if (const auto &held = request.held) {
         set += QStringLiteral(", isTicket = ?, TicketNo = ?, TicketTotal = ?, GathRemark = ?, iGathType = ?");
         values << (held->isTicket ? 1 : 0) << held->ticketNo << held->ticketTotal.toDb() << held->gathRemark
@@ -167,7 +170,7 @@ ChargeAccount::Result ChargeAccount::Charge(Db &db, const Clock &clock, const Re
                                 " IMoney, OMoney, SMoney, Ticket, TicketMoney, GMan, Operator, Memo)"
                                 " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?, ?, ?) RETURNING Aut_ID"),
                  {clientId, memberCode.isNull() ? QVariant(QString()) : memberCode, request.billId, billNo,
-                  billDate, clock.now(), kChargeKind, total.toDb(), after.toDb(), invoiceNo, invoiceTotal.toDb(),
+                  billDate, dates::toDb(now), kChargeKind, total.toDb(), after.toDb(), invoiceNo, invoiceTotal.toDb(),
                   clientName, request.operatorName, remark},
                  &ins)
         || !ins.next())

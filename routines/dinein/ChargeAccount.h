@@ -32,7 +32,8 @@ class ChargeAccount {
 public:
     struct Request {
         qint64 billId = 0;    // XFMaster.Aut_ID; the header must be saved already
-        QString operatorName; // Operator of the ledger row
+        QString operatorId;   // GathUID: the cashier who closed the bill
+        QString operatorName; // GathName, and Operator of the ledger row
         int shiftId = 0;      // ClassID of the closed bill
         // The coupon rows the window holds for the bill; without a value the
         // rows already stored for the bill are taken.

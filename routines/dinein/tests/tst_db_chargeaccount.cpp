@@ -5,6 +5,7 @@
 #include "Dates.h"
 #include "Db.h"
 #include "DbValues.h"
+#include "Takings.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
@@ -57,6 +58,7 @@ ChargeAccount::Request request(qint64 bill)
 {
     ChargeAccount::Request r;
     r.billId = bill;
+    r.operatorId = QStringLiteral("7");
     r.operatorName = QStringLiteral("张三");
     r.shiftId = 7;
     return r;
@@ -182,6 +184,39 @@ private slots:
         QCOMPARE(again.status, ChargeAccount::Status::BillClosed);
         QCOMPARE(intOf(db, "SELECT COUNT(*) FROM C_GuaZhang", {}), 1);
         QCOMPARE(moneyOf(db, "SELECT GZTotal FROM B_Client WHERE Aut_ID = ?", {f.client}), M("256.5"));
+    }
+
+    // A charge closes the bill on its day under its cashier, as a paid close
+    // does: takings and handovers find it there, not by the opening time.
+    void chargeCountsOnItsDayUnderItsCashier()
+    {
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        Db &db = t.db();
+        Fixture f;
+        QVERIFY2(f.build(db, "0", true, {}, "256.5"), qPrintable(db.lastError()));
+        // Opened the evening before, charged today.
+        QVERIFY(db.exec("UPDATE XFMaster SET X_Date = ? WHERE Aut_ID = ?", {dates::toDb(kNow.addDays(-1)), f.bill}));
+
+        const auto r = ChargeAccount::Charge(db, clock, request(f.bill));
+        QVERIFY2(r.status == ChargeAccount::Status::Charged, qPrintable(r.error));
+        QSqlQuery q;
+        QVERIFY(db.exec("SELECT GathUID, GathName, GathDate FROM XFMaster WHERE Aut_ID = ?", {f.bill}, &q));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString("7"));
+        QCOMPARE(q.value(1).toString(), QString("张三"));
+        QCOMPARE(dates::fromDb(q.value(2)), kNow);
+
+        const auto takings = [&](const QDate &day, std::optional<TakingsCashier> cashier) {
+            TakingsQuery tq{QDateTime(day, QTime(0, 0)), QDateTime(day, QTime(23, 59, 59)), cashier};
+            QString error;
+            const auto s = Takings::Run(db, tq, &error);
+            return s ? s->figures.chargedTotal : M("-1");
+        };
+        QCOMPARE(takings(kNow.date(), std::nullopt), M("256.5"));
+        QCOMPARE(takings(kNow.date(), TakingsCashier{7, QString("张三")}), M("256.5"));
+        QCOMPARE(takings(kNow.date(), TakingsCashier{8, QString("李四")}), Money());
+        QCOMPARE(takings(kNow.date().addDays(-1), std::nullopt), Money());
     }
 
     void refusesWithoutClient_data()
