@@ -25,6 +25,8 @@ QHash<QString, QList<ItemRef>> &itemTables()
     static QHash<QString, QList<ItemRef>> map{
         {QStringLiteral("b_chupintype"), {{QStringLiteral("B_ChuPin"), QStringLiteral("B_ChuPinTypeAut_ID")}}},
         {QStringLiteral("b_taocantype"), {{QStringLiteral("B_TaoCan"), QStringLiteral("B_TaoCanTypeAut_ID")}}},
+        {QStringLiteral("b_vendortype"), {{QStringLiteral("B_Vendor"), QStringLiteral("B_VendorTypeAut_ID")}}},
+        {QStringLiteral("b_area"), {{QStringLiteral("B_Vendor"), QStringLiteral("B_AreaAut_ID")}}},
     };
     return map;
 }

@@ -77,7 +77,6 @@ void registerEditor(const char *className)
 
 void registerOtherMasterModules()
 {
-    OtherMasterData::registerDeleteRules();
     registerBrowser<TFrmBaseListVendor>();
     registerBrowser<TFrmBaseListDepartMentChuPin>();
     registerBrowser<TFrmBaseListStore>();

@@ -19,7 +19,6 @@ void registerSetMealRoomModules()
 {
     using zq::core::ModuleContext;
     using zq::core::ModuleDispatcher;
-    registerSetMealRoomDeleteRules();
 
     ModuleDispatcher::registerModule(TFrmBaseListTaoCan::ModuleTag, [](const ModuleContext &ctx) -> QWidget * {
         if (!zq::core::DM)

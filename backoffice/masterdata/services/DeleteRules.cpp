@@ -23,43 +23,77 @@ struct Rules {
     QList<Link> references;
 };
 
-QHash<QString, Rules> &rules()
+// Every rule of every master table, here and nowhere else, so that a delete
+// never depends on which window registered what.
+// Owned rows go with their record: {record table, owned table, its column}.
+// References refuse the delete: {record table, using table, its column}.
+struct Rule {
+    const char *table, *other, *column;
+};
+
+constexpr Rule kOwned[] = {
+    {"B_ChuPin", "B_ChuPinBOM", "CAut_ID"},
+    {"B_ChuPin", "B_ChupinJGWay", "B_ChuPinAut_ID"},
+    {"B_ChuPin", "B_ChuPinPrint", "B_ChuPinAut_ID"},
+    {"B_TaoCan", "B_TaoCanBOM", "B_TalCanAut_ID"},
+    {"B_XF", "B_XFTime", "B_XFAut_ID"},
+};
+
+constexpr Rule kReferences[] = {
+    // Dishes and goods: recipes, set meals, sales, stock bills, stock and the recipe run's history.
+    {"B_ChuPin", "B_ChuPinBOM", "B_ChuPinAut_ID"},
+    {"B_ChuPin", "B_TaoCanBOM", "B_ChuPinAut_ID"},
+    {"B_ChuPin", "XFDetail", "B_ChuPinAut_ID"},
+    {"B_ChuPin", "BillDetail", "B_GoodsAut_ID"},
+    {"B_ChuPin", "S_StoreSum", "B_GoodsAut_ID"},
+    {"B_ChuPin", "tmpBOMStore", "B_ChuPinAut_ID"},
+    {"B_ChuPin", "tmpBOMStore", "GAut_ID"},
+    // Consumption ways and room types of the tables.
+    {"B_XF", "B_CRoom", "fAut_ID"},
+    {"B_CRoomType", "B_CRoom", "TAut_ID"},
+    {"B_Vendor", "BillMaster", "B_VendorAut_ID"},
+    // Departments: employees, kitchens, stores, and both departments of a stock bill.
+    {"B_Department", "B_Employee", "B_DepartMentChuPinAut_ID"},
+    {"B_Department", "B_DepartMentChuPin", "B_DepartMentAut_ID"},
+    {"B_Department", "B_Store", "B_DepartMentAut_ID"},
+    {"B_Department", "BillMaster", "B_DepmentAut_ID"},
+    {"B_Department", "BillMaster", "B_DepmentAut_ID_0"},
+    // Kitchens: dishes, requisitions and the recipe run's history.
+    {"B_DepartMentChuPin", "B_ChuPin", "B_DepartMentChuPinAut_ID"},
+    {"B_DepartMentChuPin", "BillMaster", "B_DepMentChuPinAut_ID"},
+    {"B_DepartMentChuPin", "tmpBOMStore", "B_DepartMentChuPinAut_ID"},
+    // Stores: kitchens, stock bills, stock and the recipe run's history.
+    {"B_Store", "B_DepartMentChuPin", "B_StoreAut_ID"},
+    {"B_Store", "BillMaster", "B_StoreAut_ID"},
+    {"B_Store", "BillMaster", "B_StoreAut_ID_O"},
+    {"B_Store", "S_StoreSum", "B_StoreAut_ID"},
+    {"B_Store", "tmpBOMStore", "B_StoreAut_ID"},
+    // Employees: bills, clients, reservations and the stock bills they handled.
+    {"B_Employee", "XFMaster", "tcB_EmployeeAut_ID"},
+    {"B_Employee", "XFDetail", "tcEAut_ID"},
+    {"B_Employee", "XFDetailTmp", "tcEAut_ID"},
+    {"B_Employee", "B_Client", "B_EmployeeAut_ID"},
+    {"B_Employee", "C_Order", "B_EmployeeAut_ID"},
+    {"B_Employee", "C_OrderMenu", "tcEAut_ID"},
+    {"B_Employee", "BillMaster", "B_EmployeeAut_ID"},
+    {"B_Employee", "BillMaster", "B_EmployeeAut_ID_I"},
+    {"B_LW", "XFlwList", "B_LWAut_ID"},
+};
+
+const QHash<QString, Rules> &rules()
 {
-    static QHash<QString, Rules> map = [] {
+    static const QHash<QString, Rules> map = [] {
         QHash<QString, Rules> m;
-        Rules &dish = m[QStringLiteral("b_chupin")];
-        dish.owned = {{QStringLiteral("B_ChuPinBOM"), QStringLiteral("CAut_ID")},
-                      {QStringLiteral("B_ChupinJGWay"), QStringLiteral("B_ChuPinAut_ID")},
-                      {QStringLiteral("B_ChuPinPrint"), QStringLiteral("B_ChuPinAut_ID")}};
-        dish.references = {{QStringLiteral("B_ChuPinBOM"), QStringLiteral("B_ChuPinAut_ID")},
-                           {QStringLiteral("B_TaoCanBOM"), QStringLiteral("B_ChuPinAut_ID")},
-                           {QStringLiteral("XFDetail"), QStringLiteral("B_ChuPinAut_ID")},
-                           {QStringLiteral("BillDetail"), QStringLiteral("B_GoodsAut_ID")},
-                           {QStringLiteral("S_StoreSum"), QStringLiteral("B_GoodsAut_ID")}};
+        for (const Rule &r : kOwned)
+            m[QString::fromLatin1(r.table).toLower()].owned << Link{QLatin1String(r.other), QLatin1String(r.column)};
+        for (const Rule &r : kReferences)
+            m[QString::fromLatin1(r.table).toLower()].references << Link{QLatin1String(r.other), QLatin1String(r.column)};
         return m;
     }();
     return map;
 }
 
-void addUnique(QList<Link> &list, const Link &l)
-{
-    for (const Link &x : list)
-        if (x.table.compare(l.table, Qt::CaseInsensitive) == 0 && x.column.compare(l.column, Qt::CaseInsensitive) == 0)
-            return;
-    list << l;
-}
-
 } // namespace
-
-void DeleteRules::addOwned(const QString &table, const QString &ownedTable, const QString &fkColumn)
-{
-    addUnique(rules()[table.toLower()].owned, {ownedTable, fkColumn});
-}
-
-void DeleteRules::addReference(const QString &table, const QString &refTable, const QString &refColumn)
-{
-    addUnique(rules()[table.toLower()].references, {refTable, refColumn});
-}
 
 DeleteRules::Result DeleteRules::check(zq::Db &db, const QString &table, qint64 autId, QString *error)
 {

@@ -7,15 +7,12 @@ class Db;
 
 namespace zq::masterdata {
 
-// What deleting a master record touches, kept beside CategoryTree's item
-// tables: rows it owns go with it in the same transaction; rows of other tables
-// that use it refuse the delete. Tables or columns not in the database are
-// passed over, so later modules may register theirs before their tables exist.
+// What deleting a master record touches, listed in one table in the source:
+// rows it owns go with it in the same transaction; rows of other tables that
+// use it (bills, stock bills, stock, the recipe run's history) refuse the
+// delete. Tables or columns not in the database are passed over.
 class DeleteRules {
 public:
-    static void addOwned(const QString &table, const QString &ownedTable, const QString &fkColumn);
-    static void addReference(const QString &table, const QString &refTable, const QString &refColumn);
-
     enum class Result { Deleted, InUse, NotFound, Failed };
     // Whether the row may go (InUse, NotFound or Failed otherwise).
     static Result check(zq::Db &db, const QString &table, qint64 autId, QString *error = nullptr);

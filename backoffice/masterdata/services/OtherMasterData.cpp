@@ -1,10 +1,8 @@
 #include "OtherMasterData.h"
 
 #include "BillNumbers.h"
-#include "CategoryTree.h"
 #include "DataRoutines.h"
 #include "Db.h"
-#include "DeleteRules.h"
 #include "Rights.h"
 
 #include <QSqlQuery>
@@ -258,35 +256,6 @@ QList<QPair<qint64, QString>> OtherMasterData::lookupChoices(zq::Db &db, const Q
         }
     return db.rows(QStringLiteral("SELECT Aut_ID, %1 FROM %2 ORDER BY %3").arg(nameColumn, table, order), {},
                    [](const QSqlQuery &q) { return qMakePair(q.value(0).toLongLong(), q.value(1).toString()); });
-}
-
-void OtherMasterData::registerDeleteRules()
-{
-    using zq::core::CategoryTree;
-    CategoryTree::registerItemTable(QStringLiteral("B_VendorType"), QStringLiteral("B_Vendor"), QStringLiteral("B_VendorTypeAut_ID"));
-    CategoryTree::registerItemTable(QStringLiteral("B_Area"), QStringLiteral("B_Vendor"), QStringLiteral("B_AreaAut_ID"));
-    const struct {
-        const char *table, *refTable, *refColumn;
-    } refs[] = {
-        {"B_Vendor", "BillMaster", "B_VendorAut_ID"},
-        {"B_Department", "B_Employee", "B_DepartMentChuPinAut_ID"},
-        {"B_Department", "B_DepartMentChuPin", "B_DepartMentAut_ID"},
-        {"B_Department", "B_Store", "B_DepartMentAut_ID"},
-        {"B_DepartMentChuPin", "B_ChuPin", "B_DepartMentChuPinAut_ID"},
-        {"B_Store", "B_DepartMentChuPin", "B_StoreAut_ID"},
-        {"B_Store", "BillMaster", "B_StoreAut_ID"},
-        {"B_Store", "BillMaster", "B_StoreAut_ID_O"},
-        {"B_Store", "S_StoreSum", "B_StoreAut_ID"},
-        {"B_Employee", "XFMaster", "tcB_EmployeeAut_ID"},
-        {"B_Employee", "XFDetail", "tcEAut_ID"},
-        {"B_Employee", "XFDetailTmp", "tcEAut_ID"},
-        {"B_Employee", "B_Client", "B_EmployeeAut_ID"},
-        {"B_Employee", "C_Order", "B_EmployeeAut_ID"},
-        {"B_Employee", "C_OrderMenu", "tcEAut_ID"},
-        {"B_LW", "XFlwList", "B_LWAut_ID"},
-    };
-    for (const auto &r : refs)
-        DeleteRules::addReference(QLatin1String(r.table), QLatin1String(r.refTable), QLatin1String(r.refColumn));
 }
 
 bool OtherMasterData::open(zq::Db &db, const EditorDescriptor &d, CachedRecordSet &rec, qint64 autId, QString *error)

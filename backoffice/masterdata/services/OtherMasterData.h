@@ -65,10 +65,6 @@ public:
     // one, else by Aut_ID. Table and column are checked against the catalogue.
     static QList<QPair<qint64, QString>> lookupChoices(zq::Db &db, const QString &table, const QString &nameColumn);
 
-    // Registers what refuses a delete of these tables (and of the vendor trees'
-    // nodes). Safe to call more than once.
-    static void registerDeleteRules();
-
     // The record of autId (0: none, for a new one).
     static bool open(zq::Db &db, const EditorDescriptor &d, CachedRecordSet &rec, qint64 autId, QString *error = nullptr);
     // A new record: the editor's defaults, the tree preset when both are given

@@ -3,7 +3,6 @@
 #include "BillNumbers.h"
 #include "DataRoutines.h"
 #include "Db.h"
-#include "DeleteRules.h"
 #include "DishService.h"
 #include "Money.h"
 #include "Rights.h"
@@ -235,14 +234,6 @@ QString nonNullText(const QString &text)
 {
     const QString t = text.trimmed();
     return t.isNull() ? QStringLiteral("") : t;
-}
-
-void registerSetMealRoomDeleteRules()
-{
-    DeleteRules::addOwned(QStringLiteral("B_TaoCan"), QStringLiteral("B_TaoCanBOM"), QStringLiteral("B_TalCanAut_ID"));
-    DeleteRules::addOwned(QStringLiteral("B_XF"), QStringLiteral("B_XFTime"), QStringLiteral("B_XFAut_ID"));
-    DeleteRules::addReference(QStringLiteral("B_XF"), QStringLiteral("B_CRoom"), QStringLiteral("fAut_ID"));
-    DeleteRules::addReference(QStringLiteral("B_CRoomType"), QStringLiteral("B_CRoom"), QStringLiteral("TAut_ID"));
 }
 
 } // namespace zq::masterdata

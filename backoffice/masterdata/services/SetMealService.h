@@ -77,11 +77,6 @@ public:
                                 bool learningMode, QString *written = nullptr);
 };
 
-// The delete rules of set meals, rooms, consumption ways and table types
-// (a set meal takes its items along; a way its time bands; a way or table
-// type used by a table stays).
-void registerSetMealRoomDeleteRules();
-
 // Typed text as stored: trimmed and never null (text columns refuse NULL or
 // default to '').
 QString nonNullText(const QString &text);

@@ -58,7 +58,6 @@ qint64 saveUnderNode(zq::Db &db, int moduleTag, const QString &node, const QStri
 class TestDbOtherMaster : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { OtherMasterData::registerDeleteRules(); }
 
     // A kitchen, store or employee added under a department node lands in
     // that department; a gift under a kind gets that kind; under "全部" none.
@@ -163,6 +162,32 @@ private slots:
             << "INSERT INTO B_Client (C_ID, C_Name, B_EmployeeAut_ID) VALUES ('K1', 'c', ?)";
         QTest::newRow("gift handed out") << "B_LW" << "gift"
             << "INSERT INTO XFlwList (B_LWAut_ID) VALUES (?)";
+        // Stock bills: each department, employee, kitchen and store a header names.
+        const char *bill = "INSERT INTO BillMaster (BNo, BillType, %1) VALUES ('BM1', 5, ?)";
+        const struct {
+            const char *name, *table, *what, *column;
+        } headers[] = {
+            {"department of a stock bill", "B_Department", "hall", "B_DepmentAut_ID"},
+            {"sending department of a transfer", "B_Department", "hall", "B_DepmentAut_ID_0"},
+            {"employee who handled a stock bill", "B_Employee", "employee", "B_EmployeeAut_ID"},
+            {"employee who received a stock bill", "B_Employee", "employee", "B_EmployeeAut_ID_I"},
+            {"kitchen of a requisition", "B_DepartMentChuPin", "kitchen", "B_DepMentChuPinAut_ID"},
+            {"store of a stock bill", "B_Store", "freeStore", "B_StoreAut_ID"},
+            {"sending store of a transfer", "B_Store", "freeStore", "B_StoreAut_ID_O"},
+            {"vendor of a stock bill", "B_Vendor", "vendor", "B_VendorAut_ID"},
+        };
+        for (const auto &h : headers)
+            QTest::newRow(h.name) << h.table << h.what << QString::fromLatin1(bill).arg(QLatin1String(h.column));
+        // The recipe run's history: the store, kitchen and material it consumed.
+        const char *bom = "INSERT INTO tmpBOMStore (BillAut_ID, GAut_ID, %1) VALUES (1, %2, ?)";
+        QTest::newRow("store in the recipe history") << "B_Store" << "freeStore"
+            << QString::fromLatin1(bom).arg("B_StoreAut_ID", "0");
+        QTest::newRow("kitchen in the recipe history") << "B_DepartMentChuPin" << "kitchen"
+            << QString::fromLatin1(bom).arg("B_DepartMentChuPinAut_ID", "0");
+        QTest::newRow("material in the recipe history") << "B_ChuPin" << "material"
+            << "INSERT INTO tmpBOMStore (BillAut_ID, GAut_ID) VALUES (1, ?)";
+        QTest::newRow("dish in the recipe history") << "B_ChuPin" << "material"
+            << "INSERT INTO tmpBOMStore (BillAut_ID, GAut_ID, B_ChuPinAut_ID) VALUES (1, 0, ?)";
     }
     void deleteRefusals()
     {
@@ -177,13 +202,18 @@ private slots:
         const QHash<QString, qint64> ids{
             {"hall", p.hall}, {"kitchenDep", p.kitchenDep}, {"store", p.store}, {"kitchen", p.kitchen},
             {"employee", insertId(db, "INSERT INTO B_Employee (E_ID, E_Name) VALUES ('E1', '甲')", {})},
-            {"gift", insertId(db, "INSERT INTO B_LW (L_ID, L_Name) VALUES ('G1', '果盘')", {})}};
+            {"gift", insertId(db, "INSERT INTO B_LW (L_ID, L_Name) VALUES ('G1', '果盘')", {})},
+            {"freeStore", insertId(db, "INSERT INTO B_Store (S_ID, S_Name) VALUES ('02', '分仓')", {})},
+            {"vendor", insertId(db, "INSERT INTO B_Vendor (V_ID, V_Name) VALUES ('V1', '供货甲')", {})},
+            {"material", insertId(db, "INSERT INTO B_ChuPin (C_ID, C_Name) VALUES ('9001', '鸡胸肉')", {})}};
         const qint64 id = ids.value(what);
         QVERIFY(id > 0);
         if (!use.isEmpty())
             QVERIFY2(db.exec(use, {id}), qPrintable(db.lastError()));
         QCOMPARE(DeleteRules::deleteRecord(db, table, id), DeleteRules::Result::InUse);
         QCOMPARE(mdtest::count(db, QStringLiteral("SELECT count(*) FROM %1 WHERE Aut_ID = ?").arg(table), {id}), 1);
+        // The browsers' delete refuses it the same way.
+        QCOMPARE(DeleteRules::check(db, table, id), DeleteRules::Result::InUse);
     }
 
     void unusedRowsDelete()

@@ -89,8 +89,6 @@ int rowOf(const CachedRecordSet &set, qint64 autId)
 class TestDbSetMealsRooms : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { registerSetMealRoomDeleteRules(); }
-
     // ---- Set meals
 
     void saveNeedsCategoryThenRight_data()
