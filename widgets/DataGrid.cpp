@@ -349,9 +349,16 @@ void DataGrid::setModel(QAbstractItemModel *model)
     m_model = model;
     if (model) {
         auto recalc = [this] { recalcFooter(); };
-        m_modelConnections << connect(model, &QAbstractItemModel::dataChanged, this, recalc)
-                           << connect(model, &QAbstractItemModel::rowsInserted, this, recalc)
-                           << connect(model, &QAbstractItemModel::rowsRemoved, this, recalc)
+        m_modelConnections << connect(model, &QAbstractItemModel::dataChanged, this, &DataGrid::footerDataChanged)
+                           << connect(model, &QAbstractItemModel::rowsInserted, this, &DataGrid::footerRowsInserted)
+                           << connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                      &DataGrid::footerRowsAboutToBeRemoved)
+                           << connect(model, &QAbstractItemModel::rowsRemoved, this,
+                                      [this](const QModelIndex &parent) {
+                                          if (m_fillDepth == 0 && parent == rootIndex() && hasFooter()
+                                              && m_count != m_model->rowCount(rootIndex()))
+                                              recalcFooter();
+                                      })
                            << connect(model, &QAbstractItemModel::modelReset, this, recalc)
                            << connect(model, &QAbstractItemModel::layoutChanged, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, recalc)
@@ -524,28 +531,112 @@ int DataGrid::footerCount() const
     return m_count;
 }
 
+zq::Money DataGrid::footerCell(int row, int column) const
+{
+    const auto v = cellMoney(m_model->index(row, column, rootIndex()).data(Qt::EditRole));
+    return v ? *v : zq::Money();
+}
+
 void DataGrid::recalcFooter()
 {
+    if (m_fillDepth > 0)
+        return;
     const int n = columnCount();
     m_sums = QVector<zq::Money>(n);
+    m_rowValues.clear();
     m_count = 0;
     if (m_model && hasFooter()) {
+        m_inRecalc = true;
         // Footers cover every row, not only those fetched so far.
         while (m_model->canFetchMore(rootIndex()))
             m_model->fetchMore(rootIndex());
+        m_inRecalc = false;
         m_count = m_model->rowCount(rootIndex());
         for (int c = 0; c < n; ++c) {
             if (footerKind(c) != FooterKind::Sum)
                 continue;
+            QVector<zq::Money> &values = m_rowValues[c];
+            values.resize(m_count);
             zq::Money sum;
-            for (int r = 0; r < m_count; ++r)
-                if (const auto v = cellMoney(m_model->index(r, c, rootIndex()).data(Qt::EditRole)))
-                    sum += *v;
+            for (int r = 0; r < m_count; ++r) {
+                values[r] = footerCell(r, c);
+                sum += values[r];
+            }
             m_sums[c] = sum;
         }
     }
     m_footerModel->setColumns(n);
     m_footerModel->refresh();
+}
+
+void DataGrid::footerRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (m_fillDepth > 0 || m_inRecalc || parent != rootIndex() || !hasFooter())
+        return;
+    if (m_count != m_model->rowCount(rootIndex()) - (last - first + 1)) {
+        recalcFooter();
+        return;
+    }
+    for (auto it = m_rowValues.begin(); it != m_rowValues.end(); ++it) {
+        QVector<zq::Money> added;
+        added.reserve(last - first + 1);
+        for (int r = first; r <= last; ++r) {
+            added << footerCell(r, it.key());
+            m_sums[it.key()] += added.last();
+        }
+        it.value().insert(first, added.size(), zq::Money());
+        std::copy(added.cbegin(), added.cend(), it.value().begin() + first);
+    }
+    m_count += last - first + 1;
+    m_footerModel->refresh();
+}
+
+void DataGrid::footerRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    // Out of step (rows changed behind the grid's back): settled once they are gone.
+    if (m_fillDepth > 0 || parent != rootIndex() || !hasFooter() || m_count != m_model->rowCount(rootIndex()))
+        return;
+    for (auto it = m_rowValues.begin(); it != m_rowValues.end(); ++it) {
+        for (int r = first; r <= last; ++r)
+            m_sums[it.key()] -= it.value().at(r);
+        it.value().remove(first, last - first + 1);
+    }
+    m_count -= last - first + 1;
+    m_footerModel->refresh();
+}
+
+void DataGrid::footerDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    if (m_fillDepth > 0 || !hasFooter() || topLeft.parent() != rootIndex())
+        return;
+    if (!roles.isEmpty() && !roles.contains(Qt::EditRole) && !roles.contains(Qt::DisplayRole))
+        return;
+    if (m_count != m_model->rowCount(rootIndex())) {
+        recalcFooter();
+        return;
+    }
+    for (auto it = m_rowValues.begin(); it != m_rowValues.end(); ++it) {
+        const int c = it.key();
+        if (c < topLeft.column() || c > bottomRight.column())
+            continue;
+        for (int r = topLeft.row(); r <= bottomRight.row() && r < it.value().size(); ++r) {
+            const zq::Money now = footerCell(r, c);
+            m_sums[c] += now - it.value().at(r);
+            it.value()[r] = now;
+        }
+    }
+    m_footerModel->refresh();
+}
+
+DataGrid::FillGuard::FillGuard(DataGrid &grid) : m_grid(grid)
+{
+    ++m_grid.m_fillDepth;
+}
+
+DataGrid::FillGuard::~FillGuard()
+{
+    if (--m_grid.m_fillDepth == 0)
+        m_grid.recalcFooter();
 }
 
 QString DataGrid::cellText(int row, int column) const

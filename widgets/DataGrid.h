@@ -55,8 +55,22 @@ public:
     zq::Money footerSum(int column) const;
     int footerCount() const;
     QTableView *footerView() const { return m_footer; }
-    // Recomputed on every model change; call after changing data behind the model's back.
+    // Computed whole on a reset, a re-sort or a change of columns, and by
+    // difference when rows are inserted, removed or edited; call after changing
+    // data behind the model's back.
     void recalcFooter();
+    // Fills a grid's model row by row or cell by cell without touching the
+    // footer, then computes it once when the guard goes.
+    class FillGuard {
+    public:
+        explicit FillGuard(DataGrid &grid);
+        ~FillGuard();
+        FillGuard(const FillGuard &) = delete;
+        FillGuard &operator=(const FillGuard &) = delete;
+
+    private:
+        DataGrid &m_grid;
+    };
 
     // A cell as the grid shows it.
     QString cellText(int row, int column) const;
@@ -111,6 +125,10 @@ private:
     void layoutFooter();
     void syncFooter();
     bool isNumericColumn(int column) const;
+    void footerRowsInserted(const QModelIndex &parent, int first, int last);
+    void footerRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last);
+    void footerDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    zq::Money footerCell(int row, int column) const;
 
     QHash<int, ColumnSettings> m_cols;
     QTableView *m_footer = nullptr;
@@ -118,7 +136,12 @@ private:
     QPointer<QAbstractItemModel> m_model;
     QList<QMetaObject::Connection> m_modelConnections;
     QVector<zq::Money> m_sums;
+    // Each row's value of every summed column, so that an edit or a removal
+    // changes the sum by difference.
+    QHash<int, QVector<zq::Money>> m_rowValues;
     int m_count = 0;
+    int m_fillDepth = 0;
+    bool m_inRecalc = false;
     bool m_inLayout = false;
     int m_groupColumn = -1;
     DataGridGroupModel *m_groups = nullptr;

@@ -373,13 +373,13 @@ void TFrmBaseGathCollect::fillFigures()
 
 void TFrmBaseGathCollect::fillPayments()
 {
+    const zq::widgets::DataGrid::FillGuard fill(*GridPay);
     qryPay->removeRows(0, qryPay->rowCount());
     for (const auto &p : std::as_const(m_summary.payments)) {
         QList<QStandardItem *> row{new QStandardItem(p.name), new QStandardItem(amount(p.rate)),
                                    new QStandardItem(amount(p.yTotal)), new QStandardItem(amount(p.pTotal))};
         qryPay->appendRow(row);
     }
-    GridPay->recalcFooter();
 }
 
 void TFrmBaseGathCollect::ApplyFilter()
@@ -391,22 +391,24 @@ void TFrmBaseGathCollect::ApplyFilter()
 
 void TFrmBaseGathCollect::fillBills()
 {
-    qryBill->removeRows(0, qryBill->rowCount());
-    for (const TakingsBill &b : std::as_const(m_shown)) {
-        const QStringList texts{flag(b.finished),     b.manualNo,           timeText(b.opened),
-                                amount(b.xfTotal),    amount(b.total),      timeText(b.paidAt),
-                                amount(b.gathTotal),  amount(b.noGath),     amount(b.change),
-                                b.billNo,             flag(b.charged),      amount(b.pay),
-                                amount(b.serverMoney), amount(b.teaMoney),  amount(b.jgMoney),
-                                amount(b.zdxfMoney),  amount(b.roomTotal),  flag(b.freeTea),
-                                flag(b.freeServer),   flag(b.freeJG),       flag(b.freeZDXF),
-                                b.gathRemark,         b.tableCode};
-        QList<QStandardItem *> row;
-        for (const QString &t : texts)
-            row << new QStandardItem(t);
-        qryBill->appendRow(row);
+    {
+        const zq::widgets::DataGrid::FillGuard fill(*GridBills);
+        qryBill->removeRows(0, qryBill->rowCount());
+        for (const TakingsBill &b : std::as_const(m_shown)) {
+            const QStringList texts{flag(b.finished),     b.manualNo,           timeText(b.opened),
+                                    amount(b.xfTotal),    amount(b.total),      timeText(b.paidAt),
+                                    amount(b.gathTotal),  amount(b.noGath),     amount(b.change),
+                                    b.billNo,             flag(b.charged),      amount(b.pay),
+                                    amount(b.serverMoney), amount(b.teaMoney),  amount(b.jgMoney),
+                                    amount(b.zdxfMoney),  amount(b.roomTotal),  flag(b.freeTea),
+                                    flag(b.freeServer),   flag(b.freeJG),       flag(b.freeZDXF),
+                                    b.gathRemark,         b.tableCode};
+            QList<QStandardItem *> row;
+            for (const QString &t : texts)
+                row << new QStandardItem(t);
+            qryBill->appendRow(row);
+        }
     }
-    GridBills->recalcFooter();
     if (!m_shown.isEmpty())
         GridBills->setCurrentIndex(qryBill->index(0, 0));
 }

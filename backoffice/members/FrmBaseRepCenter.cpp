@@ -413,21 +413,23 @@ void TFrmBaseRepCenter::RunReportQuery()
         return;
     }
     m_columns = result.columns;
-    Rows->setColumnCount(int(result.columns.size()));
-    Rows->setHorizontalHeaderLabels(result.columns);
-    Rows->setRowCount(int(result.rows.size()));
-    for (int i = 0; i < result.rows.size(); ++i) {
-        const QVariantList &row = result.rows.at(i);
-        for (int c = 0; c < row.size(); ++c) {
-            auto *it = new QStandardItem;
-            it->setData(row.at(c), Qt::EditRole);
-            it->setEditable(false);
-            Rows->setItem(i, c, it);
+    {
+        const zq::widgets::DataGrid::FillGuard fill(*DBGrid1);
+        Rows->setColumnCount(int(result.columns.size()));
+        Rows->setHorizontalHeaderLabels(result.columns);
+        Rows->setRowCount(int(result.rows.size()));
+        for (int i = 0; i < result.rows.size(); ++i) {
+            const QVariantList &row = result.rows.at(i);
+            for (int c = 0; c < row.size(); ++c) {
+                auto *it = new QStandardItem;
+                it->setData(row.at(c), Qt::EditRole);
+                it->setEditable(false);
+                Rows->setItem(i, c, it);
+            }
         }
     }
     PageControl1->setCurrentIndex(0);
     zq::members::repui::applyLayout(*DBGrid1, LayoutKey);
-    DBGrid1->recalcFooter();
     FillChartFieldLists();
 }
 

@@ -9,6 +9,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include <optional>
+
 using namespace zq::widgets;
 
 Q_DECLARE_METATYPE(zq::widgets::GridLayoutRow)
@@ -22,6 +24,27 @@ void fill(QStandardItemModel &m, const QStringList &fields, const QList<QVariant
     m.setColumnCount(int(fields.size()));
     m.setHorizontalHeaderLabels(fields);
     zqtest::appendRows(m, rows);
+}
+
+// Counts how often the summed column is read.
+class CountingModel : public QStandardItemModel {
+public:
+    mutable qint64 reads = 0;
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.column() == 1 && role == Qt::EditRole)
+            ++reads;
+        return QStandardItemModel::data(index, role);
+    }
+};
+
+// The sum of column 1 read straight from the model.
+QString plainSum(const QAbstractItemModel &m)
+{
+    zq::Money sum;
+    for (int r = 0; r < m.rowCount(); ++r)
+        sum += zq::Money::parse(m.index(r, 1).data().toString()).value_or(zq::Money());
+    return sum.toPlainString();
 }
 
 GridLayoutRow row(const QString &field, int order)
@@ -42,6 +65,10 @@ private slots:
     void footerSumIsExact();
     void footerFollowsModelChanges();
     void footerStaysAlignedWithColumns();
+    void footerUpdatesByDifference_data();
+    void footerUpdatesByDifference();
+    void footerOfALargeFillIsComputedOnce_data();
+    void footerOfALargeFillIsComputedOnce();
     void applyLayoutRules_data();
     void applyLayoutRules();
     void applyLayoutOrderWidthAndVisibility();
@@ -116,6 +143,102 @@ void TestDataGrid::footerFollowsModelChanges()
     m.removeRows(0, 3);
     QCOMPARE(g.footerText(0), QStringLiteral("0"));
     QCOMPARE(g.footerText(1), QStringLiteral("0"));
+}
+
+// Every kind of change keeps the footer equal to a sum over the model.
+void TestDataGrid::footerUpdatesByDifference_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("rows inserted in the middle") << "insert" << "13.35" << "6";
+    QTest::newRow("rows removed from the middle") << "remove" << "5" << "2";
+    QTest::newRow("one cell edited") << "edit" << "7.15" << "4";
+    QTest::newRow("a cell of another column edited") << "other" << "6.6" << "4";
+    QTest::newRow("rows sorted") << "sort" << "6.6" << "4";
+    QTest::newRow("model reset") << "reset" << "9" << "1";
+}
+
+void TestDataGrid::footerUpdatesByDifference()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, sum);
+    QFETCH(QString, count);
+    QStandardItemModel m;
+    fill(m, {"Name", "Amount"}, {{"a", "1.10"}, {"b", "2.20"}, {"c", "0.30"}, {"d", "3.00"}});
+    DataGrid g;
+    g.setModel(&m);
+    g.setFooterKind(0, FooterKind::Count);
+    g.setFooterKind(1, FooterKind::Sum);
+    QCOMPARE(g.footerText(1), QStringLiteral("6.6"));
+
+    if (change == "insert") {
+        m.insertRow(2, {new QStandardItem("x"), new QStandardItem("6.75")});
+        m.insertRow(1, {new QStandardItem("y"), new QStandardItem("")});
+        m.setData(m.index(1, 1), QStringLiteral("0"));
+    } else if (change == "remove") {
+        m.removeRows(1, 2);
+        // The next edit reads the right row's old value.
+        m.setData(m.index(1, 1), QStringLiteral("3.90"));
+    } else if (change == "edit") {
+        m.setData(m.index(2, 1), QStringLiteral("0.85"));
+    } else if (change == "other") {
+        m.setData(m.index(2, 0), QStringLiteral("0.85"));
+    } else if (change == "sort") {
+        m.sort(1, Qt::DescendingOrder);
+        m.setData(m.index(0, 1), QStringLiteral("3"));
+    } else if (change == "reset") {
+        fill(m, {"Name", "Amount"}, {{"z", "9"}});
+        g.setFooterKind(0, FooterKind::Count);
+        g.setFooterKind(1, FooterKind::Sum);
+    }
+    QCOMPARE(g.footerText(1), sum);
+    QCOMPARE(g.footerText(1), plainSum(m));
+    QCOMPARE(g.footerText(0), count);
+}
+
+// A window filling 3,000 rows one at a time, or cell by cell under a guard:
+// the summed column is read a few times a row, never once per row per row.
+void TestDataGrid::footerOfALargeFillIsComputedOnce_data()
+{
+    QTest::addColumn<bool>("guarded");
+    QTest::addColumn<bool>("byCell");
+    QTest::newRow("rows appended") << false << false;
+    QTest::newRow("rows appended under a guard") << true << false;
+    QTest::newRow("cells set under a guard") << true << true;
+}
+
+void TestDataGrid::footerOfALargeFillIsComputedOnce()
+{
+    QFETCH(bool, guarded);
+    QFETCH(bool, byCell);
+    constexpr int rows = 3000;
+    CountingModel m;
+    m.setColumnCount(2);
+    m.setHorizontalHeaderLabels({"Name", "Amount"});
+    DataGrid g;
+    g.setModel(&m);
+    g.setFooterKind(1, FooterKind::Sum);
+    {
+        std::optional<DataGrid::FillGuard> guard;
+        if (guarded)
+            guard.emplace(g);
+        if (byCell)
+            m.setRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            const QString amount = QString::number(r % 7) + QStringLiteral(".25");
+            if (byCell) {
+                m.setItem(r, 0, new QStandardItem(QString::number(r)));
+                m.setItem(r, 1, new QStandardItem(amount));
+            } else {
+                m.appendRow({new QStandardItem(QString::number(r)), new QStandardItem(amount)});
+            }
+        }
+        if (guarded)
+            QCOMPARE(g.footerText(1), QStringLiteral("0"));
+    }
+    QVERIFY2(m.reads <= 3 * rows, qPrintable(QString::number(m.reads)));
+    QCOMPARE(g.footerText(1), plainSum(m));
 }
 
 void TestDataGrid::footerStaysAlignedWithColumns()
