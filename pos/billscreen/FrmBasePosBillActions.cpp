@@ -686,6 +686,9 @@ void TFrmBasePosBill::ShowDiscountPlanButtons()
         b->setGeometry((i % 3) * w, (i / 3) * h, w, h);
         paint(b, 11, 12);
         connect(b, &QPushButton::clicked, this, [this, plan] {
+            // An amount typed into the paid box stays; an untouched one follows
+            // the discounted receivable.
+            syncPayBoxes();
             TFrmBaseMemo memo(m_pub.db(), m_pub.clock(), dialogEnv(m_pub), this);
             memo.ReasonKind = 3;
             memo.TCReadCard = m_pub.TCReadCard;
