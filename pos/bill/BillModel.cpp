@@ -172,6 +172,7 @@ void BillModel::clear()
     m_paidText.clear();
     m_plateText.clear();
     m_paidSelected = m_plateSelected = false;
+    m_paidOffered = false;
     m_focus = PayBox::Paid;
     m_payRow = 0;
     m_keepPayments = false;
@@ -601,6 +602,9 @@ void BillModel::recalcBillTotal()
     } else {
         h.Total = core::FormatAmount(m_settings.MoLinMode, sum.mul(h.disCount));
     }
+    // Until the cashier types over it, the paid box offers what is owed now.
+    if (m_payOpen && m_paidOffered)
+        offerOwed();
     notify(BillChange::Totals);
 }
 
@@ -616,6 +620,7 @@ BillResult BillModel::preparePayment(bool locked)
     m_paidText.clear();
     m_plateText.clear();
     m_paidSelected = m_plateSelected = false;
+    m_paidOffered = false;
     m_focus = PayBox::Paid;
     if (!m_waysRead) {
         QString error;
@@ -689,13 +694,18 @@ BillResult BillModel::enterPayment(bool shiftHere, bool mayTakePayment)
         m_payOpen = false;
         return r;
     }
-    // The paid box offers what is still owed (a restored bill may carry
-    // payments already).
+    offerOwed();
+    m_focus = PayBox::Paid;
+    return r;
+}
+
+void BillModel::offerOwed()
+{
+    // What is still owed: a restored bill may carry payments already.
     const Money owed = receivable() - paid();
     m_paidText = owed.sign() > 0 ? owed.toPlainString() : QString();
     m_paidSelected = true;
-    m_focus = PayBox::Paid;
-    return r;
+    m_paidOffered = true;
 }
 
 void BillModel::leavePayment()
@@ -706,6 +716,8 @@ void BillModel::leavePayment()
 
 void BillModel::setPaidText(const QString &t, bool allSelected)
 {
+    if (t != m_paidText)
+        m_paidOffered = false;
     m_paidText = t;
     m_paidSelected = allSelected;
 }
@@ -725,12 +737,15 @@ void BillModel::payKey(const QString &key)
         selected = false;
     }
     text += key;
+    if (m_focus == PayBox::Paid)
+        m_paidOffered = false;
 }
 
 void BillModel::payQuickAmount(const QString &amount)
 {
     m_paidText = amount;
     m_paidSelected = false;
+    m_paidOffered = false;
 }
 
 BillResult BillModel::payBackspace()
@@ -744,6 +759,7 @@ BillResult BillModel::payBackspace()
     }
     m_paidText.chop(1);
     m_paidSelected = false;
+    m_paidOffered = false;
     if (m_paidText.isEmpty())
         return resetPayment();
     return BillResult::done();
@@ -793,6 +809,7 @@ BillResult BillModel::applyPaidAmount()
         row.taken = true;
         m_paidText.clear();
         m_paidSelected = false;
+        m_paidOffered = false;
         m_focus = PayBox::Plate;
     }
     notify(BillChange::Totals);
@@ -845,6 +862,7 @@ BillResult BillModel::applyCardAmount(Money amount, const QString &code)
     row.taken = true;
     m_paidText.clear();
     m_paidSelected = false;
+    m_paidOffered = false;
     m_focus = PayBox::Plate;
     notify(BillChange::Totals);
     return BillResult::done();

@@ -137,7 +137,9 @@ public:
 
     // ---- payment page
     // Tests the lines (limited sales), prices them and prepares the page: the
-    // payment rows from the ways, the paid box := receivable, all selected.
+    // payment rows from the ways, the paid box := receivable, all selected. The
+    // box follows the receivable (a discount, a member's plan) until the
+    // cashier types, a quick amount or a payment replaces it.
     // shiftHere / mayTakePayment: the operator checks of the screen.
     BillResult enterPayment(bool shiftHere, bool mayTakePayment);
     // Leaving the page (or "取消"): the rows and boxes start afresh.
@@ -193,6 +195,8 @@ private:
     void repriceLine(PosBillLine &l) const;
     BillResult setAmount(int index, Money amount);
     BillResult preparePayment(bool locked);
+    // The paid box := what is still owed, all selected, until typed over.
+    void offerOwed();
     std::optional<PosDish> dishOf(const PosBillLine &l) const;
     void renumber();
 
@@ -213,6 +217,7 @@ private:
     int m_payRow = 0;
     QString m_paidText, m_plateText;
     bool m_paidSelected = false, m_plateSelected = false;
+    bool m_paidOffered = false;                // the paid box holds what offerOwed put there
     PayBox m_focus = PayBox::Paid;
 
     QString m_lastBillNo;

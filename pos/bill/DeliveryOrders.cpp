@@ -136,32 +136,27 @@ SaleSaveResult DeliveryOrders::SaveDeliveryOrder(Db &db, const Clock &clock, Pos
     if (!tx->isActive())
         return failed(QStringLiteral("begin"));
 
-    if (!h.BNo.isEmpty()) {
-        const auto there = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = ? LIMIT 1"), {h.BNo});
-        if (!there)
-            return failed(QStringLiteral("XFMaster"));
-        if (!there->isNull()) {
-            tx->rollback();
-            r.status = Status::AlreadyStored;
-            r.messageId = QStringLiteral("1721");
-            return r;
-        }
-    }
-
-    // The head: open, unpaid, its total the lines' as recalculated.
+    // The head: open, unpaid, its total the lines' as recalculated; none when
+    // its number is stored already, also by a station that saved it meanwhile.
     const auto headId = db.scalar(
         QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID, TCWay, X_ID,"
                        " C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, MRemark, isFinish, YTotal, Total,"
                        " XFTotal, disCount, disMemo, GathTotal, GathRate, NoGath, Return, GathUID, GathName,"
                        " GathRemark, ClassID)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, ?, ?, ?, ?, 0, 0, 0, 0, '', '',"
-                       " ?, ?) RETURNING Aut_ID"),
+                       " ?, ?)") + SaleSave::headNumberTaken(),
         {h.BNo, dates::toDb(h.X_Date.isValid() ? h.X_Date : now), h.R_ID, h.R_Name, h.B_XFAut_ID, h.disFAAut_ID,
          h.TCWay, xId, h.C_Name, h.CAut_ID, idOrNull(h.tcB_EmployeeAut_ID), h.V_ID, remark(), plate,
          h.YTotal.toDb(), h.Total.toDb(), h.Total.toDb(), h.disCount.toDb(), h.disMemo, h.GathRemark,
          context.shiftId});
-    if (!headId || headId->isNull())
+    if (!headId)
         return failed(QStringLiteral("XFMaster"));
+    if (headId->isNull()) {
+        tx->rollback();
+        r.status = Status::AlreadyStored;
+        r.messageId = QStringLiteral("1721");
+        return r;
+    }
     const qint64 billId = headId->toLongLong();
 
     QList<qint64> lineIds;

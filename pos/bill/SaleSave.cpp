@@ -117,6 +117,11 @@ QString SaleSave::defaultPlate()
     return QStringLiteral("前台快餐");
 }
 
+QString SaleSave::headNumberTaken()
+{
+    return QStringLiteral(" ON CONFLICT (BNo) WHERE BNo <> '' DO NOTHING RETURNING Aut_ID");
+}
+
 bool SaleSave::insertLines(Db &db, qint64 billId, const PosBill &bill, const QDateTime &now, QList<qint64> &lineIds)
 {
     for (const PosBillLine &l : bill.lines) {
@@ -230,16 +235,9 @@ SaleSaveResult SaleSave::SaveSale(Db &db, const Clock &clock, PosBill &bill, con
     if (!tx->isActive())
         return failed(QStringLiteral("begin"));
 
-    if (!bill.head.BNo.isEmpty()) {
-        const auto there = db.scalar(QStringLiteral("SELECT Aut_ID FROM XFMaster WHERE BNo = ? LIMIT 1"),
-                                     {bill.head.BNo});
-        if (!there)
-            return failed(QStringLiteral("XFMaster"));
-        if (!there->isNull())
-            return refused(Status::AlreadyStored, QString(), kMsgAlreadyStored);
-    }
-
-    // The head.
+    // The head. A number another station stored meanwhile (a restored bill
+    // saved at two tills) inserts nothing: on PostgreSQL the insert waits for
+    // the other transaction and then finds the number taken.
     const PosBillHead &h = bill.head;
     const QString xId = plate.isEmpty() ? defaultPlate() : plate;
     const auto headId = db.scalar(
@@ -248,14 +246,16 @@ SaleSaveResult SaleSave::SaveSale(Db &db, const Clock &clock, PosBill &bill, con
                        " XFTotal, disCount, disMemo, GathTotal, GathRate, NoGath, Return, GathUID, GathName,"
                        " GathDate, GathRemark, ClassID)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?, 100, ?, ?, ?, ?,"
-                       " ?, ?, ?) RETURNING Aut_ID"),
+                       " ?, ?, ?)") + headNumberTaken(),
         {h.BNo, dates::toDb(h.X_Date.isValid() ? h.X_Date : now), h.R_ID, h.R_Name, h.B_XFAut_ID, h.disFAAut_ID,
          h.TCWay, xId, h.C_Name, h.CAut_ID, idOrNull(h.tcB_EmployeeAut_ID), h.V_ID, h.Remark, plate,
          h.YTotal.toDb(), r.receivable.toDb(), r.receivable.toDb(), h.disCount.toDb(), h.disMemo, r.paid.toDb(),
          r.writeOff.toDb(), r.change.toDb(), context.operatorId, context.operatorName, nowDb, h.GathRemark,
          context.shiftId});
-    if (!headId || headId->isNull())
+    if (!headId)
         return failed(QStringLiteral("XFMaster"));
+    if (headId->isNull())
+        return refused(Status::AlreadyStored, QString(), kMsgAlreadyStored);
     const qint64 billId = headId->toLongLong();
 
     // The lines, in list order, then the limited-sale count of each.

@@ -82,8 +82,8 @@ struct SaleSaveResult {
 class SaleSave {
 public:
     // Order: the payment check (receivable = paid - change + write-off; paid is
-    // the sum of the taken rows' PTotal); then in one transaction: the number
-    // not stored yet, the head, the lines with the limited-sale count (one
+    // the sum of the taken rows' PTotal); then in one transaction: the head
+    // unless its number is stored already (AlreadyStored, no files), the lines with the limited-sale count (one
     // conditional statement per line), every payment row (ways not taken with
     // NULL amounts), local card payments re-checked under the member's lock and
     // written to the ledger, the member's consumption and points; card-server
@@ -110,6 +110,10 @@ public:
     static QString cardOverBalanceText();
     static QString limitedSaleText(const QString &dishName, const Money &left);
     static QString defaultPlate();   // "前台快餐"
+    // The tail of a head's INSERT: a bill number stored already inserts no row
+    // (RETURNING gives none), also when another station's save holding it
+    // commits while this one waits.
+    static QString headNumberTaken();
 };
 
 } // namespace zq::pos

@@ -9,7 +9,6 @@
 #include "CanYinPublic.h"
 #include "DeliveryForms.h"
 #include "DeliveryOrders.h"
-#include "CardRoutines.h"
 #include "Clock.h"
 #include "FrmBaseMemo.h"
 #include "FrmBasePosBillKW.h"
@@ -23,6 +22,7 @@
 #include "PosSwipe.h"
 #include "ReportDesigner.h"
 #include "ServiceCodes.h"
+#include "TillDialogEnv.h"
 #include "TillScreens.h"
 #include "TillServices.h"
 
@@ -54,32 +54,6 @@ QString languageText(const QString &id)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- dialogs' environment
-
-static PosDialogEnv dialogEnv(TCanYinPublic &pub)
-{
-    auto colour = [](int k) {
-        const int v = PosSettings::integer(QStringLiteral("panel%1").arg(k));
-        return QColor(ColourValue::red(v), ColourValue::green(v), ColourValue::blue(v));
-    };
-    PosDialogEnv env;
-    env.buttonColor = colour(1);
-    env.buttonFontColor = colour(2);
-    env.keyColor = colour(9);
-    env.keyFontColor = colour(10);
-    env.listColor = colour(11);
-    env.listFontColor = colour(12);
-    env.softKeypadInput = [](QWidget *parent) { return TCanYinPublic::SoftKeypadInput(parent); };
-    env.passwordPrompt = askManagerPassword;
-    env.readCardText = [](const QString &keyText) { return zq::core::CardRoutines::ReadCardText(keyText); };
-    env.showDialogText = [](QWidget *parent, const QString &text) { TCanYinPublic::ShowDialogText(text, false, parent); };
-    env.swipeMemberCard = [&pub](QWidget *parent, bool known, bool localOnly, bool askPassword) {
-        return SwipeMemberCard(parent, pub.db(), pub.CardServerClient.get(), pub.CardServerMode, known, localOnly,
-                               askPassword);
-    };
-    return env;
-}
 
 // A refusal, or a done action with a word for the cashier (a card short of money).
 static void showResult(BillScreenCore &core, const BillResult &r, QWidget *parent)
@@ -205,7 +179,7 @@ void TFrmBasePosBill::DishButtonClick(QPushButton *button)
     if (tag == -1) {
         if (!m_core->model().hasHead())
             showResult(*m_core, m_core->model().startBill(), this);
-        TFrmBaseTaoCanBOM dlg(m_pub.db(), dialogEnv(m_pub), this);
+        TFrmBaseTaoCanBOM dlg(m_pub.db(), tillDialogEnv(m_pub), this);
         dlg.T_ID = hint;
         dlg.exec();
         if (!dlg.Accepted)
@@ -450,7 +424,7 @@ void TFrmBasePosBill::bsSkinSpeedButton27Click()
     const PosBillLine *line = m_core->model().currentLine();
     if (!line || line->stored())
         return;
-    TFrmBaseMemo memo(m_pub.db(), m_pub.clock(), dialogEnv(m_pub), this);
+    TFrmBaseMemo memo(m_pub.db(), m_pub.clock(), tillDialogEnv(m_pub), this);
     memo.ReasonKind = 0;
     memo.TCReadCard = m_pub.TCReadCard;
     memo.TCMangerMIRemark = m_pub.TCMangerMIRemark;
@@ -466,12 +440,12 @@ void TFrmBasePosBill::sbtChupinTypeClick()
 {
     BillModel &m = m_core->model();
     if (m.hasMember()) {
-        TFrmBaseVIPInf inf(m_pub.db(), dialogEnv(m_pub), this);
+        TFrmBaseVIPInf inf(m_pub.db(), tillDialogEnv(m_pub), this);
         inf.AutId = int(m.bill().head.CAut_ID);
         inf.exec();
         return;
     }
-    TFrmBaseSelVIP sel(m_pub.db(), dialogEnv(m_pub), this);
+    TFrmBaseSelVIP sel(m_pub.db(), tillDialogEnv(m_pub), this);
     sel.exec();
     if (!sel.Accepted)
         return;
@@ -501,7 +475,7 @@ void TFrmBasePosBill::sbtKWClick()
     const PosBillLine *line = m_core->model().currentLine();
     if (!line || line->stored() || line->isHead() || line->isMember())
         return;
-    TFrmBasePosBillKW kw(m_pub.db(), dialogEnv(m_pub), this);
+    TFrmBasePosBillKW kw(m_pub.db(), tillDialogEnv(m_pub), this);
     kw.DishAutId = line->B_ChuPinAut_ID;
     kw.edtKw->setText(line->JGWay);
     kw.exec();
@@ -552,7 +526,7 @@ void TFrmBasePosBill::sbtSongCanClick()
         gotoPage(0);
         return;
     }
-    const PosDialogEnv env = dialogEnv(m_pub);
+    const PosDialogEnv env = tillDialogEnv(m_pub);
     if (m_core->model().bill().lines.isEmpty()) {
         TFrmBaseSongCanJS desk(m_pub.db(), m_pub.clock(), {m_pub.OperatorId, m_pub.OperatorName, m_pub.ShiftId}, env,
                                this);
@@ -686,7 +660,10 @@ void TFrmBasePosBill::ShowDiscountPlanButtons()
         b->setGeometry((i % 3) * w, (i / 3) * h, w, h);
         paint(b, 11, 12);
         connect(b, &QPushButton::clicked, this, [this, plan] {
-            TFrmBaseMemo memo(m_pub.db(), m_pub.clock(), dialogEnv(m_pub), this);
+            // An amount typed into the paid box stays; an untouched one follows
+            // the discounted receivable.
+            syncPayBoxes();
+            TFrmBaseMemo memo(m_pub.db(), m_pub.clock(), tillDialogEnv(m_pub), this);
             memo.ReasonKind = 3;
             memo.TCReadCard = m_pub.TCReadCard;
             memo.TCMangerMIRemark = m_pub.TCMangerMIRemark;

@@ -1,9 +1,9 @@
 #include "FrmBaseZuoFeiBill.h"
 
 #include "CanYinPublic.h"
-#include "CardRoutines.h"
 #include "FrmBaseMemo.h"
 #include "SaleSave.h"
+#include "TillDialogEnv.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -29,12 +29,7 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &text)
 
 std::optional<QString> memoAuthorise(TCanYinPublic &pub, QWidget *parent)
 {
-    PosDialogEnv env;
-    env.softKeypadInput = [](QWidget *p) { return TCanYinPublic::SoftKeypadInput(p); };
-    env.passwordPrompt = askManagerPassword;
-    env.readCardText = [](const QString &keyText) { return zq::core::CardRoutines::ReadCardText(keyText); };
-    env.showDialogText = [](QWidget *p, const QString &text) { TCanYinPublic::ShowDialogText(text, false, p); };
-    TFrmBaseMemo memo(pub.db(), pub.clock(), env, parent);
+    TFrmBaseMemo memo(pub.db(), pub.clock(), tillDialogEnv(pub), parent);
     memo.ReasonKind = 2;   // "作废"
     memo.TCReadCard = pub.TCReadCard;
     memo.TCMangerMIRemark = pub.TCMangerMIRemark;

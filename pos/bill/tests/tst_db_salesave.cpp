@@ -5,6 +5,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "DbValues.h"
+#include "DeliveryOrders.h"
 #include "ErrorBill.h"
 #include "LimitedSale.h"
 #include "SaleSave.h"
@@ -13,9 +14,11 @@
 #include "TestDb.h"
 #include "ZqTest.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
@@ -523,6 +526,85 @@ private slots:
         QCOMPARE(r.message, QString("出品【鸡腿】限量销售，剩下2"));
         QCOMPARE(moneyOf(s.db(), "SELECT ysAmount FROM B_ChuPin WHERE C_ID = 'K01'"), money("3"));
         QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFMaster"), 0);
+    }
+
+    // Two tills restore the same error bill and confirm at once. The first one
+    // stores it; the second one's save waits on the first one's number, then
+    // is told "1721" and neither logs the bill nor writes its files back. A
+    // delivery order's restore races the same way.
+    void restoreRace_data()
+    {
+        QTest::addColumn<bool>("delivery");
+        QTest::newRow("sale") << false;
+        QTest::newRow("delivery order") << true;
+    }
+    void restoreRace()
+    {
+        QFETCH(bool, delivery);
+        Station s;
+        ZQ_REQUIRE_DB(s.t);
+        PosBill failed = makeBill("KC0401", {{"K01", "鸡腿", "2", "10"}});
+        const QString appPath = s.dir.path();
+        const QDir folder(ErrorBill::folder(appPath));
+        if (delivery) {
+            failed.payments.clear();
+            QVERIFY(ErrorBill::writeWithoutPayments(folder.path(), failed, "送餐", QString(), nullptr));
+        } else {
+            pay(failed, 0, "20");
+            QVERIFY(ErrorBill::write(folder.path(), failed, QString(), nullptr));
+        }
+        const SaleContext saleContext = s.context();
+        auto save = [delivery, saleContext](Db &db, PosBill &b) {
+            const FixedClock clock(kNow);
+            if (!delivery)
+                return SaleSave::SaveSale(db, clock, b, saleContext);
+            DeliveryContext c;
+            c.appPath = saleContext.appPath;
+            return DeliveryOrders::SaveDeliveryOrder(db, clock, b, c, "张先生", "幸福小区1栋", "13800000000");
+        };
+
+        auto first = ErrorBill::restore(s.db(), appPath, "KC0401");
+        auto second = ErrorBill::restore(s.db(), appPath, "KC0401");
+        QVERIFY2(first.ok() && second.ok(), qPrintable(first.error + second.error));
+
+        // The first till has stored the bill but not yet committed.
+        auto other = s.t.openAnother();
+        QVERIFY(other && other->isOpen());
+        auto held = std::make_unique<Transaction>(*other);
+        QVERIFY(held->isActive());
+        const auto won = save(*other, first.bill);
+        QVERIFY2(won.stored(), qPrintable(won.error + won.message));
+
+        SaleSaveResult lost;
+        const ConnectionParams params = s.t.params();
+        std::thread station([&] {
+            Db db;
+            if (db.open(params))
+                lost = save(db, second.bill);
+        });
+        // On PostgreSQL the second save must be waiting on the first one's
+        // number when that commits (SQLite lets one writer in at a time).
+        if (s.db().engine() == Engine::PostgreSQL) {
+            const QDeadlineTimer deadline(30000);
+            while (intOf(s.db(), "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database()"
+                                 " AND wait_event_type = 'Lock'") == 0
+                   && !deadline.hasExpired())
+                QThread::msleep(5);
+        }
+        QVERIFY(held->commit());
+        station.join();
+
+        QCOMPARE(lost.status, SaleSaveResult::Status::AlreadyStored);
+        QCOMPARE(lost.messageId, QString("1721"));
+        QVERIFY(lost.errorFiles.isEmpty());
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFMaster WHERE BNo = 'KC0401'"), 1);
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFDetail"), 1);
+        QCOMPARE(intOf(s.db(), "SELECT COUNT(*) FROM XFSongCan"), delivery ? 1 : 0);
+        for (const QString &f : ErrorBill::fileNames("KC0401")) {
+            QVERIFY2(!folder.exists(f), qPrintable(f));
+            QCOMPARE(folder.exists("saved/" + f), !delivery || !f.endsWith("Pay.xml"));
+        }
+        QVERIFY(!errorLog(s.dir).contains("KC0401"));
     }
 
     // Card-server payments: posted by their keys after the local writes; a

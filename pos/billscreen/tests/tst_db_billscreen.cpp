@@ -2,6 +2,7 @@
 // panels as the settings shape them, ringing up by touch and by code, the
 // payment page, the service codes and what happens after a stored sale.
 #include "BillScreenFixture.h"
+#include "DbValues.h"
 #include "TillScreens.h"
 #include "ErrorBill.h"
 #include "ButtonPanel.h"
@@ -50,6 +51,36 @@ void keypad(Screen &sc, const QStringList &keys)
 {
     for (const QString &k : keys)
         QTest::mouseClick(sc.form.findChild<QPushButton *>(QStringLiteral("payKey_") + k), Qt::LeftButton);
+}
+
+// The plan 贵宾八五折 takes 15% off the category of 0101 (12 → 10.2).
+bool addEightyFivePlan(Db &db)
+{
+    return db.exec("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, Discount) "
+                   "SELECT f.Aut_ID, t.Aut_ID, 0.85 FROM disFA f, B_ChuPinType t "
+                   "WHERE f.disName = ? AND t.ID = '01'",
+                   {QStringLiteral("贵宾八五折")});
+}
+
+// Touches the plan button and gives the reason 老顾客优惠 in the note dialog;
+// the dialog's reason kind, -1 when it did not open.
+int choosePlan(Screen &sc, const QString &name)
+{
+    QPushButton *plan = zqtest::buttonNamed(sc.form.planButtons(), name);
+    if (!plan)
+        return -1;
+    int kind = -1;
+    whenModal<TFrmBaseMemo>([&kind](TFrmBaseMemo *m) {
+        kind = m->ReasonKind;
+        m->btnReason->click();
+        QPushButton *reason = zqtest::buttonNamed(m->pnlList->buttons(), QStringLiteral("老顾客优惠"));
+        if (reason)
+            reason->click();
+        else
+            m->btnExit->click();   // the checks of the caller then fail without a dialog left open
+    });
+    QTest::mouseClick(plan, Qt::LeftButton);
+    return kind;
 }
 
 } // namespace
@@ -250,35 +281,66 @@ private slots:
     {
         Station s;
         QVERIFY(s.ok);
-        Db &db = s.t.db();
-        QVERIFY(db.exec("INSERT INTO disFADetail (disFAAut_ID, B_ChuPinTypeAut_ID, Discount) "
-                        "SELECT f.Aut_ID, t.Aut_ID, 0.85 FROM disFA f, B_ChuPinType t "
-                        "WHERE f.disName = ? AND t.ID = '01'",
-                        {QStringLiteral("贵宾八五折")}));
+        QVERIFY(addEightyFivePlan(s.t.db()));
         Screen sc(s);
         QVERIFY(sc.touch("0101"));   // 12
         QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
-        QPushButton *plan = nullptr;
-        for (QPushButton *b : sc.form.planButtons())
-            if (b->text() == QStringLiteral("贵宾八五折"))
-                plan = b;
-        QVERIFY(plan);
-        int kind = -1;
-        whenModal<TFrmBaseMemo>([&kind](TFrmBaseMemo *m) {
-            kind = m->ReasonKind;
-            m->btnReason->click();
-            QPushButton *reason = zqtest::buttonNamed(m->pnlList->buttons(), QStringLiteral("老顾客优惠"));
-            if (reason)
-                reason->click();
-            else
-                m->btnExit->click();   // the checks below then fail without a dialog left open
-        });
-        QTest::mouseClick(plan, Qt::LeftButton);
-        QCOMPARE(kind, 3);
+        QCOMPARE(choosePlan(sc, QStringLiteral("贵宾八五折")), 3);
         QCOMPARE(sc.model().bill().head.GathRemark, QStringLiteral("贵宾八五折"));
         QCOMPARE(sc.model().bill().head.disMemo, QStringLiteral("老顾客优惠"));
         QCOMPARE(sc.form.lblTotal->text(), QStringLiteral("10.2"));
         QCOMPARE(sc.form.lblTotal1->text(), QStringLiteral("10.2"));
+    }
+
+    // The paid box offers the receivable until the cashier types over it: after
+    // a discount an untouched box offers the discounted amount and a touch of
+    // 现金 takes that; an amount typed before (keypad or keyboard) stays.
+    void paidBoxAfterDiscount_data()
+    {
+        QTest::addColumn<QString>("typed");     // keypad keys joined by ","; "kb:" types on the keyboard
+        QTest::addColumn<QString>("paid");      // the box after the discount, what 现金 records
+        QTest::addColumn<QString>("change");
+        QTest::newRow("untouched") << "" << "10.2" << "0";
+        QTest::newRow("keypad") << "2,0" << "20" << "9.8";
+        QTest::newRow("keyboard") << "kb:15" << "15" << "4.8";
+    }
+    void paidBoxAfterDiscount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, paid);
+        QFETCH(QString, change);
+        Station s;
+        QVERIFY(s.ok);
+        QVERIFY(addEightyFivePlan(s.t.db()));
+        Screen sc(s);
+        QVERIFY(sc.touch("0101"));   // 12
+        QTest::mouseClick(sc.form.sbtSave, Qt::LeftButton);
+        QCOMPARE(sc.form.Edit1->text(), QStringLiteral("12"));
+        if (typed.startsWith("kb:"))
+            QTest::keyClicks(sc.form.Edit1, typed.mid(3));
+        else if (!typed.isEmpty())
+            keypad(sc, typed.split(','));
+
+        QCOMPARE(choosePlan(sc, QStringLiteral("贵宾八五折")), 3);
+        QCOMPARE(sc.form.lblTotal->text(), QStringLiteral("10.2"));
+        QCOMPARE(sc.form.Edit1->text(), paid);
+
+        QPushButton *cash = zqtest::buttonNamed(sc.form.payWayButtons(), QStringLiteral("现金"));
+        QVERIFY(cash);
+        QTest::mouseClick(cash, Qt::LeftButton);
+        QCOMPARE(sc.form.lblGath->text(), paid);
+        QCOMPARE(sc.form.lblReturn->text(), change);
+        QTest::mouseClick(sc.form.bsSkinSpeedButton30, Qt::LeftButton);
+        QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        const QString bno = sc.form.lastBillNumber();
+        QVERIFY(!bno.isEmpty());
+        Db &db = s.t.db();
+        QCOMPARE(zqtest::moneyOf(db, "SELECT Total FROM XFMaster WHERE BNo = ?", {bno}), zqtest::money("10.2"));
+        QCOMPARE(zqtest::moneyOf(db, "SELECT GathTotal FROM XFMaster WHERE BNo = ?", {bno}), zqtest::money(paid));
+        QCOMPARE(zqtest::moneyOf(db, "SELECT p.PTotal FROM XFPayList p JOIN XFMaster m ON m.Aut_ID = p.XFMasterAut_ID"
+                                     " WHERE m.BNo = ? AND p.PName = '现金'",
+                                 {bno}),
+                 zqtest::money(paid));
     }
 
     // A drawer that cannot be opened after the commit is told, but the stored

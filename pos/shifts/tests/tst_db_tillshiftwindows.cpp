@@ -13,9 +13,11 @@
 #include "FrmBaseKeyBoard.h"
 #include "FrmBaseMemo.h"
 #include "FrmBaseZuoFeiBill.h"
+#include "IniFile.h"
 #include "LoginService.h"
 #include "Messenger.h"
 #include "Passwords.h"
+#include "PosSettings.h"
 #include "PrintHelpers.h"
 #include "RecordingMessenger.h"
 #include "Registry.h"
@@ -402,6 +404,35 @@ private slots:
         QVERIFY(textOf(s.db(), "SELECT GathRemark FROM XFMaster WHERE BNo = 'KC0001'").startsWith(QStringLiteral("王经理")));
     }
 
+    // The void form's manager dialog is painted in the station's colours like
+    // the bill screen's dialogs: its own keys in panel1/panel2, the manager and
+    // reason buttons in panel11/panel12.
+    void voidAuthorisationColours()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        s.bill(0, "KC0001", {{"01 现金", "10"}}, "0");
+        const QMap<int, QColor> colours = {{1, QColor(200, 0, 0)}, {2, QColor(255, 255, 0)},
+                                           {11, QColor(0, 0, 160)}, {12, QColor(0, 255, 255)}};
+        for (auto it = colours.begin(); it != colours.end(); ++it)
+            QVERIFY(IniFile::write(s.dir.file("PosSet.ini"), PosSettings::section(), QStringLiteral("panel%1").arg(it.key()),
+                                   QString::number(ColourValue::toInt(it->red(), it->green(), it->blue()))));
+        QString keyStyle, listStyle;
+        zqtest::whenModal<TFrmBaseMemo>([&](TFrmBaseMemo *m) {
+            keyStyle = m->btnExit->styleSheet();
+            const auto list = m->pnlList->buttons();
+            listStyle = list.isEmpty() ? QStringLiteral("no buttons") : list.first()->styleSheet();
+            m->btnExit->click();
+        });
+        TFrmBaseZuoFeiBill w(*s.pub);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.btnVoid, Qt::LeftButton);
+        QVERIFY2(keyStyle.contains(colours[1].name()) && keyStyle.contains(colours[2].name()), qPrintable(keyStyle));
+        QVERIFY2(listStyle.contains(colours[11].name()) && listStyle.contains(colours[12].name()), qPrintable(listStyle));
+        QCOMPARE(intOf(s.db(), "SELECT KType FROM XFMaster WHERE BNo = 'KC0001'"), 0);
+    }
+
     // Void: the five newest, a cancelled authorisation does nothing, an authorised
     // one voids the selected bill and closes.
     void voidForm()
@@ -412,6 +443,8 @@ private slots:
             s.bill(0, QStringLiteral("KC%1").arg(i, 4, 10, QLatin1Char('0')), {{"01 现金", "10"}}, "0");
         std::optional<QString> reason;
         QStringList told;
+        const auto authoriseBefore = TFrmBaseZuoFeiBill::authorise;
+        const auto tellBefore = TFrmBaseZuoFeiBill::tell;
         TFrmBaseZuoFeiBill::authorise = [&reason](TCanYinPublic &, QWidget *) { return reason; };
         TFrmBaseZuoFeiBill::tell = [&told](const QString &text, QWidget *) { told << text; };
         TFrmBaseZuoFeiBill w(*s.pub);
@@ -439,7 +472,8 @@ private slots:
         QCOMPARE(intOf(s.db(), "SELECT KType FROM XFMaster WHERE BNo = 'KC0002'"), 1);
         QCOMPARE(textOf(s.db(), "SELECT GathRemark FROM XFMaster WHERE BNo = 'KC0002'"), QStringLiteral("经理甲顾客退单"));
         QVERIFY(w.isHidden());
-        TFrmBaseZuoFeiBill::authorise = nullptr;
+        TFrmBaseZuoFeiBill::authorise = authoriseBefore;
+        TFrmBaseZuoFeiBill::tell = tellBefore;
     }
 
     // Summary: bad boxes refused, the memo from the data, previewed through PosYYCollect.rmf.
