@@ -195,13 +195,16 @@ void PrintServer::ArrangeKitchenJobs()
     m_strategies.clear();   // read once per pass; a strategy saved meanwhile counts from the next
 
     // A set meal's head line carries the set meal's id, not a dish's: its member
-    // lines are the dishes that reach the kitchen. Released lines of a dish
-    // without a print strategy are never arranged and stay pending for good, so
-    // the pending lines are reached through their dishes: a skip over the partial
-    // index of pending lines, one step per dish, gives the dishes with a strategy;
-    // then their lines. Those waiting for good cost a step per dish, not per line.
+    // lines are the dishes that reach the kitchen. The pending lines are reached
+    // through their dishes: a skip over the partial index of pending lines, one
+    // step per dish, gives the dishes and whether they have a print strategy;
+    // then their lines. A line of a dish without one is listed in the error list
+    // (and so leaves the pending lines); only the lines of dishes kept off
+    // fast-food kitchen tickets wait for good, at a step per dish, not per line.
     QList<QPair<qint64, qint64>> pending;   // line, bill
+    QList<qint64> unplanned;                // lines of dishes without a strategy
     QVariantList dishes;
+    QSet<qint64> planned;
     bool ok = m_db.eachRow(
         QStringLiteral(
             "WITH RECURSIVE k(id) AS ("
@@ -210,15 +213,28 @@ void PrintServer::ArrangeKitchenJobs()
             "UNION ALL SELECT (SELECT x.B_ChuPinAut_ID FROM XFDetail x WHERE x.isPrint = 1 AND x.PrintType < 2 AND "
             "COALESCE(x.isTaoCan, 0) = 0 AND x.B_ChuPinAut_ID > k.id ORDER BY x.B_ChuPinAut_ID LIMIT 1) "
             "FROM k WHERE k.id IS NOT NULL) "
-            "SELECT k.id FROM k WHERE k.id IS NOT NULL AND EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE "
-            "p.B_ChuPinAut_ID = k.id)"),
-        {}, [&dishes](const QSqlQuery &q) { dishes << q.value(0).toLongLong(); });
+            "SELECT k.id, CASE WHEN EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE p.B_ChuPinAut_ID = k.id) THEN 1 "
+            "WHEN EXISTS (SELECT 1 FROM B_ChuPin c WHERE c.Aut_ID = k.id AND c.isKCPrint = 1) THEN 2 ELSE 0 END "
+            "FROM k WHERE k.id IS NOT NULL"),
+        {}, [&dishes, &planned](const QSqlQuery &q) {
+            // 快餐不打印 without a strategy: meant to reach no kitchen, not an error.
+            const int kind = q.value(1).toInt();
+            if (kind == 2)
+                return;
+            dishes << q.value(0).toLongLong();
+            if (kind == 1)
+                planned.insert(q.value(0).toLongLong());
+        });
     if (ok && !dishes.isEmpty())
-        ok = m_db.eachRow(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID FROM XFDetail d WHERE d.isPrint = 1 AND "
-                                         "d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND d.B_ChuPinAut_ID IN (%1)")
+        ok = m_db.eachRow(QStringLiteral("SELECT d.Aut_ID, d.XFMasterAut_ID, d.B_ChuPinAut_ID FROM XFDetail d WHERE "
+                                         "d.isPrint = 1 AND d.PrintType < 2 AND COALESCE(d.isTaoCan, 0) = 0 AND "
+                                         "d.B_ChuPinAut_ID IN (%1)")
                               .arg(core::DataRoutines::placeholders(dishes.size())),
-                          dishes, [&pending](const QSqlQuery &q) {
-                              pending.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+                          dishes, [&pending, &unplanned, &planned](const QSqlQuery &q) {
+                              if (planned.contains(q.value(2).toLongLong()))
+                                  pending.append({q.value(0).toLongLong(), q.value(1).toLongLong()});
+                              else
+                                  unplanned.append(q.value(0).toLongLong());
                           });
     if (!ok) {
         LogError(m_db.lastError());
@@ -267,6 +283,7 @@ void PrintServer::ArrangeKitchenJobs()
                 progress(done, total);
             pump();
         }
+        listUnplannedLines(unplanned);
     }
     // A job that no printer can take goes by the error policy at once.
     rejectUnroutableJobs();

@@ -115,6 +115,9 @@ public:
     QString NextKitchenTicketNo(qint64 department, bool *ok = nullptr);
     static QString formatTicketNo(const QString &prefix, qint64 n);
 
+    // What the error list says of a line whose dish has no print strategy.
+    static QString noStrategyText();
+
     // --- floor and table tickets, notices -----------------------------------------
     void PrintFloorTicket();
     void PrintTableTicket();
@@ -144,6 +147,11 @@ private:
 
     bool arrangeBatch(const QList<qint64> &lineIds, bool logErrors);
     bool arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arranged, QString *error);
+    // Lines of dishes without a print strategy: each listed once in the error
+    // list and taken off the pending lines.
+    void listUnplannedLines(QList<qint64> lineIds);
+    bool listUnplannedBatch(const QList<qint64> &lineIds, bool logErrors);
+    bool listLines(const QList<qint64> &lineIds, QList<qint64> *jobIds, QString *error);
     void rejectUnroutableJobs();
     void confirmFinished(const QString &printer);
     // Claims the next job (or group) of printer and prints it on target.

@@ -1,8 +1,8 @@
 // Times the kitchen print server on a restaurant's year of data (the year of
 // bench_dinein, with the kitchen's own history added: the year's printed jobs in
 // the print list, floor and table tickets printed, and what the programs leave
-// pending for good: released lines of dishes without a print strategy, lines of
-// dishes kept off floor and table tickets).
+// pending for good: released lines of dishes kept off fast-food kitchen tickets
+// without a print strategy, lines of dishes kept off floor and table tickets).
 //
 //   bench_galleyjet [--engine sqlite|pg] [--db PATH|CONNINFO] [--scale F] [--reuse]
 //                   [--cycles N] [--orders N] [--lines N] [--grouping 0|1|2]
@@ -191,8 +191,10 @@ bool openYear(const Args &a, Db &db, QString *error)
 // What a year of the kitchen leaves behind, set-based on the generated bills:
 // - dishes whose Aut_ID ends in 1 (the drinks) are kept off floor and table
 //   tickets; every other line has had both tickets printed;
-// - a released line of a dish without a print strategy is never arranged: it
-//   stays pending (PrintType 0) for good;
+// - a released line of a dish without a print strategy was listed in the error
+//   list in its day (PrintType 3, the list emptied since by the day opening),
+//   unless the dish is kept off fast-food kitchen tickets: then it stays pending
+//   (PrintType 0) for good;
 // - every arranged line has its jobs in the print list, printed (PrintType 2).
 bool kitchenHistory(Db &db)
 {
@@ -203,7 +205,9 @@ bool kitchenHistory(Db &db)
                                              "isDLPrint = CASE WHEN B_ChuPinAut_ID % 10 = 1 THEN 0 ELSE 1 END, "
                                              "isPBPrint = CASE WHEN B_ChuPinAut_ID % 10 = 1 THEN 0 ELSE 1 END, "
                                              "PrintType = CASE WHEN EXISTS (SELECT 1 FROM B_ChuPinPrint p WHERE "
-                                             "p.B_ChuPinAut_ID = XFDetail.B_ChuPinAut_ID) THEN PrintType ELSE 0 END"))
+                                             "p.B_ChuPinAut_ID = XFDetail.B_ChuPinAut_ID) THEN PrintType WHEN EXISTS "
+                                             "(SELECT 1 FROM B_ChuPin c WHERE c.Aut_ID = XFDetail.B_ChuPinAut_ID AND "
+                                             "c.isKCPrint = 1) THEN 0 ELSE 3 END"))
             || !tx.commit())
             return false;
     }

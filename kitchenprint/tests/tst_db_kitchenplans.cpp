@@ -1,8 +1,10 @@
 // The print server's job cycle on a small year: every statement it sends reads
 // the bill and queue tables through an index, on both engines, with and without
-// the planner's statistics; and what waits for good in such a year (released
-// lines of dishes without a print strategy, lines of dishes kept off floor and
-// table tickets) neither blocks the live orders nor gets printed.
+// the planner's statistics; what waits for good in such a year (released lines
+// of dishes kept off fast-food kitchen tickets without a print strategy, lines
+// of dishes kept off floor and table tickets) neither blocks the live orders nor
+// gets printed; and the year's released lines of other dishes without a
+// strategy, left pending by an older server, are listed once in the error list.
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
@@ -26,9 +28,11 @@ const int kBills = 3000;        // closed bills of the year, ten lines each
 const int kDishes = 60;
 
 // A restaurant's year, made set-based. Dishes whose id ends in 0 or 5 have no
-// print strategy (their released lines stay pending for good); dishes whose id
-// ends in 1 are kept off floor and table tickets (their lines keep waiting for
-// those). Every other line of the year was arranged, printed and ticketed.
+// print strategy and their released lines are pending: those ending in 0 are
+// kept off fast-food kitchen tickets (their lines stay pending for good), those
+// ending in 5 were left so by an older server. Dishes whose id ends in 1 are kept
+// off floor and table tickets (their lines keep waiting for those). Every other
+// line of the year was arranged, printed and ticketed.
 struct Year {
     zqtest::TestDb t;
     zqtest::TestAppDir app;
@@ -70,9 +74,10 @@ struct Year {
                                       "(2, '02', '冷盘'), (3, '03', '酒水')"))
                && exec(series.arg(kDishes)
                        + QStringLiteral("INSERT INTO B_ChuPin (Aut_ID, C_ID, C_Name, B_ChuPinTypeAut_ID, isDLPrint, "
-                                        "isPBPrint) SELECT i, CAST(1000 + i AS VARCHAR(10)), '菜' || CAST(i AS "
-                                        "VARCHAR(10)), 1 + i % 3, CASE WHEN i % 10 = 1 THEN 1 ELSE 0 END, CASE WHEN "
-                                        "i % 10 = 1 THEN 1 ELSE 0 END FROM n"))
+                                        "isPBPrint, isKCPrint) SELECT i, CAST(1000 + i AS VARCHAR(10)), '菜' || "
+                                        "CAST(i AS VARCHAR(10)), 1 + i % 3, CASE WHEN i % 10 = 1 THEN 1 ELSE 0 END, "
+                                        "CASE WHEN i % 10 = 1 THEN 1 ELSE 0 END, CASE WHEN i % 10 = 0 THEN 1 ELSE 0 "
+                                        "END FROM n"))
                && exec(QStringLiteral("INSERT INTO B_ChuPinPrint (B_ChuPinAut_ID, MB_Aut_ID, MName, MPrint, SB_Aut_ID, "
                                       "SName, SPrint) SELECT Aut_ID, 1 + Aut_ID % 3, '厨房', '格式一', CASE WHEN "
                                       "Aut_ID % 4 = 0 THEN 2 END, CASE WHEN Aut_ID % 4 = 0 THEN '凉菜' ELSE '' END, "
@@ -170,16 +175,20 @@ void TstDbKitchenPlans::jobCycleOnAYear()
     Year y;
     ZQ_REQUIRE_DB(y.t);
     QVERIFY(y.load());
-    const qint64 waitingForGood = y.count(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE PrintType = 0"));
+    const qint64 waitingForGood =
+        y.count(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE PrintType = 0 AND B_ChuPinAut_ID % 10 = 0"));
+    const qint64 leftPending =
+        y.count(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE PrintType = 0 AND B_ChuPinAut_ID % 10 = 5"));
     QVERIFY(waitingForGood > 1000);
+    QVERIFY(leftPending > 1000);
     y.start();
 
     // Live orders: two bills (one with a set meal's head, a line of a dish kept off
-    // floor tickets, a line of a dish without strategy, a line without a dish),
-    // a third later; a job printing on Hot for two hours, one for a printer that
+    // floor tickets, a line of a dish kept off kitchen tickets, a line without a
+    // dish; the other with a line of a dish without strategy), a third later; a job printing on Hot for two hours, one for a printer that
     // does not exist; a return and a table-change notice.
     const qint64 first = y.order(QStringLiteral("L1"), {21, 2, 11, 10, 0}, true);
-    const qint64 second = y.order(QStringLiteral("L2"), {3, 4, 8});
+    const qint64 second = y.order(QStringLiteral("L2"), {3, 4, 8, 15});
     QVERIFY(y.exec(QStringLiteral("INSERT INTO S_PrintList (XFMasterAut_ID, C_Name, BNo, TName, PrintName, SPrintName, "
                                   "PrintModel, PrintType, PrintTime) VALUES (?, '老菜', 'L0', '主菜', 'Hot', 'Cold', "
                                   "'格式一', 3, ?), (?, '怪菜', 'L0', '主菜', 'Gone', 'Hot', '格式一', 0, NULL)"),
@@ -207,7 +216,8 @@ void TstDbKitchenPlans::jobCycleOnAYear()
 
     // The live lines with a strategy got their jobs (and a second one where the
     // dish has two kitchens); what waits for good still waits: the set meal's
-    // head, the dish without strategy, the line without a dish.
+    // head, the dish kept off kitchen tickets, the line without a dish; the live
+    // line and the year's lines of dishes without strategy are listed once.
     QCOMPARE(y.count(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE XFMasterAut_ID IN (?, ?, ?) AND PrintType = 3 "
                                     "AND CNo <> ''"),
                      {first, second, third}),
@@ -217,6 +227,9 @@ void TstDbKitchenPlans::jobCycleOnAYear()
                      {first, second, third}),
              13LL);
     QCOMPARE(y.count(QStringLiteral("SELECT COUNT(*) FROM XFDetail WHERE PrintType = 0")), waitingForGood + 3);
+    QCOMPARE(y.count(QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE PrintType = 1 AND fjRemark = ?"),
+                     {PrintServer::noStrategyText()}),
+             leftPending + 1);
     // Floor and table tickets: one bill a cycle, the live ones in order, the
     // year's waiting lines never; the kept-off line and the set meal's head stay.
     QStringList floor, table;

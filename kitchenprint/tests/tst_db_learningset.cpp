@@ -28,6 +28,7 @@ private slots:
     void cleanup() { zq::core::Messenger::install(nullptr); }
     void orderReachesTheKitchen_data();
     void orderReachesTheKitchen();
+    void newDishReachesTheErrorList();
 
 private:
     Recorder rec;
@@ -89,6 +90,44 @@ void TstDbLearningSet::orderReachesTheKitchen()
         for (int r = 0; r < 3; ++r)
             QCOMPARE(errors->item(r, reason)->text(), QStringLiteral("打印机【PDF】不存在"));
     }
+}
+
+void TstDbLearningSet::newDishReachesTheErrorList()
+{
+    // A dish just added in 出品资料, in the cold kitchen like 拍黄瓜, but without a
+    // print strategy; ordered with 拍黄瓜 and released.
+    zqtest::TestDb t(zqtest::TestDb::Schema::WithSample);
+    ZQ_REQUIRE_DB(t);
+    zqtest::TestAppDir app;
+    QVERIFY(app.copyFromBuild(QStringLiteral("printset.ini")));
+    QVERIFY(app.copyFromBuild(QStringLiteral("printmodel.ini")));
+    FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+    QVERIFY2(t.db().exec(QStringLiteral("INSERT INTO B_ChuPin (C_ID, C_Name, B_ChuPinTypeAut_ID, "
+                                        "B_DepartMentChuPinAut_ID, Unit1, UPrice1) SELECT '0199', '凉拌木耳', "
+                                        "B_ChuPinTypeAut_ID, B_DepartMentChuPinAut_ID, Unit1, 18 FROM B_ChuPin "
+                                        "WHERE C_ID = '0101'")),
+             qPrintable(t.db().lastError()));
+    const kitchentest::PlacedOrder order =
+        kitchentest::placeOrder(t.db(), clock, QStringLiteral("A01"), {QStringLiteral("0101"), QStringLiteral("0199")});
+    QVERIFY2(order.ok, qPrintable(order.error));
+
+    FakeSpoolerWatch spooler;
+    spooler.setPrinters({QStringLiteral("PDF")});
+    RecordingTicketPrinter printer;
+    TFrmServer w(t.db(), clock, spooler, printer);
+    QVERIFY(w.FormShow());
+    for (int i = 0; i < 4; ++i)
+        w.Timer2Timer();
+
+    // 拍黄瓜 reaches the kitchen; the new dish the error list, once.
+    QCOMPARE(printer.tickets.size(), 1);
+    QCOMPARE(printer.tickets.first().rows, 1);
+    QVERIFY(printer.tickets.first().pages.join(QString()).contains(QStringLiteral("拍黄瓜")));
+    auto *errors = qobject_cast<QStandardItemModel *>(w.grdError->model());
+    QVERIFY(errors);
+    QCOMPARE(errors->rowCount(), 1);
+    QCOMPARE(errors->item(0, 4)->text(), QStringLiteral("凉拌木耳"));
+    QCOMPARE(errors->item(0, errors->columnCount() - 1)->text(), QStringLiteral("未设置出品打印"));
 }
 
 ZQ_TEST_MAIN(TstDbLearningSet)

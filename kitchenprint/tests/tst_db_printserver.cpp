@@ -168,6 +168,7 @@ private slots:
     void silentSpoolerFailsItsPrinters();
     void unreachableSpoolerKeepsJobsQueued();
     void setMealHeadMakesNoJob();
+    void lineWithoutStrategyIsListedOnce();
 };
 
 void TstDbPrintServer::arrangesReleasedLinesPerDepartment()
@@ -228,15 +229,16 @@ void TstDbPrintServer::arrangesReleasedLinesPerDepartment()
     QCOMPARE(lineState(fishLine), 3);
     QCOMPARE(lineState(noticeLine), 3);
     QCOMPARE(lineState(soupLine), 3);   // strategy without departments: arranged, no job
-    QCOMPARE(lineState(breadLine), 0);  // no strategy: never selected
+    QCOMPARE(lineState(breadLine), 3);  // no strategy: listed in the error list, no job
     QCOMPARE(lineState(heldLine), 0);   // not released
     QCOMPARE(k.scalar(QStringLiteral("SELECT CNo FROM XFDetail WHERE Aut_ID = ?"), {fishLine}).toString(),
              QStringLiteral("A1000;007;"));
-    QCOMPARE(k.count(QStringLiteral("1=1")), 3);
+    QCOMPARE(k.count(QStringLiteral("1=1")), 4);
+    QCOMPARE(k.count(QStringLiteral("PrintType = 1 AND No = 4")), 1);
 
     // A second arrangement finds nothing new.
     k.server->ArrangeKitchenJobs();
-    QCOMPARE(k.count(QStringLiteral("1=1")), 3);
+    QCOMPARE(k.count(QStringLiteral("1=1")), 4);
     QVERIFY(k.errorLog().isEmpty());
 }
 
@@ -641,7 +643,7 @@ void TstDbPrintServer::failedFloorPrintStaysListed()
             k.app.writeFile(f, "<report version=\"1\"><page");
     k.queueNotices(2);
     const qint64 b = k.bill(QStringLiteral("F1"));
-    k.line(b, 1, k.bread, QStringLiteral("米饭"));
+    k.line(b, 1, k.soup, QStringLiteral("例汤"));
     auto onBar = [&k] {
         QStringList out;
         for (const auto &t : k.printer.tickets)
@@ -851,6 +853,71 @@ void TstDbPrintServer::setMealHeadMakesNoJob()
     QCOMPARE(k.count(QStringLiteral("C_Name = '商务套餐'")), 0);
     QCOMPARE(k.count(QStringLiteral("C_Name = '清蒸鱼'")), 2);
     QCOMPARE(k.scalar(QStringLiteral("SELECT PrintType FROM XFDetail WHERE Aut_ID = ?"), {head}).toInt(), 0);
+}
+
+void TstDbPrintServer::lineWithoutStrategyIsListedOnce()
+{
+    // Bread has no print strategy. The drink has none either, but is kept off
+    // fast-food kitchen tickets; a set meal's head carries bread's id.
+    Kitchen k;
+    QVERIFY(k.setUp());
+    const qint64 drink = k.dish("005", "可乐", k.catMain);
+    QVERIFY(k.t.db().exec(QStringLiteral("UPDATE B_ChuPin SET isKCPrint = 1 WHERE Aut_ID = ?"), {drink}));
+    const qint64 b = k.bill(QStringLiteral("L1"), QStringLiteral("不要辣"));
+    const qint64 fishLine = k.line(b, 1, k.fish, QStringLiteral("清蒸鱼"));
+    const qint64 breadLine = k.line(b, 2, k.bread, QStringLiteral("米饭"));
+    const qint64 drinkLine = k.line(b, 3, drink, QStringLiteral("可乐"));
+    const qint64 head = k.insert("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_Name, Unit, Amount, "
+                                 "isPrint, PrintType, isTaoCan) VALUES (?,?,?,?,?,?,1,0,1)",
+                                 {b, 0, k.bread, "商务套餐", "份", "1"});
+    k.cycle();
+    k.cycle();
+
+    // The fish prints as ever: both kitchens' tickets, numbered from their counters.
+    QStringList printed;
+    for (const auto &t : std::as_const(k.printer.tickets))
+        printed << t.printer + QLatin1Char(' ') + t.templateFile;
+    QCOMPARE(printed, (QStringList{"Hot 格式一.rmf", "Cold 格式二.rmf"}));
+    QCOMPARE(k.scalar(QStringLiteral("SELECT CNo FROM XFDetail WHERE Aut_ID = ?"), {fishLine}).toString(),
+             QStringLiteral("A1000;007;"));
+
+    // Bread: listed once, with its table, line and the bill's remark.
+    auto listed = [&k] {
+        QList<QueueRow> rows;
+        if (!k.server->queueView(JobError, &rows))
+            return QStringList{QStringLiteral("queue view failed")};
+        QStringList out;
+        for (const QueueRow &r : std::as_const(rows))
+            out << QStringList{r.table, r.lineNo, r.dish, r.ticketNo, r.printer, r.slotRemark, r.remark, r.reason}
+                       .join(QLatin1Char('|'));
+        return out;
+    };
+    QCOMPARE(listed(), QStringList{"A01|2|米饭|||未设置出品打印|不要辣|未设置出品打印"});
+    auto lineState = [&k](qint64 id) {
+        return k.scalar(QStringLiteral("SELECT PrintType FROM XFDetail WHERE Aut_ID = ?"), {id}).toInt();
+    };
+    QCOMPARE(lineState(breadLine), 3);
+    QCOMPARE(lineState(drinkLine), 0);   // waits as before, unlisted
+    QCOMPARE(lineState(head), 0);
+    QCOMPARE(k.count(QStringLiteral("B_ChuPinAut_ID = ? OR C_Name = '商务套餐'"), {drink}), 0);
+
+    // Restarted, the server lists it no second time; the reason stays in 附注.
+    k.server.reset();
+    k.server = std::make_unique<PrintServer>(k.t.db(), k.clock, k.spooler, k.printer);
+    k.server->readSetting = [&k](const QString &key) { return k.machine.value(key); };
+    k.cycle();
+    QCOMPARE(listed(), QStringList{"A01|2|米饭|||未设置出品打印|不要辣|"});
+
+    // A notice about the line from the back office is listed in its turn, with
+    // the line's own remark.
+    QVERIFY(k.t.db().exec(QStringLiteral("UPDATE XFDetail SET PrintType = 1, Remark = '少放盐' WHERE Aut_ID = ?"),
+                          {breadLine}));
+    k.cycle();
+    k.cycle();
+    QCOMPARE(k.count(QStringLiteral("C_Name = '米饭' AND PrintType = 1 AND SelPrint = 1 AND Remark = '少放盐'")), 1);
+    QCOMPARE(k.count(QStringLiteral("C_Name = '米饭'")), 2);
+    QCOMPARE(k.printer.tickets.size(), 2);
+    QVERIFY(k.errorLog().isEmpty());
 }
 
 ZQ_TEST_MAIN(TstDbPrintServer)
