@@ -365,11 +365,23 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
         return true;   // gone or arranged meanwhile
 
     // The lines are claimed before any job is made; a second server finds them taken.
+    // The quantities come back with the claim, as they stand under its lock: a
+    // return or void posted since the lines were read counts on this ticket.
     int claimed = 0;
+    QHash<qint64, Money> toCook;   // line: what is left to cook
+    QSet<qint64> nothingLeft;      // returned or voided whole: no job
     if (!m_db.eachRow(QStringLiteral("UPDATE XFDetail SET PrintType = 3 WHERE Aut_ID IN (%1) AND isPrint = 1 AND "
-                                     "PrintType < 2 RETURNING Aut_ID")
+                                     "PrintType < 2 RETURNING Aut_ID, Amount, TuiAmount, FeiAmount")
                           .arg(core::DataRoutines::placeholders(found.size())),
-                      found, [&claimed](const QSqlQuery &) { ++claimed; }))
+                      found, [&](const QSqlQuery &q) {
+                          ++claimed;
+                          const qint64 id = q.value(0).toLongLong();
+                          const Money takenOff = Money::fromDb(q.value(2)) + Money::fromDb(q.value(3));
+                          const Money left = Money::fromDb(q.value(1)) - takenOff;
+                          toCook.insert(id, left);
+                          if (!takenOff.isZero() && left.sign() <= 0)
+                              nothingLeft.insert(id);
+                      }))
         return fail();
     if (claimed != lines.size()) {
         *error = QStringLiteral("XFDetail: lines taken by another station");
@@ -427,6 +439,8 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
     };
     QList<Job> jobs;
     for (int li = 0; li < lines.size(); ++li) {
+        if (nothingLeft.contains(lines.at(li).value(QStringLiteral("aut_id")).toLongLong()))
+            continue;   // the kitchen never cooks what was sent back before its ticket
         const qint64 dish = lines.at(li).value(QStringLiteral("b_chupinaut_id")).toLongLong();
         const QList<StrategySlot> slotList = m_strategies.value(dish);
         for (int i = 0; i < slotList.size(); ++i)
@@ -510,7 +524,7 @@ bool PrintServer::arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arra
             values << intOrNull(val("XFMasterAut_ID")) << intOrNull(val("B_ChuPinAut_ID")) << intOrNull(val("No"))
                    << val("MR_ID").toString() << val("R_Name").toString() << val("C_ID").toString()
                    << val("C_Name").toString() << val("Unit").toString()
-                   << QVariant::fromValue(Money::fromDb(val("Amount")))
+                   << QVariant::fromValue(toCook.value(val("Aut_ID").toLongLong()))
                    << QVariant::fromValue(Money::fromDb(val("SPrice")))
                    << QVariant::fromValue(Money::fromDb(val("YPrice")))
                    << dates::toDb(dates::fromDb(val("XDate"))) << val("BNo").toString() << val("TName").toString()

@@ -5,6 +5,7 @@
 #include "Db.h"
 #include "Options.h"
 
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
 
@@ -29,6 +30,20 @@ QString KitchenQueue::changeRemark(Money orderedQty, Money changedQty, const QSt
 {
     return QStringLiteral(" 原数量 ") + orderedQty.toPlainString() + QLatin1Char(' ') + changeWord
         + QStringLiteral(" 数量 ") + changedQty.toPlainString();
+}
+
+QString KitchenQueue::ticketNumbers(const QString &lineNumbers)
+{
+    // The line keeps every number it was given ("A001;007;"); the queue's column
+    // holds 20 characters, and the first numbers are those of its kitchen tickets.
+    QString out;
+    for (const QString &n : lineNumbers.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString next = out.isEmpty() ? n : out + QLatin1Char(';') + n;
+        if (next.size() > kTicketNumbersWidth)
+            break;
+        out = next;
+    }
+    return out;
 }
 
 KitchenQueue::Result KitchenQueue::fail(const QString &what) const
@@ -71,7 +86,7 @@ KitchenQueue::Result KitchenQueue::insertRow(const QList<Column> &cols)
 static QString lineSelect(const QString &extraColumns, const QString &extraJoins = QString())
 {
     return QStringLiteral("SELECT D.XFMasterAut_ID, D.B_ChuPinAut_ID, D.No, D.C_ID, D.C_Name, D.Unit, D.XDate,"
-                          " D.Operator, D.JGWay, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser")
+                          " D.Operator, D.JGWay, D.CNo, M.R_ID AS MR_ID, M.R_Name, M.X_ID, M.OpenUser, M.BNo")
         + extraColumns
         + QStringLiteral(" FROM XFDetail D INNER JOIN XFMaster M ON M.Aut_ID = D.XFMasterAut_ID") + extraJoins
         + QStringLiteral(" WHERE D.Aut_ID = ?");
@@ -85,6 +100,7 @@ QList<KitchenQueue::Column> KitchenQueue::lineColumns(const QSqlRecord &line)
         {"No", line.value("No")},
         {"R_ID", line.value("MR_ID")},
         {"R_Name", line.value("R_Name")},
+        {"BNo", line.value("BNo")},
         {"C_ID", line.value("C_ID")},
         {"C_Name", line.value("C_Name")},
         {"Unit", line.value("Unit")},
@@ -145,6 +161,7 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
                                       {"Printorder", 2},
                                       {"Remark", changeRemark(orderedQty, changedQty, changeWord)},
                                       {"fjRemark", changeWord},
+                                      {"CNo", ticketNumbers(line->value("CNo").toString())},
                                       {"PrintName", printName},
                                       {"SPrintName", sPrintName},
                                       {"PrintModel", QStringLiteral("StopBill")},
@@ -156,7 +173,96 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
     return r;
 }
 
-KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId)
+KitchenQueue::Result KitchenQueue::QueueKitchenAddition(qint64 lineId, Money increase)
+{
+    Transaction tx(m_db);
+    if (!tx.isActive())
+        return fail(QStringLiteral("begin"));
+    const auto line = m_db.firstRow(
+        lineSelect(QStringLiteral(", D.SPrice, D.YPrice, M.Remark AS M_Remark, T.TName AS Category"),
+                   QStringLiteral(" LEFT JOIN B_ChuPin C ON C.Aut_ID = D.B_ChuPinAut_ID"
+                                  " LEFT JOIN B_ChuPinType T ON T.Aut_ID = C.B_ChuPinTypeAut_ID")),
+        {lineId});
+    if (!line)
+        return fail(QStringLiteral("XFDetail"));
+    if (line->isEmpty())
+        return nothingQueued(tx);
+
+    // Every named slot of every strategy row of the dish, as the print server
+    // arranges a new line: the department's name decides, not its id.
+    struct Slot {
+        QVariant department;
+        QString remark, format;
+    };
+    QList<Slot> slotList;
+    if (!m_db.eachRow(QStringLiteral("SELECT MB_Aut_ID, MName, MRmark, MPrint, SB_Aut_ID, SName, SRmark, SPrint,"
+                                     " TB_Aut_ID, TName, TRmark, TPrint FROM B_ChuPinPrint"
+                                     " WHERE B_ChuPinAut_ID = ? ORDER BY Aut_ID"),
+                      {line->value("B_ChuPinAut_ID")}, [&slotList](const QSqlQuery &q) {
+                          for (int s = 0; s < 3; ++s)
+                              if (!q.value(s * 4 + 1).toString().isEmpty())
+                                  slotList.append({q.value(s * 4), q.value(s * 4 + 2).toString(),
+                                                q.value(s * 4 + 3).toString()});
+                      }))
+        return fail(QStringLiteral("B_ChuPinPrint"));
+    if (slotList.isEmpty())
+        return nothingQueued(tx);
+
+    Result r;
+    QString numbers;
+    for (const Slot &slot : std::as_const(slotList)) {
+        // A department that does not exist gives "999" and no printer, as on the
+        // print server; its job goes by the error policy there.
+        QString no = QStringLiteral("999");
+        QString printName, sPrintName;
+        if (!slot.department.isNull()) {
+            const auto counter = m_db.firstRow(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + 1"
+                                                              " WHERE Aut_ID = ? RETURNING CBNo, PPrex, MPrint, SPrint"),
+                                               {slot.department});
+            if (!counter)
+                return fail(QStringLiteral("B_DepartMentChuPin"));
+            if (!counter->isEmpty()) {
+                no = counter->value(1).toString() + QStringLiteral("%1").arg(counter->value(0).toLongLong(), 3, 10,
+                                                                                 QLatin1Char('0'));
+                printName = counter->value(2).toString();
+                sPrintName = counter->value(3).toString();
+            }
+        }
+        const Result row = insertRow(lineColumns(*line) + QList<Column>{
+                                         {"Amount", increase.toDb()},
+                                         {"SPrice", Money::fromDb(line->value("SPrice")).toDb()},
+                                         {"YPrice", Money::fromDb(line->value("YPrice")).toDb()},
+                                         {"TName", line->value("Category").toString()},
+                                         {"fjRemark", slot.remark},
+                                         {"SelPrint", 0},
+                                         {"Remark", line->value("M_Remark").toString()},
+                                         {"CNo", no},
+                                         {"PrintName", printName},
+                                         {"SPrintName", sPrintName},
+                                         {"PrintModel", slot.format},
+                                     });
+        if (!row.ok)
+            return row;
+        r.rowId = row.rowId;
+        ++r.rowsQueued;
+        numbers += no + QLatin1Char(';');
+    }
+    // XFDetail.CNo holds 255 characters: the oldest numbers give way.
+    QString cno = line->value("CNo").toString() + numbers;
+    while (cno.size() > 255) {
+        const int cut = int(cno.indexOf(QLatin1Char(';')));
+        cno = cut < 0 ? cno.right(255) : cno.mid(cut + 1);
+    }
+    if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET CNo = ? WHERE Aut_ID = ?"), {cno, lineId}))
+        return fail(QStringLiteral("XFDetail"));
+    if (!tx.commit())
+        return fail(QStringLiteral("commit"));
+    r.ok = true;
+    r.queued = true;
+    return r;
+}
+
+KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId, const QString &changeWord)
 {
     Transaction tx(m_db);
     if (!tx.isActive())
@@ -172,6 +278,8 @@ KitchenQueue::Result KitchenQueue::QueueReturnNotice(qint64 lineId)
                                   {"SelPrint", 1},
                                   {"PrintType", 4},
                                   {"Remark", line->value("Remark1")},
+                                  {"fjRemark", changeWord},
+                                  {"CNo", ticketNumbers(line->value("CNo").toString())},
                                   {"PrintName", kAllPrint},
                               });
 }

@@ -33,6 +33,7 @@ public:
         qint64 rowId = 0;       // its Aut_ID
         QString printName;      // change ticket: printers of the main kitchen department
         QString sPrintName;
+        int rowsQueued = 0;     // rows written (QueueKitchenAddition writes one per department)
     };
 
     // operatorName: the logged-in operator, written on the bill-remark notice.
@@ -46,9 +47,18 @@ public:
     Result QueueKitchenChange(qint64 lineId, Money orderedQty, Money changedQty,
                               const QString &changeWord);
 
+    // More dishes on a line whose kitchen tickets were made already: the increase
+    // reaches the kitchen as newly ordered dishes do, one kitchen ticket per
+    // department of the dish's print strategy, numbered by that department's
+    // counter, on its printers, with the slot's remark and format and the bill's
+    // remark; the numbers are added to the line's. A missing line or a dish
+    // without print strategy queues nothing.
+    Result QueueKitchenAddition(qint64 lineId, Money increase);
+
     // Return or void notice for the floor printer: the line's returned plus voided
-    // quantity and its reason (Remark1). A missing line queues nothing.
-    Result QueueReturnNotice(qint64 lineId);
+    // quantity and its reason (Remark1), headed by the change word ("退菜" or
+    // "作废"). A missing line queues nothing.
+    Result QueueReturnNotice(qint64 lineId, const QString &changeWord);
 
     // Whole-bill remark notice: the bill's MRemark; nothing when that is empty or
     // the bill is missing.
@@ -59,6 +69,10 @@ public:
     Result QueueTableChangeNotice(qint64 billId);
 
     static QString changeRemark(Money orderedQty, Money changedQty, const QString &changeWord);
+    // The kitchen ticket numbers a line was given (XFDetail.CNo, "A001;007;") as a
+    // change ticket or notice shows them: the first that fit the queue's column.
+    static QString ticketNumbers(const QString &lineNumbers);
+    static constexpr int kTicketNumbersWidth = 20;   // S_PrintList.CNo
 
 private:
     struct Column {

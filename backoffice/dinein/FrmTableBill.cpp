@@ -705,7 +705,7 @@ void TFrmBaseXFPosChuPin::FormShow()
     }
     const bool ordered = m_kind == lineKindOrdered();
     cbUnit->setEnabled(ordered && !setLine);
-    edtAmount->setEnabled(ordered && !setLine);
+    edtAmount->setEnabled(ordered && !TableBillService::isSetMember(l));
     edtPrice->setEnabled(ordered && !setLine && l.value(QStringLiteral("isPrice")).toInt() != 0);
     updateTotal();
 }

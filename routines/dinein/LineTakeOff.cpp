@@ -138,7 +138,7 @@ TakeOffResult LineTakeOff::Apply(Db &db, const Clock &clock, const core::Options
             r.ticketQueued = q.queued;
         }
         if (options.BFTDL) {
-            const auto q = queue.QueueReturnNotice(request.lineId);
+            const auto q = queue.QueueReturnNotice(request.lineId, QString::fromUtf8(t.ticketWord));
             if (!q.ok) {
                 r.error = QStringLiteral("S_PrintList: ") + q.error;
                 return dbFail(QString());

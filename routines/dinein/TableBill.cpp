@@ -381,16 +381,7 @@ TableBillResult TableBillService::deleteLine(qint64 billId, qint64 lineId, const
 
     QList<qint64> ids{lineId};
     if (isSetHead(line)) {
-        // Its members follow it under its TNo, up to the next head line: TNo
-        // counts within one order, so another order may reuse it.
-        if (!m_db.eachRow(QStringLiteral("SELECT Aut_ID FROM XFDetail WHERE XFMasterAut_ID = ? AND Aut_ID > ?"
-                                         " AND isTaoCan = 0 AND TNo = ? AND B_TaoCanAut_ID = ?"
-                                         " AND NOT EXISTS (SELECT 1 FROM XFDetail H WHERE H.XFMasterAut_ID = ?"
-                                         " AND H.isTaoCan = 1 AND H.Aut_ID > ? AND H.Aut_ID < XFDetail.Aut_ID)"
-                                         " ORDER BY Aut_ID"),
-                          {billId, lineId, line.value(QStringLiteral("TNo")), line.value(QStringLiteral("B_ChuPinAut_ID")),
-                           billId, lineId},
-                          [&ids](const QSqlQuery &q) { ids << q.value(0).toLongLong(); }))
+        if (!setMembers(billId, line, &ids))
             return dbError(m_db, QStringLiteral("XFDetail"));
         if (ids.size() > 1) {
             g = BillGuard::lockLines(m_db, billId, ids);
@@ -457,6 +448,21 @@ TableBillResult TableBillService::deleteLine(qint64 billId, qint64 lineId, const
     return r;
 }
 
+bool TableBillService::setMembers(qint64 billId, const QSqlRecord &head, QList<qint64> *ids)
+{
+    // Its members follow it under its TNo, up to the next head line: TNo
+    // counts within one order, so another order may reuse it.
+    const qint64 headId = head.value(QStringLiteral("Aut_ID")).toLongLong();
+    return m_db.eachRow(QStringLiteral("SELECT Aut_ID FROM XFDetail WHERE XFMasterAut_ID = ? AND Aut_ID > ?"
+                                       " AND isTaoCan = 0 AND TNo = ? AND B_TaoCanAut_ID = ?"
+                                       " AND NOT EXISTS (SELECT 1 FROM XFDetail H WHERE H.XFMasterAut_ID = ?"
+                                       " AND H.isTaoCan = 1 AND H.Aut_ID > ? AND H.Aut_ID < XFDetail.Aut_ID)"
+                                       " ORDER BY Aut_ID"),
+                        {billId, headId, head.value(QStringLiteral("TNo")), head.value(QStringLiteral("B_ChuPinAut_ID")),
+                         billId, headId},
+                        [ids](const QSqlQuery &q) { *ids << q.value(0).toLongLong(); });
+}
+
 TableBillResult TableBillService::saveLine(const LineEdit &e)
 {
     Money amount;
@@ -467,14 +473,16 @@ TableBillResult TableBillService::saveLine(const LineEdit &e)
     Transaction tx(m_db);
     if (!tx.isActive())
         return dbError(m_db, QStringLiteral("begin"));
-    const GuardedBill g = BillGuard::lockLines(m_db, e.billId, {e.lineId});
+    GuardedBill g = BillGuard::lockLines(m_db, e.billId, {e.lineId});
     if (!g.ok())
         return fromGuard(g);
-    const QSqlRecord &line = g.lines.first();
+    const QSqlRecord line = g.lines.first();
     const bool setLine = isSetHead(line) || isSetMember(line);
     const bool ordered = line.value(QStringLiteral("TypeName")).toString() == kOrdered;
-    // Quantity, unit and price belong to an ordered dish line; a set meal keeps its make-up.
+    // Unit and price belong to an ordered dish line; a set meal keeps its make-up.
     const bool priced = ordered && !setLine;
+    // The quantity too, and a set meal's is its head's: the members follow it.
+    const bool counted = ordered && !isSetMember(line);
 
     QString unit = line.value(QStringLiteral("Unit")).toString();
     Money storedAmount = money(line, "Amount");
@@ -501,10 +509,35 @@ TableBillResult TableBillService::saveLine(const LineEdit &e)
             if (*typedPrice != money(line, "SPrice"))
                 price = *typedPrice;
         }
+    }
+    if (counted) {
         const Money takenOff = money(line, "SongAmount") + money(line, "TuiAmount") + money(line, "FeiAmount");
         if (amount != storedAmount && amount < takenOff)
             return refused(QStringLiteral("1453"));
         storedAmount = amount;
+    }
+
+    // A set meal's members in proportion to its quantity (from a to b; a taken
+    // as 1 when it was 0), each kept above what was taken off it.
+    QList<QPair<QSqlRecord, Money>> members;
+    if (isSetHead(line) && storedAmount != money(line, "Amount")) {
+        QList<qint64> ids{e.lineId};
+        if (!setMembers(e.billId, line, &ids))
+            return dbError(m_db, QStringLiteral("XFDetail"));
+        if (ids.size() > 1) {
+            g = BillGuard::lockLines(m_db, e.billId, ids);
+            if (!g.ok())
+                return fromGuard(g);
+        }
+        const Money before = money(line, "Amount").isZero() ? Money::fromInt(1) : money(line, "Amount");
+        for (qsizetype i = 1; i < g.lines.size(); ++i) {
+            const QSqlRecord &m = g.lines.at(i);
+            const std::optional<Money> scaled = money(m, "Amount").mul(storedAmount).div(before);
+            const Money takenOff = money(m, "SongAmount") + money(m, "TuiAmount") + money(m, "FeiAmount");
+            if (!scaled || *scaled < takenOff)
+                return refused(QStringLiteral("1453"));
+            members.append({m, *scaled});
+        }
     }
 
     // The way: its surcharge per dish times the quantity; banquet marks stay.
@@ -560,6 +593,32 @@ TableBillResult TableBillService::saveLine(const LineEdit &e)
                    {unit, storedAmount.toDb(), price.toDb(), ways, jPrice.toDb(), salesperson, salesName, e.remark,
                     total.toDb(), e.lineId}))
         return dbError(m_db, QStringLiteral("XFDetail"));
+    for (const auto &[member, scaled] : std::as_const(members))
+        if (!m_db.exec(QStringLiteral("UPDATE XFDetail SET Amount = ? WHERE Aut_ID = ?"),
+                       {scaled.toDb(), member.value(QStringLiteral("Aut_ID"))}))
+            return dbError(m_db, QStringLiteral("XFDetail"));
+
+    // More dishes on lines whose kitchen tickets were made go to the kitchen as
+    // newly ordered ones would. A line still waiting for its tickets (or held
+    // back) needs nothing: its tickets will carry the new quantity.
+    TableBillResult r = done();
+    QList<QPair<QSqlRecord, Money>> raised = members;
+    if (!isSetHead(line))
+        raised.prepend({line, storedAmount});
+    core::KitchenQueue queue(m_db, m_clock, m_options, m_operator);
+    for (const auto &[l, after] : std::as_const(raised)) {
+        const Money increase = after - money(l, "Amount");
+        if (increase.sign() <= 0 || l.value(QStringLiteral("isPrint")).toInt() == 0
+            || l.value(QStringLiteral("PrintType")).toInt() < 2)
+            continue;
+        const auto q = queue.QueueKitchenAddition(l.value(QStringLiteral("Aut_ID")).toLongLong(), increase);
+        if (!q.ok) {
+            TableBillResult failed = dbError(m_db, QStringLiteral("S_PrintList"));
+            failed.error = q.error;
+            return failed;
+        }
+        r.ticketsQueued += q.rowsQueued;
+    }
     const QString log = QStringLiteral("%1：%2%3 → %4%5，售价 %6 → %7，做法 %8")
                             .arg(line.value(QStringLiteral("C_Name")).toString(), quantityText(money(line, "Amount")),
                                  line.value(QStringLiteral("Unit")).toString(), quantityText(storedAmount), unit,
@@ -568,7 +627,7 @@ TableBillResult TableBillService::saveLine(const LineEdit &e)
         return dbError(m_db, QStringLiteral("S_Log"));
     if (!tx.commit())
         return dbError(m_db, QStringLiteral("commit"));
-    return done();
+    return r;
 }
 
 TableBillResult TableBillService::discountLine(qint64 billId, qint64 lineId, const QString &factorText, const QString &memo,

@@ -55,7 +55,8 @@ struct HeaderChanges {
     bool isEmpty() const;
 };
 
-// The line editor's fields. Unit, quantity and price are not changed on set-meal lines.
+// The line editor's fields. Unit and price are not changed on set-meal lines, the
+// quantity only on a set meal's head.
 struct LineEdit {
     qint64 billId = 0;
     qint64 lineId = 0;
@@ -136,6 +137,9 @@ public:
     // Whether deleting the line as loaded asks for authorisation.
     static bool deleteNeedsAuthorisation(const QSqlRecord &line);
     // Line editor "保存" for a line of kind "点单" (kinds go through LineTakeOff).
+    // A set meal's head takes a new quantity and rescales its members; a line
+    // whose kitchen tickets were made and that gets more dishes sends the
+    // increase to the kitchen (KitchenQueue::QueueKitchenAddition).
     TableBillResult saveLine(const LineEdit &edit);
     // "指定折扣": factor 0..1 as typed, memo required, reason = the authorisation.
     TableBillResult discountLine(qint64 billId, qint64 lineId, const QString &factor, const QString &memo,
@@ -158,6 +162,8 @@ public:
 
 private:
     TableBillView load(TableBillView v);
+    // Appends the ids of a set-meal head's member lines.
+    bool setMembers(qint64 billId, const QSqlRecord &head, QList<qint64> *ids);
 
     Db &m_db;
     const Clock &m_clock;

@@ -73,7 +73,10 @@ struct Fixture {
                                      m("1").toDb(), m("0").toDb(), kOrdered, QStringLiteral("李四"), QString(), QString()});
         line3 = insert(db, lineSql, {bill, 3, d3, "003", QStringLiteral("果盘"), QStringLiteral("份"), m("1").toDb(),
                                      m("1").toDb(), m("0").toDb(), kOrdered, QStringLiteral("李四"), QString(), QString()});
-        return hot && cold && bar && d1 && d2 && d3 && p1 && p3 && bill && line1 && line2 && line3;
+        // The fish's kitchen tickets were made: hot A001, cold 007, bar B012.
+        const bool numbered = db.exec(QStringLiteral("UPDATE XFDetail SET CNo = 'A001;007;B012;' WHERE Aut_ID = ?"),
+                                      {line1});
+        return hot && cold && bar && d1 && d2 && d3 && p1 && p3 && bill && line1 && line2 && line3 && numbered;
     }
 };
 
@@ -137,7 +140,26 @@ private slots:
         QCOMPARE(row.value("PrintName").toString(), QStringLiteral("HotMain"));
         QCOMPARE(row.value("SPrintName").toString(), QStringLiteral("HotBackup"));
         QCOMPARE(row.value("PrintModel").toString(), QStringLiteral("StopBill"));
-        QVERIFY(row.value("CNo").toString().isEmpty());
+        // Where the dish came from: the bill and the line's kitchen ticket numbers.
+        QCOMPARE(row.value("BNo").toString(), QStringLiteral("B100"));
+        QCOMPARE(row.value("CNo").toString(), QStringLiteral("A001;007;B012"));
+    }
+
+    // A line's numbers as a ticket shows them: the first that fit the queue's
+    // column (a longer text is refused by PostgreSQL).
+    void ticketNumbers_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << "" << "";
+        QTest::newRow("one") << "A001;" << "A001";
+        QTest::newRow("exactly the width") << "A1001;A1002;A1003;12" << "A1001;A1002;A1003;12";
+        QTest::newRow("the first that fit") << "A1001;A1002;A1003;A1004;" << "A1001;A1002;A1003";
+    }
+    void ticketNumbers()
+    {
+        QFETCH(QString, line);
+        QTEST(KitchenQueue::ticketNumbers(line), "shown");
     }
 
     void nothingQueued_data()
@@ -259,18 +281,22 @@ private slots:
         QTest::addColumn<QString>("jgWay");
         QTest::addColumn<QString>("operatorName");
         QTest::addColumn<QString>("rName");
-        // Return notice: returned plus voided quantity and the reason.
-        QTest::newRow("return notice") << 0 << 4 << 0 << "2.5" << QStringLiteral("经理王五上错菜") << QString()
-                                       << QString() << QStringLiteral("少辣") << QStringLiteral("李四")
-                                       << QStringLiteral("大厅一号");
+        QTest::addColumn<QString>("bNo");
+        QTest::addColumn<QString>("cNo");
+        // Return (here void) notice: returned plus voided quantity, the reason,
+        // headed by its word, with the bill and the line's ticket numbers.
+        QTest::newRow("void notice") << 0 << 4 << 0 << "2.5" << QStringLiteral("经理王五上错菜")
+                                     << QStringLiteral("作废") << QString() << QStringLiteral("少辣")
+                                     << QStringLiteral("李四") << QStringLiteral("大厅一号") << "B100"
+                                     << "A001;007;B012";
         // Bill remark: the remark twice, the logged-in operator.
         QTest::newRow("remark notice") << 1 << 5 << 2 << "0" << QStringLiteral("客人赶时间")
                                        << QStringLiteral("客人赶时间") << QString() << QString()
-                                       << QStringLiteral("收银员") << QString();
+                                       << QStringLiteral("收银员") << QString() << "" << "";
         // Table change: bill number in Remark1, the bill's remarks, the opener.
         QTest::newRow("table change notice") << 2 << 5 << 0 << "0" << QStringLiteral("客人赶时间") << QString()
                                              << QStringLiteral("B100") << QStringLiteral("靠窗")
-                                             << QStringLiteral("张三") << QStringLiteral("大厅一号");
+                                             << QStringLiteral("张三") << QStringLiteral("大厅一号") << "" << "";
     }
     void notices()
     {
@@ -281,7 +307,7 @@ private slots:
         QVERIFY(f.make(t.db()));
         Env e;
         KitchenQueue kq(t.db(), e.clock, e.options, QStringLiteral("收银员"));
-        const auto r = kind == 0 ? kq.QueueReturnNotice(f.line1)
+        const auto r = kind == 0 ? kq.QueueReturnNotice(f.line1, QStringLiteral("作废"))
                                  : kind == 1 ? kq.QueueRemarkNotice(f.bill) : kq.QueueTableChangeNotice(f.bill);
         QVERIFY2(r.ok && r.queued, qPrintable(r.error));
         QCOMPARE(queued(t.db()), 1);
@@ -299,6 +325,8 @@ private slots:
         QTEST(row.value("JGWay").toString(), "jgWay");
         QTEST(row.value("Operator").toString(), "operatorName");
         QTEST(row.value("R_Name").toString(), "rName");
+        QTEST(row.value("BNo").toString(), "bNo");
+        QTEST(row.value("CNo").toString(), "cNo");
         QVERIFY(row.value("PrintModel").toString().isEmpty());
     }
 

@@ -300,6 +300,43 @@ private slots:
         QCOMPARE(w->gridLines->item(w->gridLines->currentRow(), 2)->text(), QStringLiteral("桶"));
     }
 
+    // A set meal's quantity is changed on its head, and its members follow;
+    // a member's own quantity stays locked.
+    void lineEditorSetMealQuantity()
+    {
+        Fixture f;
+        QVERIFY(f.ok);
+        const QString sql = QStringLiteral("INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, Unit,"
+                                           " SPrice, Amount, disCount, Total, TypeName, isTaoCan, B_TaoCanAut_ID, TNo)"
+                                           " VALUES (?, ?, 7, ?, ?, ?, ?, ?, 1, ?, '点单', ?, ?, 1)");
+        const qint64 head = insert(f.db(), sql, {f.bill, QVariant(), "T01", QStringLiteral("商务套餐[套餐]"),
+                                                 QStringLiteral("套"), 88, 1, 88, 1, QVariant()});
+        const qint64 member = insert(f.db(), sql, {f.bill, 3, "D02", QStringLiteral("米饭"), QStringLiteral("碗"), 0, 2, 0,
+                                                   0, 7});
+        QVERIFY(head && member);
+        auto w = f.open(QStringLiteral("A01"));
+        selectLine(*w, member);
+        zqtest::whenModal<TFrmBaseXFPosChuPin>([](TFrmBaseXFPosChuPin *d) {
+            QVERIFY(!d->edtAmount->isEnabled());
+            d->btnClose->click();
+        });
+        w->actEdit->trigger();
+        selectLine(*w, head);
+        zqtest::whenModal<TFrmBaseXFPosChuPin>([](TFrmBaseXFPosChuPin *d) {
+            QVERIFY(d->edtAmount->isEnabled());
+            QVERIFY(!d->cbUnit->isEnabled());
+            d->edtAmount->setText(QStringLiteral("3"));
+            QCOMPARE(d->lblTotal->text(), QStringLiteral("264.00"));
+            d->btnSave->click();
+        });
+        w->actEdit->trigger();
+        QVERIFY(rec.ids.isEmpty());
+        QCOMPARE(zqtest::moneyOf(f.db(), QStringLiteral("SELECT Amount FROM XFDetail WHERE Aut_ID = ?"), {member}),
+                 zqtest::money("6"));
+        selectLine(*w, member);
+        QCOMPARE(w->gridLines->item(w->gridLines->currentRow(), 3)->text(), QStringLiteral("6"));
+    }
+
     // "退单" in the editor returns the whole rest with a manager's word.
     void lineEditorReturnsWholeRest()
     {

@@ -555,7 +555,7 @@ QList<Path> paths()
         f.record();
         const auto change = queue.QueueKitchenChange(b->lines.first(), Money::fromInt(3), Money::fromInt(1),
                                                      QStringLiteral("退菜"));
-        const auto notice = queue.QueueReturnNotice(b->lines.first());
+        const auto notice = queue.QueueReturnNotice(b->lines.first(), QStringLiteral("退菜"));
         const auto remark = queue.QueueRemarkNotice(b->id);
         const auto moved = queue.QueueTableChangeNotice(b->id);
         if (!change.ok || !notice.ok || !remark.ok || !moved.ok)

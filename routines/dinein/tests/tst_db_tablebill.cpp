@@ -505,6 +505,129 @@ private slots:
         QCOMPARE(Money::fromDb(f.line(f.rice, "Total")), m("4"));
     }
 
+    // More dishes on a line whose kitchen tickets were made reach the kitchen
+    // as a new order's would; a line still waiting for its tickets, held back,
+    // lowered or without print strategy queues nothing.
+    void lineEditorRaiseGoesToTheKitchen_data()
+    {
+        QTest::addColumn<bool>("onFish");
+        QTest::addColumn<int>("isPrint");
+        QTest::addColumn<int>("printType");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("increase");   // empty: nothing queued
+        QTest::newRow("tickets made, raised") << true << 1 << 3 << "3.5" << "1.5";
+        QTest::newRow("tickets made, lowered") << true << 1 << 3 << "1" << "";
+        QTest::newRow("released, tickets not made yet") << true << 1 << 0 << "3" << "";
+        QTest::newRow("held back") << true << 0 << 0 << "3" << "";
+        QTest::newRow("dish without print strategy") << false << 1 << 3 << "5" << "";
+    }
+    void lineEditorRaiseGoesToTheKitchen()
+    {
+        QFETCH(bool, onFish);
+        QFETCH(int, isPrint);
+        QFETCH(int, printType);
+        QFETCH(QString, amount);
+        QFETCH(QString, increase);
+        Fixture f;
+        QVERIFY(f.ok);
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFMaster SET Remark = '赶时间' WHERE Aut_ID = ?"), {f.bill}));
+        const qint64 line = onFish ? f.fish : f.rice;
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET isPrint = ?, PrintType = ?, CNo = 'A9;' WHERE Aut_ID = ?"),
+                            {isPrint, printType, line}));
+        const QString unit = onFish ? QStringLiteral("条") : QStringLiteral("碗");
+        const TableBillResult r = f.service().saveLine({f.bill, line, unit, amount, QString(), QString(), 0, QString()});
+        QVERIFY2(r.ok(), qPrintable(r.error + r.messageId));
+        QCOMPARE(Money::fromDb(f.line(line, "Amount")), m(amount));
+        if (increase.isEmpty()) {
+            QCOMPARE(r.ticketsQueued, 0);
+            QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), 0);
+            QCOMPARE(f.line(line, "CNo").toString(), QStringLiteral("A9;"));
+            return;
+        }
+        // A kitchen ticket of the dish's department for the increase, numbered
+        // by its counter, with the slot's format and the bill's remark.
+        QCOMPARE(r.ticketsQueued, 1);
+        QSqlQuery q;
+        QVERIFY(f.db().exec(QStringLiteral("SELECT Amount, SelPrint, PrintType, PrintName, SPrintName, PrintModel, CNo,"
+                                           " BNo, R_ID, C_Name, Remark, No FROM S_PrintList"),
+                            {}, &q));
+        QVERIFY(q.next());
+        QCOMPARE(Money::fromDb(q.value(0)), m(increase));
+        QCOMPARE(q.value(1).toInt(), 0);
+        QCOMPARE(q.value(2).toInt(), 0);
+        QCOMPARE(q.value(3).toString(), QStringLiteral("HotMain"));
+        QCOMPARE(q.value(4).toString(), QStringLiteral("HotBackup"));
+        QCOMPARE(q.value(5).toString(), QStringLiteral("格式一"));
+        QCOMPARE(q.value(6).toString(), QStringLiteral("001"));
+        QCOMPARE(q.value(7).toString(), QStringLiteral("B100"));
+        QCOMPARE(q.value(8).toString(), QStringLiteral("A01"));
+        QCOMPARE(q.value(9).toString(), QStringLiteral("清蒸鲈鱼"));
+        QCOMPARE(q.value(10).toString(), QStringLiteral("赶时间"));
+        QCOMPARE(q.value(11).toInt(), 1);
+        QVERIFY(!q.next());
+        QCOMPARE(f.line(line, "CNo").toString(), QStringLiteral("A9;001;"));
+    }
+
+    // A set meal's quantity is its head's: the members follow in proportion (a
+    // head at 0 counts as 1), the other set meal under the same TNo does not, and
+    // a member whose tickets were made sends its increase to the kitchen.
+    void setMealQuantityRescalesMembers_data()
+    {
+        QTest::addColumn<QString>("headBefore");
+        QTest::addColumn<QString>("memberBefore");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("memberAfter");
+        QTest::newRow("doubled") << "1" << "1" << "2" << "2";
+        QTest::newRow("two to three") << "2" << "1" << "3" << "1.5";
+        QTest::newRow("head at zero") << "0" << "1" << "2" << "2";
+        QTest::newRow("halved: nothing to cook") << "2" << "2" << "1" << "1";
+    }
+    void setMealQuantityRescalesMembers()
+    {
+        QFETCH(QString, headBefore);
+        QFETCH(QString, memberBefore);
+        QFETCH(QString, entry);
+        QFETCH(QString, memberAfter);
+        Fixture f;
+        QVERIFY(f.ok);
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET Amount = ? WHERE Aut_ID = ?"), {m(headBefore).toDb(), f.head}));
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET Amount = ?, isPrint = 1, PrintType = 3"
+                                           " WHERE Aut_ID IN (?, ?)"),
+                            {m(memberBefore).toDb(), f.member1, f.member2}));
+        const TableBillResult r = f.service().saveLine(
+            {f.bill, f.head, QStringLiteral("套"), entry, QString(), QString(), 0, QString()});
+        QVERIFY2(r.ok(), qPrintable(r.error + r.messageId));
+        QCOMPARE(Money::fromDb(f.line(f.head, "Amount")), m(entry));
+        QCOMPARE(Money::fromDb(f.line(f.head, "Total")), m("88").mul(m(entry)));
+        for (qint64 member : {f.member1, f.member2})
+            QCOMPARE(Money::fromDb(f.line(member, "Amount")), m(memberAfter));
+        QCOMPARE(Money::fromDb(f.line(f.member3, "Amount")), m("1"));
+        // Only the fish has a print strategy.
+        const Money increase = m(memberAfter) - m(memberBefore);
+        const int tickets = increase.sign() > 0 ? 1 : 0;
+        QCOMPARE(r.ticketsQueued, tickets);
+        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM S_PrintList")), tickets);
+        if (tickets)
+            QCOMPARE(zqtest::moneyOf(f.db(), QStringLiteral("SELECT Amount FROM S_PrintList WHERE C_Name = '清蒸鲈鱼'"
+                                                            " AND No = 3")),
+                     increase);
+    }
+
+    void setMealQuantityKeepsMembersTakenOff()
+    {
+        Fixture f;
+        QVERIFY(f.ok);
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET Amount = 2 WHERE Aut_ID IN (?, ?, ?)"),
+                            {f.head, f.member1, f.member2}));
+        QVERIFY(f.db().exec(QStringLiteral("UPDATE XFDetail SET TuiAmount = 2 WHERE Aut_ID = ?"), {f.member2}));
+        const QString before = snapshot(f.db());
+        const TableBillResult r = f.service().saveLine(
+            {f.bill, f.head, QStringLiteral("套"), QStringLiteral("1"), QString(), QString(), 0, QString()});
+        QCOMPARE(r.status, Status::Refused);
+        QCOMPARE(r.messageId, QStringLiteral("1453"));
+        QCOMPARE(snapshot(f.db()), before);
+    }
+
     // "赠单" / "退单" take the whole rest of the line off through the follow
     // bill's routine; there is no way back to "点单".
     void kindChange_data()
