@@ -17,11 +17,13 @@ CREATE TABLE S_Rep (
 );
 CREATE INDEX IX_S_Rep_iTag ON S_Rep (iTag);
 
+-- The payment detail lists (and its footer counts) only the rows that paid
+-- something: checkout writes one per payment way, the unused ones at 0.
 INSERT INTO S_Rep (Aut_ID, iClass, RName, iTag, isShow, iVer0, FrmName, RID, SQL0, sDate, sWhere, sOrder, isProce) VALUES
 (1, '营业报表', '营业流水账', 8001, 1, 1, 'FrmRep8001', 'R8001',
  'select BNo, X_Date, R_ID, R_Name, MNum, Total, Pay, GathName, GathDate from XFMaster', 'GathDate', 'isFinish=1', 'GathDate', 0),
 (2, '营业报表', '收款明细', 8002, 1, 1, 'FrmRep8002', 'R8002',
- 'select M.BNo, M.GathDate, P.PName, P.PTotal from XFPayList P inner join XFMaster M on P.XFMasterAut_ID=M.Aut_ID', 'M.GathDate', 'M.isFinish=1', 'M.BNo', 0),
+ 'select M.BNo, M.GathDate, P.PName, P.PTotal from XFPayList P inner join XFMaster M on P.XFMasterAut_ID=M.Aut_ID', 'M.GathDate', 'M.isFinish=1 and P.PTotal<>0', 'M.BNo', 0),
 (3, '出品报表', '出品销售明细', 8003, 1, 1, 'FrmRep8003', 'R8003',
  'select M.BNo, D.C_Name, D.Unit, D.Amount, D.Price, D.Total from XFDetail D inner join XFMaster M on D.XFMasterAut_ID=M.Aut_ID', 'M.GathDate', 'M.isFinish=1', 'M.BNo', 0),
 (4, '出品报表', '退菜明细', 8004, 1, 1, 'FrmRep8004', 'R8004',

@@ -47,8 +47,10 @@ UPDATE S_Rep SET sOrder = 'order by GathDate' WHERE Aut_ID = 1;
 UPDATE S_Rep SET sOrder = 'order by M.BNo' WHERE Aut_ID IN (2, 3, 4);
 UPDATE S_Rep SET sOrder = 'order by R_ID' WHERE Aut_ID = 5;
 
+-- Checkout writes a row for every payment way, the unused ones at 0 (or
+-- without an amount): only the rows that paid something are counted.
 INSERT INTO R_ProSQL (ProName, ProText) VALUES ('RP_PayCollect',
- 'select P.PName, count(*) as BCount, sum(P.PTotal) as PTotal from XFPayList P inner join XFMaster M on P.XFMasterAut_ID=M.Aut_ID where M.isFinish=1 and M.GathDate>=:BeginDate and M.GathDate<=:EndDate and {{COND}} group by P.PName order by P.PName');
+ 'select P.PName, count(case when P.PTotal <> 0 then 1 end) as BCount, sum(P.PTotal) as PTotal from XFPayList P inner join XFMaster M on P.XFMasterAut_ID=M.Aut_ID where M.isFinish=1 and M.GathDate>=:BeginDate and M.GathDate<=:EndDate and {{COND}} group by P.PName order by P.PName');
 INSERT INTO S_Rep (Aut_ID, iClass, RName, iTag, isShow, iVer0, FrmName, RID, SQL0, sDate, sWhere, sOrder, isProce) VALUES
 (6, '营业报表', '收款方式汇总', 8006, 1, 1, 'FrmRep8006', 'R8006', 'RP_PayCollect', 'M.GathDate', '', '', 1);
 --@pg

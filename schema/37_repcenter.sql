@@ -47,6 +47,8 @@ CREATE TABLE Rep_Tmp (
 --@pg
 CREATE STATISTICS st_XFDetail_Dish (ndistinct) ON C_ID, C_Name FROM XFDetail;
 
+-- Checkout writes a payment row for every way, the unused ones at 0: the
+-- payment-way summary counts only the rows that paid something.
 INSERT INTO RepCenter (ID, RName, SQL, TableName, isDate, DateField, GroupBy, orderBy, MinXiType, MinXiKey, isFrm) VALUES
 ('01', '预订分析', '', '', 0, '', '', '', '', '', 0),
 ('0101', '预订明细', 'select CNo, CName, Tel, MNum, RNum, R_Name, E_Name, ODate, DDate, DPay, Remark, BNo from C_Order', 'RepCenter0101', 1, 'DDate', '', 'order by DDate', '', '', 0),
@@ -58,7 +60,7 @@ INSERT INTO RepCenter (ID, RName, SQL, TableName, isDate, DateField, GroupBy, or
 ('0207', '日营业收入分析', '', 'RepTmp0207', 0, '', '', '', '', '', 1),
 ('0214', '月营业收入分析', '', 'RepTmp0214', 0, '', '', '', '', '', 1),
 ('03', '财务分析', '', '', 0, '', '', '', '', '', 0),
-('0301', '收款方式汇总', 'select P.PName, count(P.Aut_ID) as PCount, sum(P.PTotal) as PTotal from XFPayList P inner join XFMaster M on M.Aut_ID = P.XFMasterAut_ID', 'RepCenter0301', 1, 'M.GathDate', 'group by P.PName', 'order by P.PName', '', '', 0),
+('0301', '收款方式汇总', 'select P.PName, count(case when P.PTotal <> 0 then 1 end) as PCount, sum(P.PTotal) as PTotal from XFPayList P inner join XFMaster M on M.Aut_ID = P.XFMasterAut_ID', 'RepCenter0301', 1, 'M.GathDate', 'group by P.PName', 'order by P.PName', '', '', 0),
 ('0302', '营业汇总报表', '', 'RepTmp0302', 0, '', '', '', '', '', 1),
 ('0303', '销售统计报表', '', 'SaleTJRepChuPin', 0, '', '', '', '', '', 1),
 ('0304', '出品销售评估', '', 'RepTmp0304', 0, '', '', '', '', '', 1),

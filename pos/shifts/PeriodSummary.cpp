@@ -64,9 +64,11 @@ std::optional<PeriodFigures> PeriodSummary::Figures(Db &db, const QDateTime &beg
     // are read as one stretch of the bill index instead of bill by bill.
     const QVariant first = sums->value(3), last = sums->value(4);
 
+    // Ways a bill did not use are stored without an amount (the till) or at 0
+    // (dine-in checkout): neither gives a line.
     const bool ok = db.eachRow(QStringLiteral("SELECT P.P_ID, P.PName, SUM(P.YTotal) FROM XFPayList P"
                                               " JOIN XFMaster M ON M.Aut_ID = P.XFMasterAut_ID"
-                                              " WHERE M.KType = 0 AND M.X_Date BETWEEN ? AND ? AND P.YTotal IS NOT NULL"
+                                              " WHERE M.KType = 0 AND M.X_Date BETWEEN ? AND ? AND P.YTotal <> 0"
                                               " AND P.XFMasterAut_ID BETWEEN ? AND ? GROUP BY P.P_ID, P.PName"),
                                {b, e, first, last}, [&](const QSqlQuery &q) {
                                    f.payLines.append(

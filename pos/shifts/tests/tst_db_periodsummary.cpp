@@ -43,6 +43,8 @@ bool insertBills(Db &db)
         {"KC0004", "2026-05-20 13:00:00", 0, 0, "0", "0", {}, "2", "30"},
         // The next day.
         {"KC0005", "2026-05-21 09:00:00", 0, 1, "20", "0", {{"01 现金", "20"}}, "1", "20"},
+        // Closed by dine-in checkout: the ways it did not use hold 0.
+        {"B0006", "2026-05-23 19:00:00", 0, 1, "30", "0", {{"01 现金", "30"}, {"03 微信", "0"}, {"05 代金券", "0"}}, "1", "30"},
     };
     for (const Bill &b : bills) {
         const QDateTime at = QDateTime::fromString(QString::fromLatin1(b.at), "yyyy-MM-dd HH:mm:ss");
@@ -92,6 +94,9 @@ private slots:
         QTest::newRow("a later day's bill stored amid them")
             << "2026-05-22 00:00:00" << "2026-05-22 23:59:59" << 1 << "60" << "60" << QStringList{"微信:    60"} << "2"
             << "60" << "0";
+        QTest::newRow("ways left at 0 give no line")
+            << "2026-05-23 00:00:00" << "2026-05-23 23:59:59" << 1 << "30" << "30" << QStringList{"现金:    30"} << "1"
+            << "30" << "0";
         QTest::newRow("no bill") << "2026-05-19 00:00:00" << "2026-05-19 23:59:59" << 0 << "0" << "0" << QStringList{}
                                  << "0" << "0" << "0";
         QTest::newRow("ends included, change off the first way")

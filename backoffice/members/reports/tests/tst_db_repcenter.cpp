@@ -2,6 +2,7 @@
 // query report with its period bound, and the filter of the rows read.
 #include "DbValues.h"
 #include "FixedReports.h"
+#include "PaidBills.h"
 #include "RepCenter.h"
 #include "ReportRunner.h"
 #include "TestDb.h"
@@ -245,6 +246,27 @@ private slots:
             QVERIFY2(rows > 0, qPrintable(r.id + " " + r.rName));
         }
         QVERIFY(reports >= 12);
+    }
+
+    // Checkout leaves the ways a bill did not use at 0: the payment-way summary
+    // counts only the rows that paid, and its amounts stay what was paid.
+    void paymentWaySummaryCountsPaidRows()
+    {
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        QVERIFY2(paidbills::checkOut(t.db()), qPrintable(t.db().lastError()));
+        const auto report = RepCenterService::byId(t.db(), "0301");
+        QVERIFY(report);
+        const CentreStatement s = RepCenterService::statement(
+            *report, Period{QDateTime(QDate(2026, 5, 1), QTime(0, 0)), QDateTime(QDate(2026, 5, 31), QTime(23, 59, 59))});
+        QVERIFY2(s.ok, qPrintable(s.error));
+        ReportRunner runner;
+        QVERIFY2(runner.open(t.params()), qPrintable(runner.lastError()));
+        const ReportResult r = runner.run(s.sql, s.values);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        Money total;
+        QCOMPARE(paidbills::countsPerWay(r, "PCount", &total), paidbills::expectedCounts());
+        QCOMPARE(total.toPlainString(), paidbills::expectedTotal());
     }
 
     void lookupFiltersOnItsKey()
