@@ -24,10 +24,11 @@ bool fail(Db &db, QString *error)
     return false;
 }
 
-using Sums = QMap<qint64, std::array<Money, 3>>;
+// Base quantity of the bill per goods.
+using Sums = QMap<qint64, Money>;
 
-// Adds sign × the bill's quantities to the stock rows of one store, creating the
-// rows that are missing with the store's and goods' codes and names.
+// Adds sign × the bill's base quantities to the stock rows of one store,
+// creating the rows that are missing with the store's and goods' codes and names.
 bool moveStock(Db &db, const QString &bno, qint64 storeId, int sign, const Sums &sums, QString *error)
 {
     const QString ensure = QStringLiteral(
@@ -49,13 +50,18 @@ bool moveStock(Db &db, const QString &bno, qint64 storeId, int sign, const Sums 
         std::array<Money, 3> amounts;
     };
     QList<Row> rows;
-    const QString read = QStringLiteral("SELECT Aut_ID, B_GoodsAut_ID, Amount1, Amount2, Amount3 FROM S_StoreSum "
-                                        "WHERE B_StoreAut_ID = ? AND B_GoodsAut_ID IN "
+    // The goods' rates through subqueries: a row lock cannot take an outer join.
+    const QString read = QStringLiteral("SELECT S.Aut_ID, S.B_GoodsAut_ID, S.Amount1, S.Amount2, S.Amount3, "
+                                        "(SELECT G.Rate2 FROM B_ChuPin G WHERE G.Aut_ID = S.B_GoodsAut_ID), "
+                                        "(SELECT G.Rate3 FROM B_ChuPin G WHERE G.Aut_ID = S.B_GoodsAut_ID) "
+                                        "FROM S_StoreSum S "
+                                        "WHERE S.B_StoreAut_ID = ? AND S.B_GoodsAut_ID IN "
                                         "(SELECT B_GoodsAut_ID FROM BillDetail WHERE BNo = ?)")
         + db.dialect().forUpdate();
     if (!db.eachRow(read, {storeId, bno}, [&](const QSqlQuery &q) {
             rows.append({q.value(0).toLongLong(), q.value(1).toLongLong(),
-                         {amountOf(q.value(2)), amountOf(q.value(3)), amountOf(q.value(4))}});
+                         stockInBase(amountOf(q.value(2)), amountOf(q.value(3)), amountOf(q.value(4)),
+                                     amountOf(q.value(5)), amountOf(q.value(6)))});
         }))
         return fail(db, error);
 
@@ -71,8 +77,7 @@ bool moveStock(Db &db, const QString &bno, qint64 storeId, int sign, const Sums 
         if (it == sums.constEnd())
             continue;
         Next n{r.id, r.amounts};
-        for (int k = 0; k < 3; ++k)
-            n.amounts[k] += (*it)[k] * sign;
+        n.amounts[0] += *it * sign;
         next.append(n);
     }
     constexpr int chunk = 25;
@@ -176,12 +181,15 @@ bool postBill(Db &db, bool kitchen, const QVariantList &args, QVariantList *row,
 
     if (!moves.isEmpty()) {
         Sums sums;
-        if (!db.eachRow(QStringLiteral("SELECT B_GoodsAut_ID, Amount_1, Amount_2, Amount_3 FROM BillDetail "
-                                       "WHERE BNo = ? AND B_GoodsAut_ID IS NOT NULL AND B_GoodsAut_ID <> 0"),
+        // A line keeps the units it was entered in; stock takes its base quantity.
+        if (!db.eachRow(QStringLiteral("SELECT D.B_GoodsAut_ID, D.Amount_1, D.Amount_2, D.Amount_3, ")
+                            + lineRates()
+                            + QStringLiteral(" FROM BillDetail D LEFT JOIN B_ChuPin G ON G.Aut_ID = D.B_GoodsAut_ID "
+                                             "WHERE D.BNo = ? AND D.B_GoodsAut_ID IS NOT NULL AND D.B_GoodsAut_ID <> 0"),
                         {bno}, [&](const QSqlQuery &q) {
-                            auto &s = sums[q.value(0).toLongLong()];
-                            for (int k = 0; k < 3; ++k)
-                                s[k] += amountOf(q.value(k + 1));
+                            sums[q.value(0).toLongLong()]
+                                += baseQuantity(amountOf(q.value(1)), amountOf(q.value(2)), amountOf(q.value(3)),
+                                                amountOf(q.value(4)), amountOf(q.value(5)));
                         }))
             return fail(db, error);
         const int direction = mode == 1 ? 1 : -1;
@@ -202,17 +210,45 @@ bool storeSum(Db &db, const QVariantList &args, QVariantList *row, QString *erro
             *error = QStringLiteral("MP_StoreSum needs goods and store");
         return false;
     }
-    const auto r = db.firstRow(QStringLiteral("SELECT Amount1, Amount2, Amount3 FROM S_StoreSum "
-                                              "WHERE B_GoodsAut_ID = ? AND B_StoreAut_ID = ?"),
+    const auto r = db.firstRow(QStringLiteral("SELECT S.Amount1, S.Amount2, S.Amount3, G.Rate2, G.Rate3 "
+                                              "FROM S_StoreSum S LEFT JOIN B_ChuPin G ON G.Aut_ID = S.B_GoodsAut_ID "
+                                              "WHERE S.B_GoodsAut_ID = ? AND S.B_StoreAut_ID = ?"),
                                {args.at(0).toLongLong(), args.at(1).toLongLong()});
     if (!r)
         return fail(db, error);
-    if (!r->isEmpty())
-        *row << amountOf(r->value(0)).toDb() << amountOf(r->value(1)).toDb() << amountOf(r->value(2)).toDb();
+    if (!r->isEmpty()) {
+        const auto a = stockInBase(amountOf(r->value(0)), amountOf(r->value(1)), amountOf(r->value(2)),
+                                   amountOf(r->value(3)), amountOf(r->value(4)));
+        *row << a[0].toDb() << a[1].toDb() << a[2].toDb();
+    }
     return true;
 }
 
 } // namespace
+
+QString lineRates()
+{
+    return QStringLiteral("COALESCE(D.Rate_2, G.Rate2, 0) AS R2, COALESCE(D.Rate_3, G.Rate3, 0) AS R3");
+}
+
+Money baseQuantity(Money a1, Money a2, Money a3, Money rate2, Money rate3)
+{
+    return a1 + a2.mul(rate2) + a3.mul(rate3);
+}
+
+std::array<Money, 3> stockInBase(Money a1, Money a2, Money a3, Money rate2, Money rate3)
+{
+    std::array<Money, 3> out{a1, a2, a3};
+    if (!rate2.isZero()) {
+        out[0] += a2.mul(rate2);
+        out[1] = Money();
+    }
+    if (!rate3.isZero()) {
+        out[0] += a3.mul(rate3);
+        out[2] = Money();
+    }
+    return out;
+}
 
 QList<StoreMove> movesOf(int kind)
 {

@@ -316,13 +316,16 @@ void StockBills::RecalcLine(StockBillLine &l, LineField changed, int kind)
     const Money r2 = l.rate2.value_or(Money());
     const Money r3 = l.rate3.value_or(Money());
     if (kind == 8) {
-        // Stock-take: the totals hold the counted quantities, the prices the book ones.
+        // Stock-take: the totals hold the counted quantities, the prices the book
+        // ones, each in the unit it was counted or booked in. The difference is
+        // one quantity in the base unit: a count in a larger unit against a book
+        // in the base unit must not show as a gain in one unit and a loss in another.
         if (changed != LineField::Total1 && changed != LineField::Total2 && changed != LineField::Total3)
             return;
-        l.amount1 = l.total1 - l.uPrice1;
-        l.amount2 = l.total2 - l.uPrice2;
-        l.amount3 = l.total3 - l.uPrice3;
-        l.amount = l.amount1 + l.amount2.mul(r2) + l.amount3.mul(r3);
+        l.amount = (l.total1 - l.uPrice1) + (l.total2 - l.uPrice2).mul(r2) + (l.total3 - l.uPrice3).mul(r3);
+        l.amount1 = l.amount;
+        l.amount2 = Money();
+        l.amount3 = Money();
         l.total = l.total1 + l.total2.mul(r2) + l.total3.mul(r3);
         l.yTotal = l.uPrice1 + l.uPrice2.mul(r2) + l.uPrice3.mul(r3);
         return;

@@ -29,13 +29,6 @@ QVariant text(Money m)
     return m.toPlainString();
 }
 
-// Quantity in base units: the larger units at the goods' current rates, each
-// product rounded to four places.
-Money baseAmount(Money a1, Money a2, Money a3, Money rate2, Money rate3)
-{
-    return a1 + a2.mul(rate2) + a3.mul(rate3);
-}
-
 } // namespace
 
 int ViewRows::column(const QString &field) const
@@ -136,8 +129,11 @@ bool StockViews::stockRows(bool countColumns, ViewRows *out)
         "LEFT JOIN B_Store T ON T.Aut_ID = S.B_StoreAut_ID "
         "ORDER BY COALESCE(T.S_ID, S.S_ID), B.C_ID, S.Aut_ID");
     const bool ok = m_db.eachRow(sql, {}, [&](const QSqlQuery &q) {
-        const Money a1 = money(q.value(8)), a2 = money(q.value(10)), a3 = money(q.value(12));
-        const Money amount = baseAmount(a1, a2, a3, money(q.value(13)), money(q.value(14)));
+        // Stock is listed in base units, also a row kept partly in a larger unit.
+        const Money rate2 = money(q.value(13)), rate3 = money(q.value(14));
+        const auto [a1, a2, a3] =
+            stockprocs::stockInBase(money(q.value(8)), money(q.value(10)), money(q.value(12)), rate2, rate3);
+        const Money amount = stockprocs::baseQuantity(a1, a2, a3, rate2, rate3);
         QVector<QVariant> row;
         row.reserve(out->fields.size());
         for (int i = 0; i < 8; ++i)
@@ -187,7 +183,8 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
     const QVariant end = dates::toDb(dates::startOfDay(query.to.addDays(1)));
 
     // One part per store column and sign of the posting moves, so that the
-    // history shows exactly what posting changed in S_StoreSum.
+    // history shows exactly what posting changed in S_StoreSum: a line's base
+    // quantity, whatever units it was entered in.
     QMap<QPair<QString, int>, QStringList> parts;
     for (int kind = 0; kind <= 11; ++kind) {
         if (kind == 9)
@@ -200,24 +197,25 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
     for (auto it = parts.constBegin(); it != parts.constEnd(); ++it) {
         selects << QStringLiteral("SELECT M.%1 AS StoreID, M.BillType AS BillType, M.BDate AS BDate, %2 AS Sign, "
                                   "D.Aut_ID AS LineID, D.B_GoodsAut_ID AS GoodsID, D.Amount_1 AS A1, "
-                                  "D.Amount_2 AS A2, D.Amount_3 AS A3 "
+                                  "D.Amount_2 AS A2, D.Amount_3 AS A3, %4 "
                                   "FROM BillMaster M INNER JOIN BillDetail D ON M.BNo = D.BNo "
+                                  "LEFT JOIN B_ChuPin G ON G.Aut_ID = D.B_GoodsAut_ID "
                                   "WHERE M.isShenHe = 1 AND M.isRed = 0 AND M.BillType IN (%3) "
                                   "AND D.B_GoodsAut_ID IS NOT NULL AND D.B_GoodsAut_ID <> 0 "
                                   "AND M.BDate >= ? AND M.BDate < ?")
                        .arg(it.key().first)
                        .arg(it.key().second)
-                       .arg(it.value().join(QLatin1Char(',')));
+                       .arg(it.value().join(QLatin1Char(',')), stockprocs::lineRates());
         values << start << end;
     }
     // Sales consumption, also the rows the recipe run has not yet deducted.
-    selects << QStringLiteral("SELECT B_StoreAut_ID, 9, X_Date, -1, Aut_ID, GAut_ID, GAmount, 0, 0 "
+    selects << QStringLiteral("SELECT B_StoreAut_ID, 9, X_Date, -1, Aut_ID, GAut_ID, GAmount, 0, 0, 0, 0 "
                               "FROM tmpBOMStore WHERE X_Date >= ? AND X_Date < ?");
     values << start << end;
 
     QString sql = QStringLiteral("SELECT tmp.StoreID, S.S_Name, C.B_ChuPinTypeAut_ID, SB.Caption, CAST(tmp.BDate AS VARCHAR(19)), "
                                  "C.C_ID, C.C_Name, C.Unit1, tmp.A1, C.Unit2, tmp.A2, C.Unit3, tmp.A3, C.JianPin, "
-                                 "C.CodeBar, C.Rate2, C.Rate3, tmp.Sign, tmp.BillType, tmp.LineID "
+                                 "C.CodeBar, tmp.R2, tmp.R3, tmp.Sign, tmp.BillType, tmp.LineID "
                                  "FROM (")
         + selects.join(QStringLiteral(" UNION ALL "))
         + QStringLiteral(") tmp "
@@ -262,7 +260,9 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
     const bool ok = m_db.eachRow(sql, values, [&](const QSqlQuery &q) {
         const int sign = q.value(17).toInt();
         const int kind = q.value(18).toInt();
-        const Money a1 = money(q.value(8)) * sign, a2 = money(q.value(10)) * sign, a3 = money(q.value(12)) * sign;
+        const Money a1 = stockprocs::baseQuantity(money(q.value(8)), money(q.value(10)), money(q.value(12)),
+                                                  money(q.value(15)), money(q.value(16)))
+            * sign;
         const QVariant rawDate = q.value(4);
         QDateTime when;
         if (rawDate.typeId() == QMetaType::QString) {
@@ -286,8 +286,8 @@ bool StockViews::history(const HistoryQuery &query, ViewRows *out)
         QVector<QVariant> row;
         row.reserve(out->fields.size());
         row << q.value(0) << q.value(1) << q.value(2) << q.value(3) << when << q.value(5) << q.value(6)
-            << q.value(7) << text(a1) << q.value(9) << text(a2) << q.value(11) << text(a3) << q.value(13)
-            << q.value(14) << text(baseAmount(a1, a2, a3, money(q.value(15)), money(q.value(16)))) << kind;
+            << q.value(7) << text(a1) << q.value(9) << text(Money()) << q.value(11) << text(Money()) << q.value(13)
+            << q.value(14) << text(a1) << kind;
         rows << row;
     });
     if (!ok) {

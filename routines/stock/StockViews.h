@@ -42,13 +42,15 @@ public:
 
     // Rows of vwm_Store_Sum, narrowed by a find-panel condition (bound terms).
     bool storeSums(const zq::core::SqlCondition &condition, ViewRows *out);
-    // One row per stock row: the three units' quantities, Amount (base units)
-    // and Total (its value at the goods' Price).
+    // One row per stock row: the stock in base units in Amount_1 and Amount
+    // (the larger units' columns hold 0 unless the goods lost their rate) and
+    // Total (its value at the goods' Price).
     bool goodsStock(ViewRows *out);
     // The same rows with the empty count columns A1, A2, A3 and A, without value.
     bool countSheet(ViewRows *out);
-    // What posting moved (one row per move of an audited, unreversed bill) and
-    // the consumption of sales from tmpBOMStore as kind 9, dated by day.
+    // What posting moved (one row per move of an audited, unreversed bill, the
+    // line's base quantity in Amount_1) and the consumption of sales from
+    // tmpBOMStore as kind 9, dated by day.
     bool history(const HistoryQuery &query, ViewRows *out);
 
     // Condition on B_ChuPinType of the goods category trees: categories marked

@@ -34,9 +34,10 @@ INSERT INTO BillDetail (BillType, BNo, B_GoodsAut_ID, G_ID, G_Name, Unit_1, Rate
   JOIN B_ChuPin g ON g.C_ID = l.cid
   JOIN BillMaster m ON m.BNo = l.bno;
 
--- Stock after posting: main store 01 and kitchen store 02, in the second unit.
+-- Stock after posting: main store 01 and kitchen store 02, counted in the second
+-- unit and kept, as posting keeps it, in the base unit.
 INSERT INTO S_StoreSum (B_StoreAut_ID, S_ID, S_Name, B_GoodsAut_ID, C_ID, C_Name, Unit1, Amount1, Amount2, Amount3)
-  SELECT s.Aut_ID, s.S_ID, s.S_Name, g.Aut_ID, g.C_ID, g.C_Name, g.Unit1, 0, x.q2, 0
+  SELECT s.Aut_ID, s.S_ID, s.S_Name, g.Aut_ID, g.C_ID, g.C_Name, g.Unit1, x.q2 * g.Rate2, 0, 0
   FROM (SELECT '01' AS sid, '9001' AS cid, 15 AS q2
         UNION ALL SELECT '01', '9004', 2
         UNION ALL SELECT '01', '9002', 6

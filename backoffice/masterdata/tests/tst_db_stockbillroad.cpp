@@ -169,7 +169,9 @@ private slots:
         QCOMPARE(shown, (QStringList{"1029", "1150", "1053"}));
         QVERIFY(audited);
         QVERIFY(lockedAfter);
-        QCOMPARE(stockOf(db, "01", "9001", 2), QStringLiteral("2"));
+        // Two jin of cucumbers are kept as 1000 g, the base unit.
+        QCOMPARE(stockOf(db, "01", "9001", 1), QStringLiteral("1000"));
+        QCOMPARE(stockOf(db, "01", "9001", 2), QStringLiteral("0"));
         QCOMPARE(stockOf(db, "01", "9002", 1), QStringLiteral("300"));
         QCOMPARE(receipts->Query->rowCount(), before + 1);
         const int row = receipts->Query->viewRowOfId(
@@ -198,18 +200,18 @@ private slots:
             e->cbtSave->click();
             moveNo = e->bill().bno;
             e->cbtShenHe->click();
-            afterAudit[0] = stockOf(db, "01", "9001", 2);
-            afterAudit[1] = stockOf(db, "02", "9001", 2);
+            afterAudit[0] = stockOf(db, "01", "9001", 1);
+            afterAudit[1] = stockOf(db, "02", "9001", 1);
             e->cbtRed->click();
-            afterReverse[0] = stockOf(db, "01", "9001", 2);
-            afterReverse[1] = stockOf(db, "02", "9001", 2);
+            afterReverse[0] = stockOf(db, "01", "9001", 1);
+            afterReverse[1] = stockOf(db, "02", "9001", 1);
             e->close();
         });
         transfers->sbtNew->click();
         QVERIFY2(moveNo.startsWith("CD"), qPrintable(moveNo + ' ' + rec.ids.join(' ') + rec.messages.join(' ')));
-        QCOMPARE(afterAudit[0], QStringLiteral("1"));
-        QCOMPARE(afterAudit[1], QStringLiteral("1"));
-        QCOMPARE(afterReverse[0], QStringLiteral("2"));
+        QCOMPARE(afterAudit[0], QStringLiteral("500"));
+        QCOMPARE(afterAudit[1], QStringLiteral("500"));
+        QCOMPARE(afterReverse[0], QStringLiteral("1000"));
         QCOMPARE(afterReverse[1], QStringLiteral("0"));
         transfers->pmRefreshClick();
         const int moved = transfers->Query->viewRowOfId(

@@ -383,16 +383,18 @@ private slots:
         QVERIFY(loaded && loaded->flags.isShenHe && !loaded->flags.isRed);
         QCOMPARE(loaded->sheMan, QString("O'Brien"));
 
+        // Stock moves in bottles: 3 + 2 x 12 = 27 a bill; the row it moves is
+        // kept in bottles (1 + 1 x 12 = 13 before), one it does not move stays.
         const Stock a = stockAt(t.db(), f.storeA, f.goodsCase);
-        QCOMPARE(a.a1, m("1") + m("3") * signA);
-        QCOMPARE(a.a2, m("1") + m("2") * signA);
+        QCOMPARE(a.a1, signA ? m("13") + m("27") * signA : m("1"));
+        QCOMPARE(a.a2, signA ? Money() : m("1"));
         QCOMPARE(a.a3, Money());
         const Stock sb = stockAt(t.db(), f.storeB, f.goodsCase);
         QCOMPARE(sb.exists, signB != 0);
         if (signB) {
             // A missing row is made with the store's and goods' codes and names.
-            QCOMPARE(sb.a1, m("3") * signB);
-            QCOMPARE(sb.a2, m("2") * signB);
+            QCOMPARE(sb.a1, m("27") * signB);
+            QCOMPARE(sb.a2, Money());
             QCOMPARE(sb.sId, QString("92"));
             QCOMPARE(sb.cName, QString("可乐"));
             QCOMPARE(sb.unit1, QString("瓶"));
@@ -410,8 +412,8 @@ private slots:
         QVERIFY2(p.posted(), qPrintable(p.text));
         QCOMPARE(p.messageId, QString("1055"));
         const Stock back = stockAt(t.db(), f.storeA, f.goodsCase);
-        QCOMPARE(back.a1, m("1"));
-        QCOMPARE(back.a2, m("1"));
+        QCOMPARE(back.a1, signA ? m("13") : m("1"));
+        QCOMPARE(back.a2, signA ? Money() : m("1"));
         if (signB)
             QCOMPARE(stockAt(t.db(), f.storeB, f.goodsCase).a1, Money());
         loaded = svc.load(b.bno);
@@ -420,7 +422,7 @@ private slots:
         // Neither audit nor reversal again.
         QCOMPARE(svc.post(b.bno, 1, "x", allRights).outcome, PostResult::Outcome::Refused);
         QCOMPARE(svc.post(b.bno, 2, "x", allRights).outcome, PostResult::Outcome::Refused);
-        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a1, m("1"));
+        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a1, back.a1);
     }
 
     void procedureRefusals_data()
@@ -494,8 +496,11 @@ private slots:
         QVERIFY(t.db().exec("INSERT INTO S_StoreSum (B_StoreAut_ID, B_GoodsAut_ID, Amount1, Amount2, Amount3) "
                             "VALUES (?, ?, 1.25, 2, 3)",
                             {f.storeA, f.goodsCase}));
+        // The book is in bottles: 2 cases of 12 count in; the third unit, which
+        // the goods does not have, keeps its quantity.
         QVERIFY(svc.storeSum(f.goodsCase, f.storeA, &a1, &a2, &a3));
-        QCOMPARE(a1, m("1.25"));
+        QCOMPARE(a1, m("25.25"));
+        QCOMPARE(a2, Money());
         QCOMPARE(a3, m("3"));
     }
 
@@ -751,8 +756,8 @@ private slots:
         QVERIFY2(failed == 0, qPrintable(errors.join("; ")));
         QCOMPARE(posted.load(), 1);
         QCOMPARE(refused.load(), 1);
-        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a1, m("3"));
-        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a2, m("2"));
+        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a1, m("27"));
+        QCOMPARE(stockAt(t.db(), f.storeA, f.goodsCase).a2, Money());
     }
 
     void manyStationsNumberDistinctly()

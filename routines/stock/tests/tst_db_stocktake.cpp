@@ -106,9 +106,10 @@ private slots:
         QTest::addColumn<QString>("after1");     // stock after the audit
         QTest::addColumn<QString>("after2");
         QTest::newRow("counted less") << "10" << "0" << "8" << "0" << "" << "-2" << "0" << "-2" << "10" << "8" << "8" << "0";
-        QTest::newRow("cases counted as pieces") << "5" << "1" << "17" << "0" << "" << "12" << "-1" << "0" << "17" << "17"
+        // A stock row kept partly in cases is booked in pieces.
+        QTest::newRow("cases counted as pieces") << "5" << "1" << "17" << "0" << "" << "0" << "0" << "0" << "17" << "17"
                                                  << "17" << "0";
-        QTest::newRow("never stocked") << "none" << "" << "4" << "1" << "" << "4" << "1" << "16" << "0" << "16" << "4" << "1";
+        QTest::newRow("never stocked") << "none" << "" << "4" << "1" << "" << "16" << "0" << "16" << "0" << "16" << "16" << "0";
         // Stock moved after the count stays counted: the audit adds the difference.
         QTest::newRow("receipt after count") << "10" << "0" << "8" << "0" << "6" << "-2" << "0" << "-2" << "10" << "8" << "14"
                                              << "0";
@@ -139,8 +140,9 @@ private slots:
         QVERIFY2(added.ok, qPrintable(added.messageId + added.text));
         QCOMPARE(b.lines.size(), 1);
         StockBillLine &l = b.lines[0];
-        QCOMPARE(l.uPrice1, m(book1 == "none" ? "0" : book1));
-        QCOMPARE(l.uPrice2, m(book2));
+        // The book is read in the base unit.
+        QCOMPARE(l.uPrice1, m(yTotal));
+        QCOMPARE(l.uPrice2, Money());
         QCOMPARE(l.rate2.value_or(Money()), Money::fromInt(12));
         count(l, count1, count2);
         QCOMPARE(l.amount1, m(amount1));
@@ -205,10 +207,11 @@ private slots:
         b.storeId = f.storeB;
         QVERIFY(svc.rereadBookQuantities(b));
         const StockBillLine &c = b.lines[0];
-        QCOMPARE(c.uPrice1, m("3"));
-        QCOMPARE(c.uPrice2, m("2"));
-        QCOMPARE(c.amount1, m("5"));
-        QCOMPARE(c.amount2, m("-2"));
+        // B holds 3 pieces and 2 cases: booked as 27 pieces.
+        QCOMPARE(c.uPrice1, m("27"));
+        QCOMPARE(c.uPrice2, m("0"));
+        QCOMPARE(c.amount1, m("-19"));
+        QCOMPARE(c.amount2, m("0"));
         QCOMPARE(c.yTotal, m("27"));
         QCOMPARE(c.amount, m("-19"));
         // Never stocked in B and not counted: book 0, nothing to move.

@@ -169,7 +169,7 @@ private slots:
         QCOMPARE(rowsOf(listed), rows);
     }
 
-    // The stock-take's difference, the larger units at the goods' rates, a goods
+    // The stock-take's difference, a line's larger units in the base unit, a goods
     // without further units, and sales consumption whether deducted or not.
     void historyQuantities()
     {
@@ -188,7 +188,7 @@ private slots:
             "厨房仓|销售消耗|2026-12-05 00:00|G01|-1.5|0|0|-1.5",
             "厨房仓|销售消耗|2026-12-05 00:00|G01|-1.5|0|0|-1.5",
             "总仓|货品盘点|2026-12-03 00:00|G02|-2|0|0|-2",
-            "总仓|购货入库|2026-12-04 00:00|G01|3|2|1|267",
+            "总仓|购货入库|2026-12-04 00:00|G01|267|0|0|267",
         };
         expected.sort();
         QCOMPARE(rowsOf(rows), expected);
@@ -327,7 +327,7 @@ private slots:
                                stock.value(r, "Total").toString()}
                        .join('|');
         // 2 + 2 x 12 + 1 x 240 = 266 bottles at 2.5.
-        QCOMPARE(got, (QStringList{"总仓|G01|箱|2|2|266|665", "总仓|G02||1.5|0|1.5|4.5", "后厨仓|G01|箱|1|0|1|2.5"}));
+        QCOMPARE(got, (QStringList{"总仓|G01|箱|266|0|266|665", "总仓|G02||1.5|0|1.5|4.5", "后厨仓|G01|箱|1|0|1|2.5"}));
 
         ViewRows sheet;
         QVERIFY2(views.countSheet(&sheet), qPrintable(views.error()));
