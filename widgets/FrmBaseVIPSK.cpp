@@ -23,6 +23,7 @@ namespace zq::dinein {
 namespace {
 const QString SwipeText = QStringLiteral("请刷卡....");
 const QString InvalidText = QStringLiteral("卡无效，请重新刷卡.");
+const QString NotInUseText = QStringLiteral("此卡已%1，不能使用.");
 
 bool isEnter(QEvent *e)
 {
@@ -187,9 +188,10 @@ TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::lookUp(const QString &text)
         found.outcome = remote.outcome == RemoteHolder::Outcome::Found ? CardHolderLookup::Outcome::Found
                                                                        : CardHolderLookup::Outcome::Unknown;
         found.storedPassword = remote.storedPassword;
+        found.useState = remote.useState;
         return judge(text, found, false);
     }
-    return judge(text, MemberCards::findHolder(m_db, text), true);
+    return judge(text, MemberCards::findHolder(m_db, text, PayingCard), true);
 }
 
 TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::judge(const QString &, const CardHolderLookup &holder, bool local)
@@ -206,6 +208,13 @@ TFrmBaseVIPSK::Lookup TFrmBaseVIPSK::judge(const QString &, const CardHolderLook
         Label1->setText(InvalidText);
         Edit1->clear();
         return Lookup::Unknown;
+    }
+    if (PayingCard && !MemberCards::inUse(holder.useState)) {
+        // Stays open: the label says why, and another card may follow.
+        Label1->setText(NotInUseText.arg(holder.useState.trimmed()));
+        CardText.clear();
+        Edit1->clear();
+        return Lookup::NotInUse;
     }
     Label1->setText(SwipeText);
     if (!(UsePassword && AskPassword))
@@ -302,6 +311,7 @@ QString SwipeMemberCard(QWidget *parent, bool requireKnownCard, bool localLookup
     f.RequireKnownCard = requireKnownCard;
     f.LocalLookupOnly = localLookupOnly;
     f.AskPassword = askPassword;
+    f.PayingCard = requireKnownCard && !localLookupOnly;
     f.exec();
     return f.CardText;
 }

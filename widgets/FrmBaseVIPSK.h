@@ -59,6 +59,11 @@ public:
     bool RequireKnownCard = true;   // false: the card must not belong to a client yet
     bool LocalLookupOnly = true;    // false: looked up through RemoteLookup when it is set
     bool AskPassword = false;       // with P_VIPSet.isUMIMa: ask the card password
+    // A card that is to pay (SwipeMemberCard sets it for a known card not
+    // restricted to the local file, the card payment's call): a card without an
+    // inner code is found by its card number too, and a card whose client is not
+    // in use ("停用", "挂失") is refused with the label saying so.
+    bool PayingCard = false;
     // Result: the card text, empty after "关闭" or a refused password.
     QString CardText;
 
@@ -72,6 +77,7 @@ public:
         enum class Outcome { Found, Unknown, Unreachable };
         Outcome outcome = Outcome::Unreachable;
         QString storedPassword; // Found: the card password as stored there
+        QString useState;       // Found: the member's UseState there
     };
     std::function<RemoteHolder(const QString &cardText)> RemoteLookup;
     // Reads the Mifare card with the key text; by default the card routine.
@@ -98,7 +104,7 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    enum class Lookup { Valid, Unknown, Refused, Failed };
+    enum class Lookup { Valid, Unknown, Refused, NotInUse, Failed };
     // Finds the card's client and asks the password when required.
     Lookup lookUp(const QString &text);
     Lookup judge(const QString &text, const CardHolderLookup &holder, bool local);

@@ -3,6 +3,7 @@
 #include "Db.h"
 #include "Gbk.h"
 #include "LimitedSale.h"
+#include "MemberCards.h"
 
 #include <QSqlQuery>
 
@@ -211,10 +212,13 @@ std::optional<QList<PosDiscountPlan>> PosMenu::discountPlans(QString *error)
 
 std::optional<QList<PosCardClient>> PosMenu::cardClients(const QString &cardText, QString *error)
 {
+    if (cardText.isEmpty())
+        return QList<PosCardClient>();
     return readRows(m_db,
                     QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID, YMoney FROM B_Client "
-                                   "WHERE CCIP = ? ORDER BY Aut_ID"),
-                    {cardText},
+                                   "WHERE %1 ORDER BY Aut_ID")
+                        .arg(dinein::MemberCards::paymentCardCondition()),
+                    dinein::MemberCards::paymentCardValues(cardText),
                     [](const QSqlQuery &q) {
                         PosCardClient c;
                         c.Aut_ID = q.value(0).toLongLong();

@@ -137,7 +137,8 @@ public:
     std::optional<PosCookingWays> cookingWays(qint64 dishAutId, bool ownWaysOnly, QString *error = nullptr);
     // The plans of the discount panel (discount other than 1).
     std::optional<QList<PosDiscountPlan>> discountPlans(QString *error = nullptr);
-    // Clients whose CCIP equals the card text (local client file).
+    // Clients a paying card names in the local client file: by inner code, else
+    // by the card number of a card without one (MemberCards). None for "".
     std::optional<QList<PosCardClient>> cardClients(const QString &cardText, QString *error = nullptr);
 
     std::optional<PosDish> dishByCode(const QString &code, QString *error) override;

@@ -1,6 +1,7 @@
 #include "CardServer.h"
 
 #include "Addrbeacon.h"
+#include "MemberCards.h"
 #include "Passwords.h"
 
 #include <QAtomicInt>
@@ -219,9 +220,11 @@ CardLookup CardServer::FindMember(const QString &cardText)
         out.outcome = CardServerOutcome::NoMember;
         return out;
     }
-    static const QString sql = QStringLiteral(
-        "SELECT Aut_ID, C_ID, C_Name, CCIP, CardPWD, UseState, B_EmployeeAut_ID, disFAAut_ID, YMoney "
-        "FROM B_Client WHERE CCIP = ? ORDER BY Aut_ID LIMIT 2");
+    // Found as the local client file finds a paying card, and as cardserver_pay will.
+    static const QString sql =
+        QStringLiteral("SELECT Aut_ID, C_ID, C_Name, CCIP, CardPWD, UseState, B_EmployeeAut_ID, disFAAut_ID, YMoney "
+                       "FROM B_Client WHERE %1 ORDER BY Aut_ID LIMIT 2")
+            .arg(dinein::MemberCards::paymentCardCondition());
     QList<QSqlRecord> rows;
     bool ran = false;
     for (int attempt = 0; attempt < 2 && !ran; ++attempt) {
@@ -230,7 +233,8 @@ CardLookup CardServer::FindMember(const QString &cardText)
             continue;
         }
         rows.clear();
-        ran = runQuery(m_impl->prepared, m_impl->db(), sql, {cardText}, &rows, 2, &out.error);
+        ran = runQuery(m_impl->prepared, m_impl->db(), sql, dinein::MemberCards::paymentCardValues(cardText), &rows, 2,
+                       &out.error);
         if (!ran)
             disconnect(); // a lost connection is made anew once
     }
@@ -262,7 +266,9 @@ CardLookup CardServer::FindMember(const QString &cardText)
     m.employeeAutId = optionalInt(r.value(6), &ok);
     m.discountPlan = optionalInt(r.value(7), &ok);
     const std::optional<Money> balance = replyMoney(r.value(8));
-    if (!ok || !balance || m.code.isEmpty() || m.cardText != cardText) {
+    // The row must be the card's: its inner code, or its number when it has none.
+    const bool theCard = m.cardText == cardText || (m.cardText.isEmpty() && m.code == cardText);
+    if (!ok || !balance || m.code.isEmpty() || !theCard) {
         out.outcome = untrusted(&out.error, QStringLiteral("member reply not understood"));
         return out;
     }
@@ -360,7 +366,7 @@ CardCharge CardServer::PayWithKey(const QString &cardText, const QString &key, c
     }
     return readCharge(rows, {QStringLiteral("ok"), QStringLiteral("repeated"), QStringLiteral("keyinuse"),
                              QStringLiteral("nomember"), QStringLiteral("several"), QStringLiteral("balance"),
-                             QStringLiteral("badinput"), QStringLiteral("nobranch")});
+                             QStringLiteral("notinuse"), QStringLiteral("badinput"), QStringLiteral("nobranch")});
 }
 
 CardCharge CardServer::CancelKey(const QString &key, const QString &operatorName)

@@ -51,7 +51,7 @@ enum class CardServerOutcome {
     NotReachable,   // no connection, or a reply that cannot be trusted: "无法连接储值卡服务器" / "1184"
     NoMember,       // the card names nobody
     SeveralMembers, // the card names more than one member: nothing is paid
-    Refused,        // the server refused: balance too low, key used otherwise, bad amount or key
+    Refused,        // the server refused: balance too low, card not in use, key used otherwise, bad amount or key
 };
 
 struct CardLookup {
@@ -91,7 +91,9 @@ public:
     // off the local machine (a socket folder, localhost or a loopback address).
     static QString SslModeFor(const QString &host, const QString &configured);
 
-    // The one member whose card text is cardText (bound as a value).
+    // The one member a paying card names (the text bound as a value): by inner
+    // code, else by the number of a card without one (MemberCards). The member's
+    // use state comes back for the caller to judge.
     CardLookup FindMember(const QString &cardText);
 
     // A typed card password against the hash read for that one member.
@@ -103,7 +105,8 @@ public:
 
     // Takes amount (> 0) from the card's member under key. A key charged
     // already is not charged again (repeated = true); a cancelled key may be
-    // charged anew. Reconnects once when the connection was lost.
+    // charged anew; a card stopped or reported lost is refused (error
+    // "notinuse"). Reconnects once when the connection was lost.
     CardCharge PayWithKey(const QString &cardText, const QString &key, const Money &amount,
                           const QString &billNo, const QString &operatorName);
     // Writes the opposite row of the key's standing charge; nothing when the key

@@ -13,6 +13,7 @@ QString SwipeMemberCard(QWidget *parent, Db &db, CardServer *server, bool cardSe
     f.RequireKnownCard = requireKnownCard;
     f.LocalLookupOnly = localLookupOnly;
     f.AskPassword = askPassword;
+    f.PayingCard = requireKnownCard && !localLookupOnly;
     if (readCard)
         f.ReadCard = readCard;
     if (cardServerMode && server) {
@@ -23,6 +24,7 @@ QString SwipeMemberCard(QWidget *parent, Db &db, CardServer *server, bool cardSe
             case CardServerOutcome::Ok:
                 h.outcome = Holder::Outcome::Found;
                 h.storedPassword = found.member.passwordHash;
+                h.useState = found.member.useState;
                 break;
             case CardServerOutcome::NoMember:
             case CardServerOutcome::SeveralMembers:

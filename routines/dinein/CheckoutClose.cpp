@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "MemberCards.h"
 #include "Ports.h"
 #include "RowBatch.h"
 #include "StoredValue.h"
@@ -194,8 +195,9 @@ std::optional<CardMember> CheckoutClose::FindCardMember(Db &db, const QString &c
         return std::nullopt;
     QList<CardMember> found;
     if (!db.eachRow(QStringLiteral("SELECT Aut_ID, C_ID, C_Name, B_EmployeeAut_ID, disFAAut_ID FROM B_Client"
-                                   " WHERE CCIP = ? ORDER BY Aut_ID LIMIT 2"),
-                    {cardText}, [&found](const QSqlQuery &q) {
+                                   " WHERE %1 ORDER BY Aut_ID LIMIT 2")
+                        .arg(MemberCards::paymentCardCondition()),
+                    MemberCards::paymentCardValues(cardText), [&found](const QSqlQuery &q) {
                         CardMember m;
                         m.clientId = q.value(0).toLongLong();
                         m.code = q.value(1).toString();

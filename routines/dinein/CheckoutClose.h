@@ -33,7 +33,8 @@ struct PaymentRow {
     bool isCard() const;
 };
 
-// A member found by the text read from his card (B_Client.CCIP).
+// A member found by the text read from his card: its inner code B_Client.CCIP,
+// or the card number C_ID of a card without one (MemberCards::paymentCardCondition).
 struct CardMember {
     qint64 clientId = 0;
     QString code;       // C_ID

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -21,6 +22,7 @@ struct CardHolderLookup {
     Outcome outcome = Outcome::Failed;
     qint64 clientId = 0;        // Found: the first client with the card, by Aut_ID
     QString storedPassword;     // Found: his CardPWD as stored
+    QString useState;           // Found: his UseState
     QString error;              // Failed
 };
 
@@ -29,7 +31,24 @@ class MemberCards {
 public:
     // nullopt on a database error (*error); defaults when there is no row.
     static std::optional<MemberCardSettings> settings(Db &db, QString *error = nullptr);
-    static CardHolderLookup findHolder(Db &db, const QString &cardText);
+    // byNumberToo: a paying card, found as paymentCardCondition() says.
+    static CardHolderLookup findHolder(Db &db, const QString &cardText, bool byNumberToo = false);
+
+    // The B_Client rows a paying card names, as an SQL condition over B_Client
+    // (unaliased) with paymentCardValues() bound in order. The inner code CCIP
+    // is what a reader gives; a card made in the client file has none until one
+    // is bound, and is known by its card number C_ID (typed, or what a
+    // keyboard-wedge reader gives). So: the clients whose inner code is the
+    // text; when no client has that inner code, the client whose card number is
+    // the text and who has no inner code. A card with an inner code is never
+    // taken by its number. The text must not be empty.
+    static QString paymentCardCondition();
+    static QVariantList paymentCardValues(const QString &cardText);
+
+    // A card pays only in the use state "使用" (an empty state is a row from
+    // before the column had its default); "停用" and "挂失" are refused. The
+    // card server's cardserver_pay applies the same rule.
+    static bool inUse(const QString &useState);
     // Stores the password just accepted against an older stored form as a hash,
     // only while the stored value is still the one checked: a password changed
     // meanwhile stays. False when no hash could be made or on a database error.

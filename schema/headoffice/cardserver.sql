@@ -27,6 +27,26 @@ CREATE TABLE IF NOT EXISTS CardServerBranch (
 );
 REVOKE ALL ON CardServerBranch FROM PUBLIC;
 
+-- Temporary tables: PostgreSQL lets every role (PUBLIC) make them, and a right
+-- given to PUBLIC cannot be taken from one role alone. The branches need none
+-- (their two functions make none), so PUBLIC loses the right, once; the roles
+-- that had it then, other than branches, keep it by a grant of their own (the
+-- head office's programs use temporary tables). A role of the head office made
+-- later needs "GRANT TEMPORARY ON DATABASE ... TO ..." for its programs.
+DO $$
+DECLARE
+  r RECORD;
+BEGIN
+  IF has_database_privilege('public', current_database(), 'TEMPORARY') THEN
+    FOR r IN SELECT rolname FROM pg_roles
+              WHERE NOT rolsuper AND rolname !~ '^pg_'
+                AND rolname NOT IN (SELECT RoleName FROM CardServerBranch) LOOP
+      EXECUTE format('GRANT TEMPORARY ON DATABASE %I TO %I', current_database(), r.rolname);
+    END LOOP;
+    EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM PUBLIC', current_database());
+  END IF;
+END $$;
+
 -- Card payments of the branches carry a key (bill number + "-" + k) in M_ID and
 -- its round in MSeq: 1 the charge, 2 its cancellation, 3 a new charge, ...
 -- The head office's own rows keep MSeq 0.
@@ -60,11 +80,15 @@ DROP TRIGGER IF EXISTS TR_P_VIPMoney_Balance ON P_VIPMoney;
 CREATE TRIGGER TR_P_VIPMoney_Balance AFTER INSERT OR UPDATE OR DELETE ON P_VIPMoney
   FOR EACH ROW EXECUTE FUNCTION cardserver_keep_balance();
 
--- Takes p_amount from the one member whose card text is p_card, under the
--- calling branch's key p_key. Outcomes: 'ok' (charged), 'repeated' (the key
--- stands charged with the same member and amount: nothing written), 'keyinuse'
--- (the key stands charged otherwise), 'nomember', 'several', 'balance' (too
--- little on the card), 'badinput', 'nobranch'. balance: the member's balance.
+-- Takes p_amount from the one member whose card is p_card, under the calling
+-- branch's key p_key. The card is the member whose inner code CCIP is p_card;
+-- when no member has that inner code, the member without one whose card number
+-- C_ID is p_card (as the till finds a paying card). Outcomes: 'ok' (charged),
+-- 'repeated' (the key stands charged with the same member and amount: nothing
+-- written), 'keyinuse' (the key stands charged otherwise), 'nomember',
+-- 'several', 'notinuse' (the card is stopped or reported lost: UseState other
+-- than '使用'), 'balance' (too little on the card), 'badinput', 'nobranch'.
+-- balance: the member's balance.
 CREATE OR REPLACE FUNCTION cardserver_pay(p_card TEXT, p_key TEXT, p_amount NUMERIC, p_bill TEXT, p_operator TEXT)
 RETURNS TABLE (outcome TEXT, balance NUMERIC)
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
@@ -74,6 +98,7 @@ DECLARE
   n INTEGER := 0;
   code TEXT;
   bal NUMERIC;
+  state TEXT;
   last RECORD;
 BEGIN
   SELECT * INTO br FROM CardServerBranch WHERE RoleName = session_user;
@@ -86,11 +111,21 @@ BEGIN
   END IF;
   -- One call at a time per key of a branch; then the member's row.
   PERFORM pg_advisory_xact_lock(hashtextextended(br.F_ID || chr(31) || p_key, 0));
-  FOR r IN SELECT C_ID, YMoney FROM B_Client WHERE CCIP = p_card ORDER BY Aut_ID FOR UPDATE LOOP
+  FOR r IN SELECT C_ID, YMoney, UseState FROM B_Client WHERE CCIP = p_card ORDER BY Aut_ID FOR UPDATE LOOP
     n := n + 1;
     code := r.C_ID;
     bal := COALESCE(r.YMoney, 0);
+    state := r.UseState;
   END LOOP;
+  IF n = 0 THEN
+    FOR r IN SELECT C_ID, YMoney, UseState FROM B_Client WHERE COALESCE(CCIP, '') = '' AND C_ID = p_card
+              ORDER BY Aut_ID FOR UPDATE LOOP
+      n := n + 1;
+      code := r.C_ID;
+      bal := COALESCE(r.YMoney, 0);
+      state := r.UseState;
+    END LOOP;
+  END IF;
   IF n = 0 THEN
     RETURN QUERY SELECT 'nomember'::TEXT, NULL::NUMERIC; RETURN;
   ELSIF n > 1 THEN
@@ -105,6 +140,11 @@ BEGIN
       RETURN QUERY SELECT 'keyinuse'::TEXT, NULL::NUMERIC;
     END IF;
     RETURN;
+  END IF;
+  -- After the key's own answer: a charge that stands is reported as such even
+  -- when the card has been stopped since.
+  IF COALESCE(btrim(state), '') NOT IN ('', '使用') THEN
+    RETURN QUERY SELECT 'notinuse'::TEXT, NULL::NUMERIC; RETURN;
   END IF;
   IF bal < p_amount THEN
     RETURN QUERY SELECT 'balance'::TEXT, bal; RETURN;
@@ -154,7 +194,7 @@ REVOKE ALL ON FUNCTION cardserver_cancel(TEXT, TEXT) FROM PUBLIC;
 REVOKE ALL ON FUNCTION cardserver_keep_balance() FROM PUBLIC;
 
 -- Makes role p_role the branch p_fid / p_fname: the member columns the till
--- reads and the two functions, nothing more.
+-- reads and the two functions, nothing more (no temporary tables either).
 CREATE OR REPLACE PROCEDURE cardserver_grant_branch(p_role TEXT, p_fid TEXT, p_fname TEXT)
 LANGUAGE plpgsql SET search_path = public, pg_temp AS $$
 BEGIN
@@ -163,6 +203,10 @@ BEGIN
   END IF;
   EXECUTE format('REVOKE ALL ON ALL TABLES IN SCHEMA public FROM %I', p_role);
   EXECUTE format('REVOKE CREATE ON SCHEMA public FROM %I', p_role);
+  EXECUTE format('REVOKE TEMPORARY ON DATABASE %I FROM %I', current_database(), p_role);
+  IF has_database_privilege(p_role, current_database(), 'TEMPORARY') THEN
+    RAISE EXCEPTION 'role % may still make temporary tables (through PUBLIC or a role it belongs to)', p_role;
+  END IF;
   EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), p_role);
   EXECUTE format('GRANT USAGE ON SCHEMA public TO %I', p_role);
   EXECUTE format('GRANT SELECT (Aut_ID, C_ID, C_Name, CCIP, CardPWD, UseState, B_EmployeeAut_ID, '

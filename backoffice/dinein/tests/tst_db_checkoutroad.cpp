@@ -1,6 +1,8 @@
 // The end of the dine-in road on the learning set: log in, open a table, order,
-// check out with cash and the member's stored-value card, and see the bill closed,
-// the table checked out (or free again), the card's ledger and the receipt.
+// check out with cash and the member's stored-value card (typed into the swipe
+// dialog: the learning set's card, or one made in the client file without an
+// inner code), and see the bill closed, the table checked out (or free again),
+// the card's ledger and the receipt.
 #include "CanYinPublic.h"
 #include "Clock.h"
 #include "DbValues.h"
@@ -8,6 +10,7 @@
 #include "DineIn.h"
 #include "FrmGath.h"
 #include "FrmBaseSelChuPin.h"
+#include "FrmBaseVIPSK.h"
 #include "FrmLogin.h"
 #include "FrmSelUnit.h"
 #include "Messenger.h"
@@ -17,6 +20,7 @@
 #include "RecordingMessenger.h"
 #include "Report.h"
 #include "RoadFixture.h"
+#include "StoredValue.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "WindowDriving.h"
@@ -24,6 +28,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -93,13 +98,18 @@ private slots:
     {
         QTest::addColumn<bool>("clearRoom");
         QTest::addColumn<int>("tableAfter");
-        QTest::newRow("table checked out") << false << 6;
-        QTest::newRow("table cleared at once") << true << 1;
+        QTest::addColumn<QString>("card"); // typed; also the member's code
+        QTest::addColumn<bool>("madeInClientFile");
+        QTest::newRow("table checked out") << false << 6 << "80000001" << false;
+        QTest::newRow("table cleared at once") << true << 1 << "80000001" << false;
+        QTest::newRow("card made in the client file") << false << 6 << "8990001" << true;
     }
     void cashAndMemberCard()
     {
         QFETCH(bool, clearRoom);
         QFETCH(int, tableAfter);
+        QFETCH(QString, card);
+        QFETCH(bool, madeInClientFile);
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QSKIP("pdftotext is not installed");
         rec.messages.clear();
@@ -114,10 +124,23 @@ private slots:
         Db &db = s.dm.DBCon;
         QVERIFY(db.exec("UPDATE S_Option SET isClearRoom = ?", {clearRoom ? 1 : 0}));
         QVERIFY(golPub->LoadOptions());
-        // The member has spent most of her card: 50 left.
-        QVERIFY(db.exec("INSERT INTO P_VIPMoney (VIP, CCIP, M_ID, CZTT, CMoney, MDate, Operator)"
-                        " VALUES ('80000001', '80000001', '20240301120000-1', '消费', -450, ?, '系统管理员')",
-                        {golPub->clock().now()}));
+        if (madeInClientFile) {
+            // As the client file writes a member (no inner code), on the same plan,
+            // recharged with 50.
+            QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name, iType, UseState, isCZ, disFAAut_ID)"
+                            " SELECT ?, '郑会员', 3, '使用', 1, disFAAut_ID FROM B_Client WHERE C_ID = '80000001'",
+                            {card}));
+            RechargeRequest recharge;
+            recharge.memberCode = card;
+            recharge.amount = Money::fromInt(50);
+            recharge.operatorName = golPub->OperatorName;
+            QVERIFY(StoredValue::Recharge(db, recharge, golPub->clock().now()).ok());
+        } else {
+            // The member has spent most of her card: 50 left.
+            QVERIFY(db.exec("INSERT INTO P_VIPMoney (VIP, CCIP, M_ID, CZTT, CMoney, MDate, Operator)"
+                            " VALUES ('80000001', '80000001', '20240301120000-1', '消费', -450, ?, '系统管理员')",
+                            {golPub->clock().now()}));
+        }
         registerDineInModules();
 
         OpenTableRequest req;
@@ -149,7 +172,10 @@ private slots:
         PrintOutput::install(&out);
 
         // At the till: the card first (it takes what it holds), cash for the rest.
-        TFrmGath::swipeMemberCard = [](QWidget *, bool, bool, bool) { return QStringLiteral("80000001"); };
+        TFrmGath::swipeMemberCard = [](QWidget *parent, bool known, bool local, bool ask) {
+            return SwipeMemberCard(parent, known, local, ask);
+        };
+        QString swipeLabel;
         Money receivable;
         QString cashTyped;
         bool closed = false;
@@ -157,6 +183,13 @@ private slots:
             TFrmGath::inputText = [&](QWidget *, const QString &, const QString &, const QString &) {
                 return std::optional<QString>(cashTyped);
             };
+            whenModal<TFrmBaseVIPSK>([&](TFrmBaseVIPSK *f) {
+                QTest::keyClicks(f->Edit1, card);
+                QTest::keyClick(f->Edit1, Qt::Key_Return);
+                swipeLabel = f->Label1->text();
+                if (f->isVisible())
+                    f->btnClose->click();
+            });
             buttonNamed(w->payButtons, QStringLiteral("储值卡"))->click();
             receivable = w->receivable();
             cashTyped = (receivable - Money::fromInt(50)).toString();
@@ -167,7 +200,7 @@ private slots:
         });
         TFrmGath::openChecked(nullptr, opened.billNo, QStringLiteral("A01"));
         PrintOutput::install(nullptr);
-        QVERIFY2(closed, qPrintable(ids.join(',') + " | " + rec.messages.join(" | ")));
+        QVERIFY2(closed, qPrintable(swipeLabel + " | " + ids.join(',') + " | " + rec.messages.join(" | ")));
         QCOMPARE(ids, QStringList{QStringLiteral("1180")}); // the card held less than the bill
 
         // The member's plan took ten percent off; the bill is closed with both payments.
@@ -179,9 +212,9 @@ private slots:
         QCOMPARE(moneyOf(db, "SELECT PTotal FROM XFPayList WHERE XFMasterAut_ID = ? AND PName = '储值卡'",
                          {opened.billId}),
                  Money::fromInt(50));
-        QCOMPARE(moneyOf(db, "SELECT SUM(CMoney) FROM P_VIPMoney WHERE VIP = '80000001'"), Money());
-        QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = '80000001'"), Money());
-        QCOMPARE(moneyOf(db, "SELECT XFTotal FROM B_Client WHERE C_ID = '80000001'"), receivable);
+        QCOMPARE(moneyOf(db, "SELECT SUM(CMoney) FROM P_VIPMoney WHERE VIP = ?", {card}), Money());
+        QCOMPARE(moneyOf(db, "SELECT YMoney FROM B_Client WHERE C_ID = ?", {card}), Money());
+        QCOMPARE(moneyOf(db, "SELECT XFTotal FROM B_Client WHERE C_ID = ?", {card}), receivable);
         QCOMPARE(intOf(db, "SELECT iType FROM B_CRoom WHERE R_ID = 'A01'"), tableAfter);
 
         // The receipt went out once, after the close, with the lines and the totals.

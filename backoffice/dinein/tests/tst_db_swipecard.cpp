@@ -243,6 +243,70 @@ private slots:
         QVERIFY(rec.messages.isEmpty());
     }
 
+    // A card that is to pay (checkout's call) is also found by the number of a
+    // card without an inner code (one made in the client file), and a stopped or
+    // lost card is refused with the label saying so; other swipes go by the
+    // inner code only and take any client's card.
+    void payingCard_data()
+    {
+        QTest::addColumn<bool>("paying");
+        QTest::addColumn<bool>("requireKnown");
+        QTest::addColumn<bool>("onReader");  // false: typed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QString>("label");
+        const QString stopped = QStringLiteral("此卡已停用，不能使用.");
+        const QString lost = QStringLiteral("此卡已挂失，不能使用.");
+        QTest::newRow("number, no inner code") << true << true << false << "8990001" << true << "8990001" << SwipeText;
+        QTest::newRow("number, not paying") << false << true << false << "8990001" << false << "" << InvalidText;
+        QTest::newRow("number of a card with an inner code")
+            << true << true << false << "1001" << false << "" << InvalidText;
+        QTest::newRow("inner code") << true << true << false << "8001" << true << "8001" << SwipeText;
+        QTest::newRow("stopped card") << true << true << false << "8003" << false << "" << stopped;
+        QTest::newRow("stopped card on the reader") << true << true << true << "8003" << false << "" << stopped;
+        QTest::newRow("lost card by its number") << true << true << false << "8990002" << false << "" << lost;
+        QTest::newRow("stopped card, not paying") << false << true << false << "8003" << true << "8003" << SwipeText;
+        // Binding a card: a client's own number is no client's card yet.
+        QTest::newRow("new card, a client's number") << false << false << false << "8990001" << true << "8990001"
+                                                     << InvalidText;
+    }
+    void payingCard()
+    {
+        QFETCH(bool, paying);
+        QFETCH(bool, requireKnown);
+        QFETCH(bool, onReader);
+        QFETCH(QString, text);
+        QFETCH(bool, closes);
+        QFETCH(QString, result);
+        QFETCH(QString, label);
+        Station s;
+        ZQ_REQUIRE_DB(s.t);
+        QVERIFY(s.ok);
+        QVERIFY(s.db().exec("INSERT INTO B_Client (C_ID, C_Name, CCIP, UseState) VALUES ('8990001', '孙八', '', '使用'),"
+                            " ('1003', '周九', '8003', '停用'), ('8990002', '吴十', '', '挂失')"));
+        if (onReader)
+            s.layCard(text);
+        TFrmBaseVIPSK f(s.db());
+        f.RequireKnownCard = requireKnown;
+        f.LocalLookupOnly = !paying;
+        f.PayingCard = paying;
+        f.show();
+        if (onReader)
+            f.Timer1Timer();
+        else
+            typeCard(f, text);
+        QCOMPARE(!f.isVisible(), closes);
+        QCOMPARE(f.Label1->text(), label);
+        if (!closes) {
+            QCOMPARE(f.Edit1->text(), QString());
+            QVERIFY(f.Timer1->isActive());
+        }
+        QCOMPARE(finalResult(f), result);
+        QVERIFY(numbered.isEmpty());
+        QVERIFY(rec.messages.isEmpty());
+    }
+
     // A card read on the reader: whatever belongs to no client closes the dialog
     // with its text in either mode (the caller tells such cards apart); a
     // client's card in new-card mode answers "1183" and polling goes on.
@@ -465,6 +529,18 @@ private slots:
         });
         QCOMPARE(zq::dinein::SwipeMemberCard(nullptr, true, true, false), QString());
         QVERIFY(visibleWindow<TFrmBaseVIPSK>() == nullptr);
+
+        // Checkout's call takes the number of a card made in the client file.
+        QVERIFY(s.db().exec("INSERT INTO B_Client (C_ID, C_Name) VALUES ('8990001', '孙八')"));
+        QVERIFY(s.settings(CardKey, false));
+        QTimer::singleShot(0, [&] {
+            if (TFrmBaseVIPSK *f = visibleWindow<TFrmBaseVIPSK>()) {
+                typeCard(*f, "8990001");
+                if (f->isVisible())
+                    QTest::mouseClick(f->btnClose, Qt::LeftButton);
+            }
+        });
+        QCOMPARE(zq::dinein::SwipeMemberCard(nullptr, true, false, true), QStringLiteral("8990001"));
     }
 
     // A tick while the password prompt of a typed card is open must not read the

@@ -313,6 +313,18 @@ private slots:
         QCOMPARE(two->first().B_EmployeeAut_ID, 0);
         const auto none = menu.cardClients(QStringLiteral("' OR '1'='1"));
         QVERIFY(none && none->isEmpty());
+
+        // A card made in the client file (no inner code) pays by its number; the
+        // number of a card with an inner code names nobody, nor does an empty text.
+        QVERIFY(f.db().exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, YMoney) VALUES ('8990001', '孙八', 80)")));
+        const auto byNumber = menu.cardClients(QStringLiteral("8990001"));
+        QVERIFY(byNumber);
+        QCOMPARE(byNumber->size(), 1);
+        QCOMPARE(byNumber->first().C_Name, QStringLiteral("孙八"));
+        for (const QString &text : {QStringLiteral("V001"), QString()}) {
+            const auto nobody = menu.cardClients(text);
+            QVERIFY(nobody && nobody->isEmpty());
+        }
     }
 
     void limitedSale()

@@ -107,6 +107,8 @@ private slots:
             QVERIFY(postgres.execRaw(QStringLiteral("CREATE DATABASE \"VaskDB101\" ENCODING 'UTF8' TEMPLATE template0")));
             QVERIFY(postgres.execRaw(QStringLiteral("CREATE DATABASE badserver ENCODING 'UTF8' TEMPLATE template0")));
             QVERIFY(postgres.execRaw(QStringLiteral("CREATE ROLE branch01 LOGIN PASSWORD '%1'").arg(BranchPwd)));
+            // A role of the head office's own programs, there before the script.
+            QVERIFY(postgres.execRaw(QStringLiteral("CREATE ROLE office LOGIN")));
         }
         m_admin = std::make_unique<zq::Db>();
         QVERIFY2(m_admin->open(m_cluster->superParams(HeadOffice)), qPrintable(m_admin->lastError()));
@@ -123,6 +125,12 @@ private slots:
         QVERIFY(m_admin->execRaw(QStringLiteral("DROP INDEX UX_B_Client_CCIP")));
         addMember(QStringLiteral("M003"), QStringLiteral("CARD-TWICE"), "30");
         addMember(QStringLiteral("M004"), QStringLiteral("CARD-TWICE"), "30");
+        // Cards made in the client file have no inner code; two cards not in use.
+        addMember(QStringLiteral("M006"), QString(), "60");
+        addMember(QStringLiteral("M007"), QStringLiteral("CARD-G"), "60");
+        addMember(QStringLiteral("M008"), QString(), "60");
+        exec(QStringLiteral("UPDATE B_Client SET UseState = '停用' WHERE C_ID = 'M007'"));
+        exec(QStringLiteral("UPDATE B_Client SET UseState = '挂失' WHERE C_ID = 'M008'"));
     }
 
     void sslModeOffTheMachine_data()
@@ -207,6 +215,7 @@ private slots:
         QTest::newRow("move itself to another branch") << "CALL cardserver_grant_branch('branch01', '02', 'x')" << false;
         QTest::newRow("other tables") << "SELECT * FROM B_Employee" << false;
         QTest::newRow("create a table") << "CREATE TABLE public.mine (i INTEGER)" << false;
+        QTest::newRow("create a temporary table") << "CREATE TEMP TABLE mine (i INTEGER)" << false;
         QTest::newRow("pay through the trigger routine") << "SELECT cardserver_keep_balance()" << false;
     }
     void branchRoleCannotGoBeyondItsGrants()
@@ -225,33 +234,43 @@ private slots:
     {
         QTest::addColumn<QString>("card");
         QTest::addColumn<CardServerOutcome>("outcome");
-        QTest::newRow("one member") << "CARD-A" << CardServerOutcome::Ok;
-        QTest::newRow("nobody") << "CARD-NONE" << CardServerOutcome::NoMember;
-        QTest::newRow("empty text") << "" << CardServerOutcome::NoMember;
-        QTest::newRow("two members") << "CARD-TWICE" << CardServerOutcome::SeveralMembers;
-        QTest::newRow("quote trick") << "CARD-A' OR '1'='1" << CardServerOutcome::NoMember;
-        QTest::newRow("stacked statement") << "x'; DELETE FROM B_Client; --" << CardServerOutcome::NoMember;
-        QTest::newRow("wildcard") << "%" << CardServerOutcome::NoMember;
-        QTest::newRow("backslash quote") << "\\' OR 1=1 --" << CardServerOutcome::NoMember;
+        QTest::addColumn<QString>("code");
+        QTest::newRow("one member") << "CARD-A" << CardServerOutcome::Ok << "M001";
+        QTest::newRow("number of a card without inner code") << "M006" << CardServerOutcome::Ok << "M006";
+        QTest::newRow("number of a card with an inner code") << "M001" << CardServerOutcome::NoMember << "";
+        QTest::newRow("stopped card: found, the caller judges") << "CARD-G" << CardServerOutcome::Ok << "M007";
+        QTest::newRow("nobody") << "CARD-NONE" << CardServerOutcome::NoMember << "";
+        QTest::newRow("empty text") << "" << CardServerOutcome::NoMember << "";
+        QTest::newRow("two members") << "CARD-TWICE" << CardServerOutcome::SeveralMembers << "";
+        QTest::newRow("quote trick") << "CARD-A' OR '1'='1" << CardServerOutcome::NoMember << "";
+        QTest::newRow("stacked statement") << "x'; DELETE FROM B_Client; --" << CardServerOutcome::NoMember << "";
+        QTest::newRow("wildcard") << "%" << CardServerOutcome::NoMember << "";
+        QTest::newRow("backslash quote") << "\\' OR 1=1 --" << CardServerOutcome::NoMember << "";
     }
     void memberLookup()
     {
         QFETCH(QString, card);
         QFETCH(CardServerOutcome, outcome);
+        QFETCH(QString, code);
+        const int members = m_admin->scalar(QStringLiteral("SELECT COUNT(*) FROM B_Client"))->toInt();
         auto c = client();
         const zq::pos::CardLookup found = c->FindMember(card);
         QCOMPARE(found.outcome, outcome);
         if (outcome == CardServerOutcome::Ok) {
-            QCOMPARE(found.member.code, QStringLiteral("M001"));
+            QCOMPARE(found.member.code, code);
+            QCOMPARE(found.member.balance, balanceOf(code));
+            QCOMPARE(found.member.useState,
+                     m_admin->scalar(QStringLiteral("SELECT UseState FROM B_Client WHERE C_ID = ?"), {code})->toString());
+        }
+        if (code == QLatin1String("M001")) {
             QCOMPARE(found.member.cardText, card);
-            QCOMPARE(found.member.balance, balanceOf(QStringLiteral("M001")));
             QVERIFY(CardServer::CheckCardPassword(found.member, QStringLiteral("1234")));
             QVERIFY(!CardServer::CheckCardPassword(found.member, QStringLiteral("4321")));
             QVERIFY(!CardServer::CheckCardPassword(found.member, QString()));
             QVERIFY(!found.member.passwordHash.contains(QStringLiteral("1234")));
         }
         // Whatever the text, the members stay.
-        QCOMPARE(m_admin->scalar(QStringLiteral("SELECT COUNT(*) FROM B_Client"))->toInt(), 4);
+        QCOMPARE(m_admin->scalar(QStringLiteral("SELECT COUNT(*) FROM B_Client"))->toInt(), members);
         // A payment with such a text pays nothing.
         if (outcome != CardServerOutcome::Ok) {
             const QString key = QStringLiteral("INJ-%1").arg(QTest::currentDataTag()).left(20);
@@ -313,6 +332,85 @@ private slots:
         QCOMPARE(row->value(4).toString(), QStringLiteral("消费"));
         QCOMPARE(row->value(5).toString(), QStringLiteral("KC000001"));
         QCOMPARE(row->value(6).toString(), QStringLiteral("收银员"));
+    }
+
+    // The pay function finds the card as the till does and refuses a card that
+    // is stopped or reported lost, whichever way it was found.
+    void paymentByCardAndUseState_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<CardServerOutcome>("outcome");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("number of a card without inner code") << "M006" << "M006" << CardServerOutcome::Ok << "";
+        QTest::newRow("number of a card with an inner code")
+            << "M001" << "M001" << CardServerOutcome::NoMember << "nomember";
+        QTest::newRow("stopped card") << "CARD-G" << "M007" << CardServerOutcome::Refused << "notinuse";
+        QTest::newRow("lost card by its number") << "M008" << "M008" << CardServerOutcome::Refused << "notinuse";
+    }
+    void paymentByCardAndUseState()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, code);
+        QFETCH(CardServerOutcome, outcome);
+        QFETCH(QString, error);
+        auto c = client();
+        const Money before = balanceOf(code);
+        const QString key = QStringLiteral("US-%1").arg(card);
+        const zq::pos::CardCharge r = c->PayWithKey(card, key, m("5"), QStringLiteral("US"), QStringLiteral("op"));
+        QCOMPARE(r.outcome, outcome);
+        QCOMPARE(r.error, error);
+        const bool paid = outcome == CardServerOutcome::Ok;
+        QCOMPARE(ledgerRows(key), paid ? 1 : 0);
+        QCOMPARE(balanceOf(code), paid ? before - m("5") : before);
+        if (paid)
+            QCOMPARE(m_admin->scalar(QStringLiteral("SELECT VIP FROM P_VIPMoney WHERE M_ID = ?"), {key})->toString(), code);
+    }
+
+    // A card stopped after a charge: the charge still answers as standing (the
+    // till's retry must not take it for a refusal), a new key is refused.
+    void stoppedCardAnswersItsStandingCharge()
+    {
+        addMember(QStringLiteral("M009"), QStringLiteral("CARD-I"), "40");
+        auto c = client();
+        QCOMPARE(c->PayWithKey(QStringLiteral("CARD-I"), QStringLiteral("ST-1"), m("10"), QStringLiteral("ST"),
+                               QStringLiteral("op"))
+                     .outcome,
+                 CardServerOutcome::Ok);
+        exec(QStringLiteral("UPDATE B_Client SET UseState = '挂失' WHERE C_ID = 'M009'"));
+        const zq::pos::CardCharge again = c->PayWithKey(QStringLiteral("CARD-I"), QStringLiteral("ST-1"), m("10"),
+                                                        QStringLiteral("ST"), QStringLiteral("op"));
+        QCOMPARE(again.outcome, CardServerOutcome::Ok);
+        QVERIFY(again.repeated);
+        const zq::pos::CardCharge next = c->PayWithKey(QStringLiteral("CARD-I"), QStringLiteral("ST-2"), m("10"),
+                                                       QStringLiteral("ST"), QStringLiteral("op"));
+        QCOMPARE(next.outcome, CardServerOutcome::Refused);
+        QCOMPARE(next.error, QStringLiteral("notinuse"));
+        QCOMPARE(balanceOf(QStringLiteral("M009")), m("30"));
+    }
+
+    // Temporary tables: the branch has no right to them, also after the script
+    // runs again; the head office's role that had the right keeps it.
+    void temporaryTablesOnlyForTheHeadOffice()
+    {
+        auto rights = [&] {
+            QStringList out;
+            for (const QString role : {"public", "branch01", "office"}) {
+                const auto may = m_admin->scalar(
+                    QStringLiteral("SELECT has_database_privilege(CAST(? AS NAME), current_database(), 'TEMPORARY')"),
+                    {role});
+                out << role + (may && may->toBool() ? QStringLiteral(":yes") : QStringLiteral(":no"));
+            }
+            return out;
+        };
+        const QStringList expected{"public:no", "branch01:no", "office:yes"};
+        QCOMPARE(rights(), expected);
+        QFile script(QStringLiteral(ZQ_CARDSERVER_SQL));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        QVERIFY2(m_admin->execRaw(QString::fromUtf8(script.readAll())), qPrintable(m_admin->lastError()));
+        QVERIFY2(m_admin->execRaw(QStringLiteral("CALL cardserver_grant_branch('branch01', '01', '一分店')")),
+                 qPrintable(m_admin->lastError()));
+        QCOMPARE(rights(), expected);
     }
 
     void paymentAgainstTheBalance_data()

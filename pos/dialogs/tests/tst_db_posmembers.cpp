@@ -209,16 +209,22 @@ private slots:
     {
         QTest::addColumn<bool>("cardServerMode");
         QTest::addColumn<bool>("localOnly");
+        QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
         QTest::addColumn<QString>("label");
-        QTest::newRow("member look-up, card server mode") << true << true << "CARD1" << "请刷卡....";
-        QTest::newRow("payment, card server mode") << true << false << "" << "无法连接储值卡服务器";
-        QTest::newRow("payment, no card server") << false << false << "CARD1" << "请刷卡....";
+        QTest::newRow("member look-up, card server mode") << true << true << "CARD1" << "CARD1" << "请刷卡....";
+        QTest::newRow("payment, card server mode") << true << false << "CARD1" << "" << "无法连接储值卡服务器";
+        QTest::newRow("payment, no card server") << false << false << "CARD1" << "CARD1" << "请刷卡....";
+        // A card without an inner code pays by its number; the look-up goes by inner code.
+        QTest::newRow("payment, number of a card without inner code")
+            << false << false << "3003" << "3003" << "请刷卡....";
+        QTest::newRow("member look-up, that number") << false << true << "3003" << "" << "卡无效，请重新刷卡.";
     }
     void cardServerModeSwipe()
     {
         QFETCH(bool, cardServerMode);
         QFETCH(bool, localOnly);
+        QFETCH(QString, typed);
         QFETCH(QString, result);
         QFETCH(QString, label);
         zqtest::TestDb t;
@@ -235,7 +241,7 @@ private slots:
         QString seenLabel;
         onSwipeDialog([&](zq::dinein::TFrmBaseVIPSK *f) {
             f->Timer1->stop();
-            QTest::keyClicks(f->Edit1, QStringLiteral("CARD1"));
+            QTest::keyClicks(f->Edit1, typed);
             QTest::keyClick(f->Edit1, Qt::Key_Return);
             seenLabel = f->Label1->text();
             if (f->isVisible())

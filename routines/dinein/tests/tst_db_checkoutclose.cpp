@@ -632,6 +632,16 @@ private slots:
         QVERIFY(!CheckoutClose::FindCardMember(db, "CARD-V9"));
         QVERIFY(!CheckoutClose::FindCardMember(db, QString()));
         QVERIFY(!CheckoutClose::FindCardMember(db, "x' OR '1'='1"));
+
+        // A card made in the client file has no inner code: its number finds it;
+        // the number of a card that has one does not.
+        const qint64 k2 = Fixture::member(db, "8990001", {"200"});
+        QVERIFY(k2 && db.exec("UPDATE B_Client SET CCIP = '' WHERE Aut_ID = ?", {k2}));
+        const auto byNumber = CheckoutClose::FindCardMember(db, "8990001");
+        QVERIFY(byNumber);
+        QCOMPARE(byNumber->clientId, k2);
+        QCOMPARE(byNumber->balance, M("200"));
+        QVERIFY(!CheckoutClose::FindCardMember(db, "V1"));
     }
 
     // After the close: the bill's tables to checked out, released with isClearRoom.

@@ -71,6 +71,42 @@ private slots:
         QVERIFY(!error.isEmpty());
     }
 
+    // A paying card: its inner code, else the number of a card without one; a
+    // card that has an inner code is never taken by its number, and an inner
+    // code wins over another card's number. Other swipes go by inner code only.
+    void paymentCard_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("paying");
+        QTest::addColumn<QString>("holder"); // C_ID, empty: unknown
+        QTest::newRow("inner code") << "8001" << true << "V1";
+        QTest::newRow("inner code, not paying") << "8001" << false << "V1";
+        QTest::newRow("number, no inner code") << "8990001" << true << "8990001";
+        QTest::newRow("number, inner code NULL") << "8990003" << true << "8990003";
+        QTest::newRow("number, not paying") << "8990001" << false << "";
+        QTest::newRow("number of a card with an inner code") << "V1" << true << "";
+        QTest::newRow("inner code over another card's number") << "5005" << true << "V5";
+        QTest::newRow("empty text") << "" << true << "";
+        QTest::newRow("quote in text") << "x' OR '1'='1" << true << "";
+    }
+    void paymentCard()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, paying);
+        QFETCH(QString, holder);
+        Db &db = t->db();
+        QVERIFY(insertClient(db, "8990001", "", "p1"));
+        QVERIFY(db.exec("INSERT INTO B_Client (C_ID, C_Name, CCIP, UseState) VALUES ('8990003', 'x', NULL, '挂失')"));
+        QVERIFY(insertClient(db, "5005", "", "p2"));
+        QVERIFY(insertClient(db, "V5", "5005", "p3"));
+        const CardHolderLookup r = MemberCards::findHolder(db, text, paying);
+        QCOMPARE(r.outcome, holder.isEmpty() ? CardHolderLookup::Outcome::Unknown : CardHolderLookup::Outcome::Found);
+        if (holder.isEmpty())
+            return;
+        QCOMPARE(db.scalar("SELECT C_ID FROM B_Client WHERE Aut_ID = ?", {r.clientId})->toString(), holder);
+        QCOMPARE(r.useState, holder == "8990003" ? QStringLiteral("挂失") : QStringLiteral("使用"));
+    }
+
     // The value checked is replaced by a hash of what was typed; a password
     // changed at another station since the check stays.
     void replaceOldPassword()
