@@ -38,7 +38,7 @@ struct Site {
     QString appDir;         // <AppPath>
     QString databaseName;   // VaskDB101 or VaskDBSample
     bool network = false;   // the network edition (marker net)
-    zq::ConnectionParams server;   // network: the server (database left empty)
+    zq::ConnectionParams server{}; // network: the server (database left empty)
     // The live and the learning database the learning set moves between.
     QString liveDatabase = QStringLiteral("VaskDB101");
     QString sampleDatabase = QStringLiteral("VaskDBSample");

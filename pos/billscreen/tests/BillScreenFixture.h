@@ -83,7 +83,8 @@ struct Screen {
         form.core().tellUser = [this](const QString &text, QWidget *) { s.told << text; };
         form.resize(1024, 713);
         form.show();
-        QTest::qWaitForWindowExposed(&form);
+        if (!QTest::qWaitForWindowExposed(&form))
+            qWarning("bill screen not exposed");
     }
     QPushButton *dish(const QString &code) const
     {

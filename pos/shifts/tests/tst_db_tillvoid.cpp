@@ -61,7 +61,7 @@ struct Sale {
     const char *total = "50";
     const char *cash = "50";
     const char *card = nullptr;   // amount from the member's card
-    QString member;               // C_ID
+    QString member{};             // C_ID
     qint64 clientId = 0;
 };
 
