@@ -293,24 +293,31 @@ void PrintServer::ArrangeKitchenJobs()
     PrintTableChangeNotices();
 }
 
-bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
+bool PrintServer::linesInTransaction(LinesStep step, const QList<qint64> &lineIds, bool logErrors,
+                                     QList<qint64> *done)
 {
-    QList<qint64> arranged;
     QString error;
     {
         Transaction tx(m_db);
         if (!tx.isActive())
             error = m_db.lastError();
-        else if (arrangeLines(lineIds, &arranged, &error) && !tx.commit())
+        else if ((this->*step)(lineIds, done, &error) && !tx.commit())
             error = m_db.lastError();
     }
-    if (!error.isEmpty()) {
-        // Nothing of the failed lines was written: they are arranged again in the
-        // next cycle, and no ticket is queued twice.
-        if (logErrors)
-            LogError(error);
+    if (error.isEmpty())
+        return true;
+    // Nothing of the failed lines was written: they come again in the next
+    // cycle, and no ticket is queued twice.
+    if (logErrors)
+        LogError(error);
+    return false;
+}
+
+bool PrintServer::arrangeBatch(const QList<qint64> &lineIds, bool logErrors)
+{
+    QList<qint64> arranged;
+    if (!linesInTransaction(&PrintServer::arrangeLines, lineIds, logErrors, &arranged))
         return false;
-    }
     ++m_queueChanges;
     for (qint64 id : arranged) {
         step(QStringLiteral("更新已经打印！"));

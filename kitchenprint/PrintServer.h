@@ -145,6 +145,10 @@ private:
     void pump();
     void step(const QString &text);
 
+    using LinesStep = bool (PrintServer::*)(const QList<qint64> &lineIds, QList<qint64> *done, QString *error);
+    // Runs step over lineIds in one transaction; on a failure nothing of it is
+    // written, the error is logged when asked and false comes back.
+    bool linesInTransaction(LinesStep step, const QList<qint64> &lineIds, bool logErrors, QList<qint64> *done);
     bool arrangeBatch(const QList<qint64> &lineIds, bool logErrors);
     bool arrangeLines(const QList<qint64> &lineIds, QList<qint64> *arranged, QString *error);
     // Lines of dishes without a print strategy: each listed once in the error

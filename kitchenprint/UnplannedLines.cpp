@@ -49,20 +49,8 @@ void PrintServer::listUnplannedLines(QList<qint64> lineIds)
 bool PrintServer::listUnplannedBatch(const QList<qint64> &lineIds, bool logErrors)
 {
     QList<qint64> jobIds;
-    QString error;
-    {
-        Transaction tx(m_db);
-        if (!tx.isActive())
-            error = m_db.lastError();
-        else if (listLines(lineIds, &jobIds, &error) && !tx.commit())
-            error = m_db.lastError();
-    }
-    if (!error.isEmpty()) {
-        // Nothing was written: the lines are still pending and come again next cycle.
-        if (logErrors)
-            LogError(error);
+    if (!linesInTransaction(&PrintServer::listLines, lineIds, logErrors, &jobIds))
         return false;
-    }
     for (qint64 id : std::as_const(jobIds))
         m_jobReasons.insert(id, noStrategyText());
     return true;
