@@ -355,7 +355,7 @@ void DataGrid::setModel(QAbstractItemModel *model)
                                       &DataGrid::footerRowsAboutToBeRemoved)
                            << connect(model, &QAbstractItemModel::rowsRemoved, this,
                                       [this](const QModelIndex &parent) {
-                                          if (m_fillDepth == 0 && parent == rootIndex() && hasFooter()
+                                          if (parent == rootIndex() && hasFooter()
                                               && m_count != m_model->rowCount(rootIndex()))
                                               recalcFooter();
                                       })
@@ -539,8 +539,6 @@ zq::Money DataGrid::footerCell(int row, int column) const
 
 void DataGrid::recalcFooter()
 {
-    if (m_fillDepth > 0)
-        return;
     const int n = columnCount();
     m_sums = QVector<zq::Money>(n);
     m_rowValues.clear();
@@ -571,7 +569,7 @@ void DataGrid::recalcFooter()
 
 void DataGrid::footerRowsInserted(const QModelIndex &parent, int first, int last)
 {
-    if (m_fillDepth > 0 || m_inRecalc || parent != rootIndex() || !hasFooter())
+    if (m_inRecalc || parent != rootIndex() || !hasFooter())
         return;
     if (m_count != m_model->rowCount(rootIndex()) - (last - first + 1)) {
         recalcFooter();
@@ -594,7 +592,7 @@ void DataGrid::footerRowsInserted(const QModelIndex &parent, int first, int last
 void DataGrid::footerRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
     // Out of step (rows changed behind the grid's back): settled once they are gone.
-    if (m_fillDepth > 0 || parent != rootIndex() || !hasFooter() || m_count != m_model->rowCount(rootIndex()))
+    if (parent != rootIndex() || !hasFooter() || m_count != m_model->rowCount(rootIndex()))
         return;
     for (auto it = m_rowValues.begin(); it != m_rowValues.end(); ++it) {
         for (int r = first; r <= last; ++r)
@@ -607,7 +605,7 @@ void DataGrid::footerRowsAboutToBeRemoved(const QModelIndex &parent, int first, 
 
 void DataGrid::footerDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
 {
-    if (m_fillDepth > 0 || !hasFooter() || topLeft.parent() != rootIndex())
+    if (!hasFooter() || topLeft.parent() != rootIndex())
         return;
     if (!roles.isEmpty() && !roles.contains(Qt::EditRole) && !roles.contains(Qt::DisplayRole))
         return;
@@ -626,17 +624,6 @@ void DataGrid::footerDataChanged(const QModelIndex &topLeft, const QModelIndex &
         }
     }
     m_footerModel->refresh();
-}
-
-DataGrid::FillGuard::FillGuard(DataGrid &grid) : m_grid(grid)
-{
-    ++m_grid.m_fillDepth;
-}
-
-DataGrid::FillGuard::~FillGuard()
-{
-    if (--m_grid.m_fillDepth == 0)
-        m_grid.recalcFooter();
 }
 
 QString DataGrid::cellText(int row, int column) const

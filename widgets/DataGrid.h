@@ -59,18 +59,6 @@ public:
     // difference when rows are inserted, removed or edited; call after changing
     // data behind the model's back.
     void recalcFooter();
-    // Fills a grid's model row by row or cell by cell without touching the
-    // footer, then computes it once when the guard goes.
-    class FillGuard {
-    public:
-        explicit FillGuard(DataGrid &grid);
-        ~FillGuard();
-        FillGuard(const FillGuard &) = delete;
-        FillGuard &operator=(const FillGuard &) = delete;
-
-    private:
-        DataGrid &m_grid;
-    };
 
     // A cell as the grid shows it.
     QString cellText(int row, int column) const;
@@ -140,7 +128,6 @@ private:
     // changes the sum by difference.
     QHash<int, QVector<zq::Money>> m_rowValues;
     int m_count = 0;
-    int m_fillDepth = 0;
     bool m_inRecalc = false;
     bool m_inLayout = false;
     int m_groupColumn = -1;

@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "DM.h"
 #include "DataGrid.h"
+#include "ItemTableModel.h"
 #include "FrmBaseYYKS.h"
 #include "FrmGath.h"
 #include "FrmMain.h"
@@ -213,7 +214,7 @@ TFrmBaseGathCollect::TFrmBaseGathCollect(zq::Db &db, const zq::Clock &clock, QWi
     sumLayout->addLayout(figures);
     GridPay = new zq::widgets::DataGrid(tsSum);
     GridPay->setObjectName(QStringLiteral("GridPay"));
-    qryPay = new QStandardItemModel(0, int(std::size(kPayColumns)), this);
+    qryPay = new zq::widgets::ItemTableModel(0, int(std::size(kPayColumns)), this);
     qryPay->setObjectName(QStringLiteral("qryPay"));
     setUpGrid(GridPay, qryPay, kPayColumns, int(std::size(kPayColumns)));
     sumLayout->addWidget(GridPay, 1);
@@ -221,7 +222,7 @@ TFrmBaseGathCollect::TFrmBaseGathCollect(zq::Db &db, const zq::Clock &clock, QWi
     auto *billLayout = new QVBoxLayout(tsBills);
     GridBills = new zq::widgets::DataGrid(tsBills);
     GridBills->setObjectName(QStringLiteral("GridBills"));
-    qryBill = new QStandardItemModel(0, int(std::size(kBillColumns)), this);
+    qryBill = new zq::widgets::ItemTableModel(0, int(std::size(kBillColumns)), this);
     qryBill->setObjectName(QStringLiteral("qryBill"));
     setUpGrid(GridBills, qryBill, kBillColumns, int(std::size(kBillColumns)));
     GridBills->installEventFilter(this);
@@ -373,13 +374,11 @@ void TFrmBaseGathCollect::fillFigures()
 
 void TFrmBaseGathCollect::fillPayments()
 {
-    const zq::widgets::DataGrid::FillGuard fill(*GridPay);
-    qryPay->removeRows(0, qryPay->rowCount());
-    for (const auto &p : std::as_const(m_summary.payments)) {
-        QList<QStandardItem *> row{new QStandardItem(p.name), new QStandardItem(amount(p.rate)),
-                                   new QStandardItem(amount(p.yTotal)), new QStandardItem(amount(p.pTotal))};
-        qryPay->appendRow(row);
-    }
+    QList<QList<QStandardItem *>> rows;
+    for (const auto &p : std::as_const(m_summary.payments))
+        rows.append({new QStandardItem(p.name), new QStandardItem(amount(p.rate)),
+                     new QStandardItem(amount(p.yTotal)), new QStandardItem(amount(p.pTotal))});
+    qryPay->resetRows(rows);
 }
 
 void TFrmBaseGathCollect::ApplyFilter()
@@ -391,24 +390,23 @@ void TFrmBaseGathCollect::ApplyFilter()
 
 void TFrmBaseGathCollect::fillBills()
 {
-    {
-        const zq::widgets::DataGrid::FillGuard fill(*GridBills);
-        qryBill->removeRows(0, qryBill->rowCount());
-        for (const TakingsBill &b : std::as_const(m_shown)) {
-            const QStringList texts{flag(b.finished),     b.manualNo,           timeText(b.opened),
-                                    amount(b.xfTotal),    amount(b.total),      timeText(b.paidAt),
-                                    amount(b.gathTotal),  amount(b.noGath),     amount(b.change),
-                                    b.billNo,             flag(b.charged),      amount(b.pay),
-                                    amount(b.serverMoney), amount(b.teaMoney),  amount(b.jgMoney),
-                                    amount(b.zdxfMoney),  amount(b.roomTotal),  flag(b.freeTea),
-                                    flag(b.freeServer),   flag(b.freeJG),       flag(b.freeZDXF),
-                                    b.gathRemark,         b.tableCode};
-            QList<QStandardItem *> row;
-            for (const QString &t : texts)
-                row << new QStandardItem(t);
-            qryBill->appendRow(row);
-        }
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_shown.size());
+    for (const TakingsBill &b : std::as_const(m_shown)) {
+        const QStringList texts{flag(b.finished),     b.manualNo,           timeText(b.opened),
+                                amount(b.xfTotal),    amount(b.total),      timeText(b.paidAt),
+                                amount(b.gathTotal),  amount(b.noGath),     amount(b.change),
+                                b.billNo,             flag(b.charged),      amount(b.pay),
+                                amount(b.serverMoney), amount(b.teaMoney),  amount(b.jgMoney),
+                                amount(b.zdxfMoney),  amount(b.roomTotal),  flag(b.freeTea),
+                                flag(b.freeServer),   flag(b.freeJG),       flag(b.freeZDXF),
+                                b.gathRemark,         b.tableCode};
+        QList<QStandardItem *> row;
+        for (const QString &t : texts)
+            row << new QStandardItem(t);
+        rows.append(row);
     }
+    qryBill->resetRows(rows);
     if (!m_shown.isEmpty())
         GridBills->setCurrentIndex(qryBill->index(0, 0));
 }

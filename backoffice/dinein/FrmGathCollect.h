@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "Takings.h"
 
 #include <QList>
@@ -66,7 +67,7 @@ public:
     QWidget *tsSum, *tsBills;           // 收款情况统计, 开单明细列表
     QLabel *label1, *label2, *label3, *label4, *label5, *label6, *label7, *label8, *label9, *label10, *label11;
     zq::widgets::DataGrid *GridPay, *GridBills;
-    QStandardItemModel *qryPay, *qryBill;
+    zq::widgets::ItemTableModel *qryPay, *qryBill;
 
     // The last summary and the bills the list shows.
     const zq::dinein::TakingsSummary &summary() const { return m_summary; }

@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include "ItemTableModel.h"
+
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -102,7 +104,7 @@ TFrmBaseRepCenter::TFrmBaseRepCenter(zq::Db &db, const QString &categoryPrefix, 
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     DBGrid1 = new zq::widgets::DataGrid(PageControl1);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    Rows = new QStandardItemModel(this);
+    Rows = new zq::widgets::ItemTableModel(this);
     Rows->setObjectName(QStringLiteral("Rows"));
     RowsView = new zq::members::RowFilterProxy(this);
     RowsView->setObjectName(QStringLiteral("RowsView"));
@@ -413,21 +415,21 @@ void TFrmBaseRepCenter::RunReportQuery()
         return;
     }
     m_columns = result.columns;
-    {
-        const zq::widgets::DataGrid::FillGuard fill(*DBGrid1);
-        Rows->setColumnCount(int(result.columns.size()));
-        Rows->setHorizontalHeaderLabels(result.columns);
-        Rows->setRowCount(int(result.rows.size()));
-        for (int i = 0; i < result.rows.size(); ++i) {
-            const QVariantList &row = result.rows.at(i);
-            for (int c = 0; c < row.size(); ++c) {
-                auto *it = new QStandardItem;
-                it->setData(row.at(c), Qt::EditRole);
-                it->setEditable(false);
-                Rows->setItem(i, c, it);
-            }
+    Rows->setColumnCount(int(result.columns.size()));
+    Rows->setHorizontalHeaderLabels(result.columns);
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(result.rows.size());
+    for (const QVariantList &values : result.rows) {
+        QList<QStandardItem *> row;
+        for (const QVariant &v : values) {
+            auto *it = new QStandardItem;
+            it->setData(v, Qt::EditRole);
+            it->setEditable(false);
+            row << it;
         }
+        rows.append(row);
     }
+    Rows->resetRows(rows);
     PageControl1->setCurrentIndex(0);
     zq::members::repui::applyLayout(*DBGrid1, LayoutKey);
     FillChartFieldLists();

@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "RepCenter.h"
 #include "RepCentreParts.h"
 #include "ReportRunner.h"
@@ -60,7 +61,7 @@ public:
     QPushButton *btnFind;
     QTabWidget *PageControl1;
     zq::widgets::DataGrid *DBGrid1;
-    QStandardItemModel *Rows;               // the rows read
+    zq::widgets::ItemTableModel *Rows;      // the rows read
     zq::members::RowFilterProxy *RowsView;  // ... as the filter and sort show them
     zq::members::RepChartPage *Chart;
     zq::members::PeriodBar Period;

@@ -2,6 +2,7 @@
 
 #include "DataGrid.h"
 #include "ItemModels.h"
+#include "ItemTableModel.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -9,7 +10,6 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include <optional>
 
 using namespace zq::widgets;
 
@@ -27,14 +27,14 @@ void fill(QStandardItemModel &m, const QStringList &fields, const QList<QVariant
 }
 
 // Counts how often the summed column is read.
-class CountingModel : public QStandardItemModel {
+class CountingModel : public ItemTableModel {
 public:
     mutable qint64 reads = 0;
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (index.column() == 1 && role == Qt::EditRole)
             ++reads;
-        return QStandardItemModel::data(index, role);
+        return ItemTableModel::data(index, role);
     }
 };
 
@@ -197,21 +197,18 @@ void TestDataGrid::footerUpdatesByDifference()
     QCOMPARE(g.footerText(0), count);
 }
 
-// A window filling 3,000 rows one at a time, or cell by cell under a guard:
+// A window filling 3,000 rows one at a time or in one reset:
 // the summed column is read a few times a row, never once per row per row.
 void TestDataGrid::footerOfALargeFillIsComputedOnce_data()
 {
-    QTest::addColumn<bool>("guarded");
-    QTest::addColumn<bool>("byCell");
-    QTest::newRow("rows appended") << false << false;
-    QTest::newRow("rows appended under a guard") << true << false;
-    QTest::newRow("cells set under a guard") << true << true;
+    QTest::addColumn<QString>("fill");
+    QTest::newRow("rows appended") << "rows";
+    QTest::newRow("rows in one reset") << "reset";
 }
 
 void TestDataGrid::footerOfALargeFillIsComputedOnce()
 {
-    QFETCH(bool, guarded);
-    QFETCH(bool, byCell);
+    QFETCH(QString, fill);
     constexpr int rows = 3000;
     CountingModel m;
     m.setColumnCount(2);
@@ -219,24 +216,17 @@ void TestDataGrid::footerOfALargeFillIsComputedOnce()
     DataGrid g;
     g.setModel(&m);
     g.setFooterKind(1, FooterKind::Sum);
-    {
-        std::optional<DataGrid::FillGuard> guard;
-        if (guarded)
-            guard.emplace(g);
-        if (byCell)
-            m.setRowCount(rows);
-        for (int r = 0; r < rows; ++r) {
-            const QString amount = QString::number(r % 7) + QStringLiteral(".25");
-            if (byCell) {
-                m.setItem(r, 0, new QStandardItem(QString::number(r)));
-                m.setItem(r, 1, new QStandardItem(amount));
-            } else {
-                m.appendRow({new QStandardItem(QString::number(r)), new QStandardItem(amount)});
-            }
-        }
-        if (guarded)
-            QCOMPARE(g.footerText(1), QStringLiteral("0"));
+    QList<QList<QStandardItem *>> batch;
+    for (int r = 0; r < rows; ++r) {
+        const QString amount = QString::number(r % 7) + QStringLiteral(".25");
+        QList<QStandardItem *> row{new QStandardItem(QString::number(r)), new QStandardItem(amount)};
+        if (fill == "rows")
+            m.appendRow(row);
+        else
+            batch.append(row);
     }
+    if (fill == "reset")
+        m.resetRows(batch);
     QVERIFY2(m.reads <= 3 * rows, qPrintable(QString::number(m.reads)));
     QCOMPARE(g.footerText(1), plainSum(m));
 }
