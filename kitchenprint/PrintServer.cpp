@@ -1,4 +1,5 @@
 #include "PrintServer.h"
+#include "KitchenQueue.h"
 #include "Clock.h"
 #include "DataRoutines.h"
 #include "Dates.h"
@@ -156,7 +157,7 @@ void PrintServer::RunJobCycle()
 
 QString PrintServer::formatTicketNo(const QString &prefix, qint64 n)
 {
-    return prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+    return core::KitchenQueue::FormatTicketNo(prefix, n);
 }
 
 QString PrintServer::NextKitchenTicketNo(qint64 department, bool *ok)
@@ -167,24 +168,14 @@ QString PrintServer::NextKitchenTicketNo(qint64 department, bool *ok)
 
 QString PrintServer::takeTicketNo(qint64 department, bool *ok, QString *mainPrinter, QString *backupPrinter)
 {
+    const auto t = core::KitchenQueue::TakeTicketNo(m_db, department);
     if (ok)
-        *ok = true;
-    // One conditional statement counts and reads, so two servers never share a number.
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + 1 WHERE Aut_ID = ? "
-                                  "RETURNING CBNo, PPrex, MPrint, SPrint"),
-                   {department}, &q)) {
-        if (ok)
-            *ok = false;
+        *ok = t.has_value();
+    if (!t)
         return QStringLiteral("999");
-    }
-    if (!q.next())
-        return QStringLiteral("999");   // no such department
-    *mainPrinter = q.value(2).toString();
-    *backupPrinter = q.value(3).toString();
-    const QString no = formatTicketNo(q.value(1).toString(), q.value(0).toLongLong());
-    q.finish();
-    return no;
+    *mainPrinter = t->mainPrinter;
+    *backupPrinter = t->backupPrinter;
+    return t->no;
 }
 
 void PrintServer::ArrangeKitchenJobs()

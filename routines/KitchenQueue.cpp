@@ -173,6 +173,29 @@ KitchenQueue::Result KitchenQueue::QueueKitchenChange(qint64 lineId, Money order
     return r;
 }
 
+QString KitchenQueue::FormatTicketNo(const QString &prefix, qint64 n)
+{
+    return prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+std::optional<KitchenQueue::DepartmentTicket> KitchenQueue::TakeTicketNo(Db &db, const QVariant &department)
+{
+    DepartmentTicket t{QStringLiteral("999"), QString(), QString()};
+    if (department.isNull())
+        return t;
+    const auto counter = db.firstRow(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + 1"
+                                                    " WHERE Aut_ID = ? RETURNING CBNo, PPrex, MPrint, SPrint"),
+                                     {department});
+    if (!counter)
+        return std::nullopt;
+    if (!counter->isEmpty()) {
+        t.no = FormatTicketNo(counter->value(1).toString(), counter->value(0).toLongLong());
+        t.mainPrinter = counter->value(2).toString();
+        t.backupPrinter = counter->value(3).toString();
+    }
+    return t;
+}
+
 KitchenQueue::Result KitchenQueue::QueueKitchenAddition(qint64 lineId, Money increase)
 {
     Transaction tx(m_db);
@@ -213,21 +236,12 @@ KitchenQueue::Result KitchenQueue::QueueKitchenAddition(qint64 lineId, Money inc
     for (const Slot &slot : std::as_const(slotList)) {
         // A department that does not exist gives "999" and no printer, as on the
         // print server; its job goes by the error policy there.
-        QString no = QStringLiteral("999");
-        QString printName, sPrintName;
-        if (!slot.department.isNull()) {
-            const auto counter = m_db.firstRow(QStringLiteral("UPDATE B_DepartMentChuPin SET CBNo = COALESCE(CBNo, 0) + 1"
-                                                              " WHERE Aut_ID = ? RETURNING CBNo, PPrex, MPrint, SPrint"),
-                                               {slot.department});
-            if (!counter)
-                return fail(QStringLiteral("B_DepartMentChuPin"));
-            if (!counter->isEmpty()) {
-                no = counter->value(1).toString() + QStringLiteral("%1").arg(counter->value(0).toLongLong(), 3, 10,
-                                                                                 QLatin1Char('0'));
-                printName = counter->value(2).toString();
-                sPrintName = counter->value(3).toString();
-            }
-        }
+        const auto ticket = TakeTicketNo(m_db, slot.department);
+        if (!ticket)
+            return fail(QStringLiteral("B_DepartMentChuPin"));
+        const QString &no = ticket->no;
+        const QString &printName = ticket->mainPrinter;
+        const QString &sPrintName = ticket->backupPrinter;
         const Result row = insertRow(lineColumns(*line) + QList<Column>{
                                          {"Amount", increase.toDb()},
                                          {"SPrice", Money::fromDb(line->value("SPrice")).toDb()},

@@ -3,6 +3,9 @@
 
 #include <QList>
 #include <QString>
+#include <QVariant>
+
+#include <optional>
 #include <QStringList>
 #include <QVariant>
 
@@ -35,6 +38,18 @@ public:
         QString sPrintName;
         int rowsQueued = 0;     // rows written (QueueKitchenAddition writes one per department)
     };
+
+    // A kitchen department's next ticket number ("999" and no printers when there
+    // is no such department) with its main and backup printer. One conditional
+    // statement counts and reads, so two stations never share a number; nullopt
+    // on a database error.
+    struct DepartmentTicket {
+        QString no;
+        QString mainPrinter, backupPrinter;
+    };
+    static std::optional<DepartmentTicket> TakeTicketNo(Db &db, const QVariant &department);
+    // The department's prefix and its counter of at least three digits.
+    static QString FormatTicketNo(const QString &prefix, qint64 n);
 
     // operatorName: the logged-in operator, written on the bill-remark notice.
     KitchenQueue(Db &db, const Clock &clock, const Options &options, const QString &operatorName);
