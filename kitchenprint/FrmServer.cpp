@@ -5,6 +5,7 @@
 #include "DM.h"
 #include "DataSet.h"
 #include "DatabaseOpener.h"
+#include "Dates.h"
 #include "Db.h"
 #include "ErrorLog.h"
 #include "FrmAbout.h"
@@ -15,6 +16,7 @@
 #include "KitchenTemplates.h"
 #include "Launcher.h"
 #include "Messenger.h"
+#include "QueueListModel.h"
 #include "Registry.h"
 #include "Report.h"
 #include "ServerBranding.h"
@@ -33,7 +35,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -124,19 +125,31 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->verticalHeader()->hide();
-        m_views[i] = new QStandardItemModel(0, int(kQueueHeaders.size()), this);
-        QStringList headers = kQueueHeaders;
-        if (i == 3)
-            headers[7] = QStringLiteral("打印时间");
-        if (i == 1) {
-            // Why each entry is there: the spooler's refusal, a missing printer or template.
-            headers << QStringLiteral("出错原因");
-            m_views[i]->setColumnCount(int(headers.size()));
-        }
-        m_views[i]->setHorizontalHeaderLabels(headers);
+        // The printing list shows when a job went to its printer; the error list
+        // why each entry is there (the spooler's refusal, a missing printer or template).
+        m_views[i] = new QueueListModel(kQueueHeaders, i == 3, i == 1, this);
         view->setModel(m_views[i]);
         *grids[i] = view;
-        bsSkinPageControl1->addTab(view, tabs.at(i));
+        if (i != 2) {
+            bsSkinPageControl1->addTab(view, tabs.at(i));
+            continue;
+        }
+        // The done list holds today's printed jobs; older ones a page at a time.
+        auto *page = new QWidget(bsSkinPageControl1);
+        btnShowEarlier = new QPushButton(QStringLiteral("显示更早"), page);
+        btnShowEarlier->setObjectName(QStringLiteral("btnShowEarlier"));
+        btnShowEarlier->setAutoDefault(false);
+        btnShowEarlier->setToolTip(QStringLiteral("再显示%1条更早的已打印任务").arg(DoneListPage));
+        btnShowEarlier->setEnabled(false);
+        view->setParent(page);
+        auto *pv = new QVBoxLayout(page);
+        pv->setContentsMargins(0, 0, 0, 0);
+        pv->addWidget(view, 1);
+        auto *bar = new QHBoxLayout;
+        bar->addStretch(1);
+        bar->addWidget(btnShowEarlier);
+        pv->addLayout(bar);
+        bsSkinPageControl1->addTab(page, tabs.at(i));
     }
     auto *h = new QHBoxLayout(central);
     h->addWidget(printers);
@@ -198,6 +211,7 @@ TFrmServer::TFrmServer(zq::Db &db, const zq::Clock &clock, SpoolerWatch &spooler
     connect(bsSkinSpeedButton6, &QToolButton::clicked, this, &TFrmServer::bsSkinSpeedButton6Click);
     connect(bsSkinSpeedButton7, &QToolButton::clicked, this, &TFrmServer::bsSkinSpeedButton7Click);
     connect(sbtStop, &QPushButton::clicked, this, &TFrmServer::sbtStopClick);
+    connect(btnShowEarlier, &QPushButton::clicked, this, &TFrmServer::btnShowEarlierClick);
     connect(N15, &QAction::triggered, this, &TFrmServer::N15Click);
     connect(N16, &QAction::triggered, this, &TFrmServer::bsSkinSpeedButton4Click);
     connect(N8, &QAction::triggered, this, &TFrmServer::N8Click);
@@ -366,33 +380,152 @@ void TFrmServer::guarded(const std::function<void()> &work)
     }
 }
 
+namespace {
+
+int listState(int list)
+{
+    static const int states[4] = {JobQueued, JobError, JobDone, JobPrinting};
+    return states[list];
+}
+
+} // namespace
+
+bool TFrmServer::reloadList(int list)
+{
+    QList<QueueRow> rows;
+    if (!m_server->queueView(listState(list), &rows)) {
+        LogError(m_db.lastError());
+        return false;
+    }
+    m_views[list]->setRows(std::move(rows));
+    return true;
+}
+
+bool TFrmServer::reloadDone()
+{
+    QList<QueueRow> rows;
+    if (!m_server->doneView(m_doneFrom, &rows)) {
+        LogError(m_db.lastError());
+        return false;
+    }
+    m_views[2]->setRows(std::move(rows));
+    bool older = false;
+    if (m_doneFrom > 0) {
+        const auto before = m_server->hasDoneBefore(m_doneFrom);
+        if (!before)
+            LogError(m_db.lastError());
+        older = before.value_or(false);
+    }
+    btnShowEarlier->setEnabled(older);
+    return true;
+}
+
+bool TFrmServer::refreshDone(const QueueMarker::State &done)
+{
+    // Jobs printed since are added at the end; anything else (a job gone, the
+    // queue emptied by the day opening) reads the list again.
+    const QList<QueueRow> &shown = m_views[2]->rows();
+    const qint64 after = shown.isEmpty() ? m_doneFrom : std::max(m_doneFrom, shown.last().id + 1);
+    QList<QueueRow> added;
+    if (!m_server->doneView(after, &added)) {
+        LogError(m_db.lastError());
+        return false;
+    }
+    if (shown.size() + added.size() == done.count && (added.isEmpty() || added.last().id == done.maxId)) {
+        m_views[2]->appendRows(added);
+        return true;
+    }
+    return reloadDone();
+}
+
 void TFrmServer::ReopenQueueViews()
 {
-    auto hhmm = [](const QDateTime &dt) { return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString(); };
-    for (int i = 0; i < 4; ++i) {
-        QStandardItemModel *m = m_views[i];
-        m->removeRows(0, m->rowCount());
-        QList<QueueRow> rows;
-        if (!m_server->queueView(i == 0 ? JobQueued : i == 1 ? JobError : i == 2 ? JobDone : JobPrinting, &rows)) {
-            LogError(m_db.lastError());
-            continue;
-        }
-        for (const QueueRow &r : rows) {
-            QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
-                                 hhmm(i == 3 ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
-            if (i == 1)
-                cells << r.reason;
-            QList<QStandardItem *> row;
-            for (const QString &c : cells)
-                row << new QStandardItem(c);
-            row.first()->setData(r.id, Qt::UserRole);
-            m->appendRow(row);
-        }
+    m_markerKnown = false;
+    const QDateTime now = m_clock.now();
+    const auto from = m_server->doneListStart(dates::startOfDay(now.date()), DoneListAtLeast, DoneListAtMost);
+    if (!from) {
+        LogError(m_db.lastError());
+        return;
     }
+    m_doneFrom = *from;
+    m_doneDay = now.date();
+    m_doneMost = DoneListAtMost;
+    // The marker is read before the lists: what changes after it shows in the next refresh.
+    QueueMarker marker;
+    const bool known = m_server->queueMarker(m_doneFrom, &marker);
+    if (!known)
+        LogError(m_db.lastError());
+    bool ok = known;
+    for (int i : {0, 1, 3})
+        ok = reloadList(i) && ok;
+    ok = reloadDone() && ok;
+    m_marker = marker;
+    m_markerKnown = ok;
+}
+
+void TFrmServer::RefreshQueueViews()
+{
+    if (!m_markerKnown || m_clock.now().date() != m_doneDay) {
+        ReopenQueueViews();
+        return;
+    }
+    QueueMarker marker;
+    if (!m_server->queueMarker(m_doneFrom, &marker)) {
+        LogError(m_db.lastError());
+        return;
+    }
+    if (marker == m_marker)
+        return;
+    if (marker.done.count > m_doneMost) {
+        // A day busier than the list holds: start again from the newest.
+        ReopenQueueViews();
+        return;
+    }
+    bool ok = true;
+    if (marker.queued != m_marker.queued)
+        ok = reloadList(0) && ok;
+    if (marker.error != m_marker.error || marker.notices != m_marker.notices || marker.failures != m_marker.failures)
+        ok = reloadList(1) && ok;
+    if (marker.printing != m_marker.printing)
+        ok = reloadList(3) && ok;
+    if (marker.done != m_marker.done)
+        ok = refreshDone(marker.done) && ok;
+    m_marker = marker;
+    m_markerKnown = ok;
+}
+
+void TFrmServer::btnShowEarlierClick()
+{
+    if (m_doneFrom <= 0)
+        return;
+    guarded([this] {
+        const auto from = m_server->earlierDoneStart(m_doneFrom, DoneListPage);
+        if (!from) {
+            LogError(m_db.lastError());
+            return;
+        }
+        m_doneFrom = *from;
+        m_doneMost += DoneListPage;
+        QueueMarker marker;
+        if (!m_server->queueMarker(m_doneFrom, &marker)) {
+            LogError(m_db.lastError());
+            m_markerKnown = false;
+        }
+        // The other lists keep the marker they were read at.
+        m_marker.done = marker.done;
+        if (!reloadDone())
+            m_markerKnown = false;
+    });
 }
 
 void TFrmServer::showPrinters()
 {
+    QList<QPair<QString, int>> shown;
+    for (const PrinterItem &p : m_server->printers())
+        shown.append({p.name, int(p.mark)});
+    if (shown == m_shownPrinters && ListView1->count() == shown.size())
+        return;
+    m_shownPrinters = shown;
     ListView1->clear();
     for (const PrinterItem &p : m_server->printers())
         new QListWidgetItem(markIcon(p.mark), p.name, ListView1);
@@ -575,7 +708,7 @@ void TFrmServer::Timer2Timer()
         m_server->RunJobCycle();
         if (!m_server->paused) {
             showPrinters();
-            ReopenQueueViews();
+            RefreshQueueViews();
         }
     });
 }
@@ -585,7 +718,7 @@ void TFrmServer::Timer3Timer()
     guarded([this] {
         m_server->CheckPrintTimeouts();
         if (!m_server->paused && !m_server->passRunning())
-            ReopenQueueViews();
+            RefreshQueueViews();
     });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "PrintServer.h"
 
+#include <QDate>
+
 #include <QMainWindow>
 
 #include <functional>
@@ -11,7 +13,6 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
-class QStandardItemModel;
 class QSystemTrayIcon;
 class QTabWidget;
 class QTableView;
@@ -25,6 +26,7 @@ class Db;
 
 namespace zq::kitchenprint {
 
+class QueueListModel;
 class SpoolerWatch;
 class TicketPrinter;
 
@@ -52,7 +54,17 @@ public:
     bool ConfirmAdministrator();
     void LogError(const QString &text);
     void ApplicationEvents1Exception(const QString &text);
+    // Reads the four lists afresh (the done list from today's or the newest
+    // printed jobs on).
     void ReopenQueueViews();
+    // After a cycle: reads again only the lists whose jobs have changed, and adds
+    // newly printed jobs to the end of the done list.
+    void RefreshQueueViews();
+    // How many printed jobs the done list holds at least and, unless earlier
+    // ones are asked for, at most; and how many each 显示更早 adds.
+    static constexpr int DoneListAtLeast = 300;
+    static constexpr int DoneListAtMost = 3000;
+    static constexpr int DoneListPage = 300;
     bool isPaused() const;
 
     // Replaced by the program: let go of the single-instance lock before the
@@ -77,6 +89,7 @@ public:
     QTableView *grdError;              // 【出错列表】
     QTableView *grdDone;               // 【完成列表】
     QTableView *grdPrinting;           // 【正在打印】
+    QPushButton *btnShowEarlier;       // 显示更早: older printed jobs into the done list
     QLabel *bsSkinStatusPanel1;        // clock
     QLabel *bsSkinStatusPanel2;        // company
     QLabel *bsSkinStatusPanel3;        // database kind
@@ -110,6 +123,7 @@ public slots:
     void Timer1Timer();
     void Timer2Timer();
     void Timer3Timer();
+    void btnShowEarlierClick();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -128,7 +142,18 @@ private:
     const zq::Clock &m_clock;
     std::unique_ptr<PrintServer> m_server;
     std::unique_ptr<zq::Db> m_liveDb;   // VaskDB101 for the gate while learning
-    QStandardItemModel *m_views[4] = {};
+    bool reloadList(int list);
+    bool reloadDone();
+    bool refreshDone(const QueueMarker::State &done);
+
+    QueueListModel *m_views[4] = {};
+    // The done list: printed jobs from this id on, chosen on this day.
+    qint64 m_doneFrom = 0;
+    QDate m_doneDay;
+    int m_doneMost = DoneListAtMost;
+    QueueMarker m_marker;   // what the lists were read at
+    bool m_markerKnown = false;
+    QList<QPair<QString, int>> m_shownPrinters;
     QString m_http;
     bool m_started = false;
 };

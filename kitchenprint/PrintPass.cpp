@@ -591,6 +591,8 @@ void PrintServer::noteFailure(const QString &kind, const PendingFailure &f, cons
     const auto it = m_failures.constFind(kind);
     const bool known = it != m_failures.cend() && it->reason == f.reason && it->printer == f.printer
                        && it->bill == f.bill;
+    if (!known || it->what != f.what || it->table != f.table || it->state != f.state)
+        ++m_failureRevision;
     m_failures.insert(kind, f);
     // Logged once: the step tries again every cycle until the printer takes it.
     if (!known)
@@ -599,7 +601,8 @@ void PrintServer::noteFailure(const QString &kind, const PendingFailure &f, cons
 
 void PrintServer::clearFailure(const QString &kind)
 {
-    m_failures.remove(kind);
+    if (m_failures.remove(kind))
+        ++m_failureRevision;
 }
 
 void PrintServer::PrintFloorTicket()

@@ -62,36 +62,39 @@ void PrintServer::LogError(const QString &text, const QString &detail)
         errorReported(text);
 }
 
+bool PrintServer::readQueueRows(const QString &where, const QVariantList &params, const QString &order, int state,
+                                QList<QueueRow> *out)
+{
+    return m_db.eachRow(QStringLiteral("SELECT Aut_ID, PrintName, CNo, No, R_ID, C_Name, Unit, Amount, XDate, "
+                                       "PrintTime, fjRemark, JGWay, Remark FROM S_PrintList WHERE %1 ORDER BY %2")
+                            .arg(where, order),
+                        params, [&](const QSqlQuery &q) {
+                            QueueRow r;
+                            r.id = q.value(0).toLongLong();
+                            r.printer = q.value(1).toString();
+                            r.ticketNo = q.value(2).toString();
+                            r.lineNo = q.value(3).toString();
+                            r.table = q.value(4).toString();
+                            r.dish = q.value(5).toString();
+                            r.unit = q.value(6).toString();
+                            r.amount = Money::fromDb(q.value(7)).toPlainString();
+                            r.orderTime = dates::fromDb(q.value(8));
+                            r.printTime = dates::fromDb(q.value(9));
+                            r.slotRemark = q.value(10).toString();
+                            r.ways = q.value(11).toString();
+                            r.remark = q.value(12).toString();
+                            if (state == JobError)
+                                r.reason = m_jobReasons.value(r.id);
+                            out->append(r);
+                        });
+}
+
 bool PrintServer::queueView(int state, QList<QueueRow> *out)
 {
     out->clear();
     const QString order = state == JobQueued ? QStringLiteral("Printorder, Aut_ID") : QStringLiteral("Aut_ID");
-    QSqlQuery q = m_db.newQuery();
-    if (!m_db.exec(QStringLiteral("SELECT Aut_ID, PrintName, CNo, No, R_ID, C_Name, Unit, Amount, XDate, PrintTime, "
-                                  "fjRemark, JGWay, Remark FROM S_PrintList WHERE PrintType = ? ORDER BY %1")
-                       .arg(order),
-                   {state}, &q))
+    if (!readQueueRows(QStringLiteral("PrintType = ?"), {state}, order, state, out))
         return false;
-    while (q.next()) {
-        QueueRow r;
-        r.id = q.value(0).toLongLong();
-        r.printer = q.value(1).toString();
-        r.ticketNo = q.value(2).toString();
-        r.lineNo = q.value(3).toString();
-        r.table = q.value(4).toString();
-        r.dish = q.value(5).toString();
-        r.unit = q.value(6).toString();
-        r.amount = Money::fromDb(q.value(7)).toPlainString();
-        r.orderTime = dates::fromDb(q.value(8));
-        r.printTime = dates::fromDb(q.value(9));
-        r.slotRemark = q.value(10).toString();
-        r.ways = q.value(11).toString();
-        r.remark = q.value(12).toString();
-        if (state == JobError)
-            r.reason = m_jobReasons.value(r.id);
-        out->append(r);
-    }
-    q.finish();
     if (state != JobError)
         return true;
     // Reasons are kept for the jobs still in the list only.
@@ -123,6 +126,84 @@ bool PrintServer::queueView(int state, QList<QueueRow> *out)
         }
     }
     return true;
+}
+
+bool PrintServer::doneView(qint64 fromId, QList<QueueRow> *out)
+{
+    out->clear();
+    return readQueueRows(QStringLiteral("PrintType = ? AND Aut_ID >= ?"), {int(JobDone), fromId},
+                         QStringLiteral("Aut_ID"), JobDone, out);
+}
+
+std::optional<qint64> PrintServer::doneListStart(const QDateTime &dayStart, int atLeast, int atMost)
+{
+    // Both read the newest printed jobs backwards along (PrintType, Aut_ID) and
+    // stop after atMost: a year of them costs what a day does.
+    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? "
+                                                "ORDER BY Aut_ID DESC LIMIT 1 OFFSET ?"),
+                                 {int(JobDone), atLeast - 1});
+    if (!nth)
+        return std::nullopt;
+    if (!nth->isValid() || nth->isNull())
+        return 0;
+    const auto today = m_db.scalar(QStringLiteral("SELECT MIN(Aut_ID) FROM (SELECT Aut_ID, PrintTime FROM S_PrintList "
+                                                  "WHERE PrintType = ? ORDER BY Aut_ID DESC LIMIT ?) t "
+                                                  "WHERE PrintTime >= ?"),
+                                   {int(JobDone), atMost, dates::toDb(dayStart)});
+    if (!today)
+        return std::nullopt;
+    const qint64 start = nth->toLongLong();
+    if (!today->isValid() || today->isNull())
+        return start;
+    return std::min(start, today->toLongLong());
+}
+
+std::optional<qint64> PrintServer::earlierDoneStart(qint64 beforeId, int page)
+{
+    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? AND Aut_ID < ? "
+                                                "ORDER BY Aut_ID DESC LIMIT 1 OFFSET ?"),
+                                 {int(JobDone), beforeId, page - 1});
+    if (!nth)
+        return std::nullopt;
+    return nth->isValid() && !nth->isNull() ? nth->toLongLong() : 0;
+}
+
+std::optional<bool> PrintServer::hasDoneBefore(qint64 id)
+{
+    const auto one = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? AND Aut_ID < ? "
+                                                "ORDER BY Aut_ID DESC LIMIT 1"),
+                                 {int(JobDone), id});
+    if (!one)
+        return std::nullopt;
+    return one->isValid() && !one->isNull();
+}
+
+bool PrintServer::queueMarker(qint64 doneFrom, QueueMarker *out)
+{
+    // One round trip over the index of states: the waiting, failed and printing
+    // jobs are few, and the printed ones are counted from the list's start only.
+    // The sum of ids tells a job that left a list from one that came in.
+    *out = QueueMarker();
+    out->failures = m_failureRevision;
+    return m_db.eachRow(
+        QStringLiteral("SELECT PrintType, COUNT(*), MAX(Aut_ID), SUM(Aut_ID) FROM S_PrintList "
+                       "WHERE PrintType IN (?, ?, ?, ?, ?) GROUP BY PrintType "
+                       "UNION ALL SELECT ?, COUNT(*), MAX(Aut_ID), 0 FROM S_PrintList WHERE PrintType = ? AND Aut_ID >= ?"),
+        {int(JobQueued), int(JobError), int(JobPrinting), int(ReturnNoticePending), int(FloorNoticePending),
+         int(JobDone), int(JobDone), doneFrom},
+        [out](const QSqlQuery &q) {
+            const QueueMarker::State st{q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()};
+            switch (q.value(0).toInt()) {
+            case JobQueued: out->queued = st; break;
+            case JobError: out->error = st; break;
+            case JobPrinting: out->printing = st; break;
+            case JobDone: out->done = st; break;
+            default:
+                out->notices.count += st.count;
+                out->notices.maxId = std::max(out->notices.maxId, st.maxId);
+                out->notices.idSum += st.idSum;
+            }
+        });
 }
 
 printing::DataSet PrintServer::queuedJobs()

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -58,6 +59,19 @@ struct QueueRow {
     QString ways;         // JGWay 品注
     QString remark;       // Remark 单注
     QString reason;       // why it is in the error list, when known
+};
+
+// A cheap fingerprint of what the window's lists show, read in one statement
+// every cycle: a list is read again only when its part has changed.
+struct QueueMarker {
+    struct State {
+        qint64 count = 0, maxId = 0, idSum = 0;
+        bool operator==(const State &) const = default;
+    };
+    State queued, error, printing, notices;   // states 0, 1, 3, and 4 and 5 together
+    State done;                               // printed jobs from the done list's first id on
+    int failures = 0;                         // PrintServer::failureRevision()
+    bool operator==(const QueueMarker &) const = default;
 };
 
 // The kitchen print server without its window: turns released bill lines into
@@ -133,6 +147,22 @@ public:
     // The error list also holds the floor and table tickets and the notices whose
     // last print failed (they stay pending and are printed again), with the reason.
     bool queueView(int state, QList<QueueRow> *out);
+    // The printed jobs (state 2) from the id fromId on, oldest first: the done
+    // list shows a stretch of the newest, never the year.
+    bool doneView(qint64 fromId, QList<QueueRow> *out);
+    // Where the done list starts: the jobs printed since dayStart, but at least
+    // the newest atLeast and at most the newest atMost. 0 when there are fewer
+    // than atLeast printed jobs at all (the list then holds every one).
+    std::optional<qint64> doneListStart(const QDateTime &dayStart, int atLeast, int atMost);
+    // Where a page of `page` older printed jobs before beforeId starts; 0 when
+    // fewer are left, so the page takes the rest.
+    std::optional<qint64> earlierDoneStart(qint64 beforeId, int page);
+    // Whether printed jobs older than id exist.
+    std::optional<bool> hasDoneBefore(qint64 id);
+    bool queueMarker(qint64 doneFrom, QueueMarker *out);
+    // Changes whenever the floor and table tickets or notices waiting in the
+    // error list change (they are kept here, not in the database).
+    int failureRevision() const { return m_failureRevision; }
     // The queued jobs as the data set RMDBDataSet1 of the design and preview.
     printing::DataSet queuedJobs();
 
@@ -144,6 +174,9 @@ private:
     void setMark(const QString &printer, PrinterMark mark);
     void pump();
     void step(const QString &text);
+    // Rows of S_PrintList as the lists show them; where and order come from code.
+    bool readQueueRows(const QString &where, const QVariantList &params, const QString &order, int state,
+                       QList<QueueRow> *out);
 
     using LinesStep = bool (PrintServer::*)(const QList<qint64> &lineIds, QList<qint64> *done, QString *error);
     // Runs step over lineIds in one transaction; on a failure nothing of it is
@@ -211,6 +244,7 @@ private:
     bool m_arrangementRunning = false;
     QStringList m_queueColumns;
     QMap<QString, PendingFailure> m_failures;   // by kind: DLPrint, PBPrint, notices of state 4 and 5
+    int m_failureRevision = 0;
     QHash<qint64, QString> m_jobReasons;        // jobs in the error list
     std::shared_ptr<SpoolerBacklog> m_backlog;  // spooler calls given up on that have not returned yet
     QString m_spoolerSilence;   // what was logged about the spooler not answering

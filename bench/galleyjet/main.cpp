@@ -26,6 +26,8 @@
 //     connection and thread of their own, as other programs do), the job cycle
 //     on its timer every --interval seconds; the bound is one interval plus
 //     200 ms.
+//  W. (--window) the print server's window on the year: start-up, then idle job
+//     cycles as its timer drives them; CPU time per cycle and resident memory.
 //  3. (--tickets CYCLES) release of a 10-line order on the learning set -> its
 //     last ticket printed, for each ticket grouping, at each cycle length given
 //     (comma list of seconds, "shipped" for the learning set's).
@@ -38,6 +40,7 @@
 #include "Clock.h"
 #include "Dates.h"
 #include "Db.h"
+#include "FrmServer.h"
 #include "Generator.h"
 #include "PrintServer.h"
 #include "PrintSettings.h"
@@ -55,9 +58,12 @@
 #include <QTemporaryDir>
 #include <QSet>
 #include <QThread>
+#include <QTableView>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -552,23 +558,102 @@ int cycleTimes(Db &db, const Args &a, const QString &phase)
     return failedReleases == 0 ? 0 : 1;
 }
 
-// The window's four queue lists, as it reloads them after every cycle.
-void windowLists(Db &db)
+double cpuMs()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Resident memory now (not the peak: the year's generation came before).
+double rssMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : -1;
+}
+
+struct Spread {
+    double median = 0, p95 = 0, max = 0;
+};
+
+Spread spread(std::vector<double> v)
+{
+    Spread s;
+    if (v.empty())
+        return s;
+    std::sort(v.begin(), v.end());
+    s.median = v[v.size() / 2];
+    s.p95 = v[std::min(v.size() - 1, v.size() * 95 / 100)];
+    s.max = v.back();
+    return s;
+}
+
+// The window as it runs for days (--window): started on the year, then idle job
+// cycles (nothing released, nothing to print) driven as its timer would, each
+// with the print pass, the arrangement and the lists' refresh. CPU time per
+// cycle and resident memory; then a cycle after a job was printed.
+int windowCycles(QCoreApplication &app, Db &db, const Args &a)
+{
+    if (!emptyQueue(db))
+        return 1;
+    const qint64 printed =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE PrintType = 2")).value_or(0).toLongLong();
     const Clock &clock = Clock::system();
     FakeSpoolerWatch spooler;
+    spooler.setPrinters(yearPrinters(db));
     RecordingTicketPrinter printer;
-    PrintServer server(db, clock, spooler, printer);
-    const char *names[] = {"queued", "error", "done", "printing"};
-    const int states[] = {JobQueued, JobError, JobDone, JobPrinting};
-    for (int i = 0; i < 4; ++i) {
-        QList<QueueRow> rows;
-        QElapsedTimer t;
-        t.start();
-        server.queueView(states[i], &rows);
-        std::printf("%s window list %-8s: %lld rows in %.1f ms\n", qPrintable(g_label), names[i],
-                    qlonglong(rows.size()), t.nsecsElapsed() / 1e6);
+    const double rssBefore = rssMiB();
+    TFrmServer w(db, clock, spooler, printer);
+    configure(w.server(), a);
+    QElapsedTimer wall;
+    wall.start();
+    double cpu = cpuMs();
+    if (!w.FormShow()) {
+        std::fprintf(stderr, "window: no start\n");
+        return 1;
     }
+    // The cycles are driven here, one after another.
+    w.Timer1->stop();
+    w.Timer2->stop();
+    w.Timer3->stop();
+    std::printf("%s window start on %lld printed jobs: %.1f ms (CPU %.1f ms); lists: queued %d, error %d, done %d, "
+                "printing %d\n",
+                qPrintable(g_label), printed, wall.nsecsElapsed() / 1e6, cpuMs() - cpu,
+                w.grdQueue->model()->rowCount(), w.grdError->model()->rowCount(), w.grdDone->model()->rowCount(),
+                w.grdPrinting->model()->rowCount());
+    for (int i = 0; i < 5; ++i)
+        w.Timer2Timer();
+    app.processEvents();
+    const int cycles = std::max(20, a.cycles);
+    std::vector<double> cycle, refresh;
+    for (int i = 0; i < cycles; ++i) {
+        cpu = cpuMs();
+        w.Timer2Timer();
+        cycle.push_back(cpuMs() - cpu);
+        cpu = cpuMs();
+        w.RefreshQueueViews();
+        refresh.push_back(cpuMs() - cpu);
+        app.processEvents();
+    }
+    const Spread c = spread(cycle), r = spread(refresh);
+    std::printf("%s window idle job cycle (%d): CPU median %.2f ms, p95 %.2f ms, max %.2f ms; lists' refresh alone: "
+                "median %.3f ms, max %.3f ms\n",
+                qPrintable(g_label), cycles, c.median, c.p95, c.max, r.median, r.max);
+    // One job printed meanwhile: the done list takes it at its end.
+    db.exec(QStringLiteral("INSERT INTO S_PrintList (C_Name, PrintName, XDate, PrintTime, PrintType) "
+                           "VALUES ('bench', 'Hot', ?, ?, 2)"),
+            {dates::toDb(clock.now()), dates::toDb(clock.now())});
+    cpu = cpuMs();
+    w.Timer2Timer();
+    std::printf("%s window cycle after a job printed: CPU %.2f ms; done list %d rows\n", qPrintable(g_label),
+                cpuMs() - cpu, w.grdDone->model()->rowCount());
+    std::printf("%s window memory: resident %.1f MiB (%.1f MiB before the window)\n", qPrintable(g_label), rssMiB(),
+                rssBefore);
+    std::fflush(stdout);
+    return 0;
 }
 
 // Part 2: release -> queued. The stations release on a connection and thread of
@@ -1030,7 +1115,7 @@ int main(int argc, char *argv[])
     }
     rc |= cycleTimes(db, a, QStringLiteral("statistics as the programs keep them"));
     if (a.window)
-        windowLists(db);
+        rc |= windowCycles(app, db, a);
     if (a.queue)
         rc |= queueLatency(app, db, a);
 
