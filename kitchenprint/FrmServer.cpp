@@ -397,7 +397,7 @@ bool TFrmServer::reloadList(int list)
         LogError(m_db.lastError());
         return false;
     }
-    m_views[list]->setRows(std::move(rows));
+    m_views[list]->setRows(rows);
     return true;
 }
 
@@ -408,7 +408,7 @@ bool TFrmServer::reloadDone()
         LogError(m_db.lastError());
         return false;
     }
-    m_views[2]->setRows(std::move(rows));
+    m_views[2]->setRows(rows);
     bool older = false;
     if (m_doneFrom > 0) {
         const auto before = m_server->hasDoneBefore(m_doneFrom);
@@ -424,14 +424,14 @@ bool TFrmServer::refreshDone(const QueueMarker::State &done)
 {
     // Jobs printed since are added at the end; anything else (a job gone, the
     // queue emptied by the day opening) reads the list again.
-    const QList<QueueRow> &shown = m_views[2]->rows();
-    const qint64 after = shown.isEmpty() ? m_doneFrom : std::max(m_doneFrom, shown.last().id + 1);
+    const int shown = m_views[2]->rowCount();
+    const qint64 after = shown == 0 ? m_doneFrom : std::max(m_doneFrom, m_views[2]->lastId() + 1);
     QList<QueueRow> added;
     if (!m_server->doneView(after, &added)) {
         LogError(m_db.lastError());
         return false;
     }
-    if (shown.size() + added.size() == done.count && (added.isEmpty() || added.last().id == done.maxId)) {
+    if (shown + added.size() == done.count && (added.isEmpty() || added.last().id == done.maxId)) {
         m_views[2]->appendRows(added);
         return true;
     }

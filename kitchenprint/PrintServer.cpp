@@ -131,25 +131,27 @@ bool PrintServer::queueView(int state, QList<QueueRow> *out)
 bool PrintServer::doneView(qint64 fromId, QList<QueueRow> *out)
 {
     out->clear();
-    return readQueueRows(QStringLiteral("PrintType = ? AND Aut_ID >= ?"), {int(JobDone), fromId},
-                         QStringLiteral("Aut_ID"), JobDone, out);
+    return readQueueRows(QStringLiteral("PrintType = 2 AND Aut_ID >= ?"), {fromId}, QStringLiteral("Aut_ID"), JobDone,
+                         out);
 }
+
+// The newest printed jobs are read backwards along (PrintType, Aut_ID), or on
+// PostgreSQL along the primary key where nearly every job is printed, and the
+// reading stops at the LIMIT: a year of them costs what a day does.
 
 std::optional<qint64> PrintServer::doneListStart(const QDateTime &dayStart, int atLeast, int atMost)
 {
-    // Both read the newest printed jobs backwards along (PrintType, Aut_ID) and
-    // stop after atMost: a year of them costs what a day does.
-    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? "
+    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = 2 "
                                                 "ORDER BY Aut_ID DESC LIMIT 1 OFFSET ?"),
-                                 {int(JobDone), atLeast - 1});
+                                 {atLeast - 1});
     if (!nth)
         return std::nullopt;
     if (!nth->isValid() || nth->isNull())
         return 0;
     const auto today = m_db.scalar(QStringLiteral("SELECT MIN(Aut_ID) FROM (SELECT Aut_ID, PrintTime FROM S_PrintList "
-                                                  "WHERE PrintType = ? ORDER BY Aut_ID DESC LIMIT ?) t "
+                                                  "WHERE PrintType = 2 ORDER BY Aut_ID DESC LIMIT ?) t "
                                                   "WHERE PrintTime >= ?"),
-                                   {int(JobDone), atMost, dates::toDb(dayStart)});
+                                   {atMost, dates::toDb(dayStart)});
     if (!today)
         return std::nullopt;
     const qint64 start = nth->toLongLong();
@@ -160,9 +162,9 @@ std::optional<qint64> PrintServer::doneListStart(const QDateTime &dayStart, int 
 
 std::optional<qint64> PrintServer::earlierDoneStart(qint64 beforeId, int page)
 {
-    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? AND Aut_ID < ? "
+    const auto nth = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = 2 AND Aut_ID < ? "
                                                 "ORDER BY Aut_ID DESC LIMIT 1 OFFSET ?"),
-                                 {int(JobDone), beforeId, page - 1});
+                                 {beforeId, page - 1});
     if (!nth)
         return std::nullopt;
     return nth->isValid() && !nth->isNull() ? nth->toLongLong() : 0;
@@ -170,9 +172,9 @@ std::optional<qint64> PrintServer::earlierDoneStart(qint64 beforeId, int page)
 
 std::optional<bool> PrintServer::hasDoneBefore(qint64 id)
 {
-    const auto one = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = ? AND Aut_ID < ? "
+    const auto one = m_db.scalar(QStringLiteral("SELECT Aut_ID FROM S_PrintList WHERE PrintType = 2 AND Aut_ID < ? "
                                                 "ORDER BY Aut_ID DESC LIMIT 1"),
-                                 {int(JobDone), id});
+                                 {id});
     if (!one)
         return std::nullopt;
     return one->isValid() && !one->isNull();
@@ -180,18 +182,18 @@ std::optional<bool> PrintServer::hasDoneBefore(qint64 id)
 
 bool PrintServer::queueMarker(qint64 doneFrom, QueueMarker *out)
 {
-    // One round trip over the index of states: the waiting, failed and printing
+    // One round trip over the indexes of states: the waiting, failed and printing
     // jobs are few, and the printed ones are counted from the list's start only.
-    // The sum of ids tells a job that left a list from one that came in.
+    // The states stand in the text (not bound) so that the planner sees how few
+    // rows they hold. The sum of ids tells a job that left a list from one that
+    // came in.
     *out = QueueMarker();
     out->failures = m_failureRevision;
     return m_db.eachRow(
         QStringLiteral("SELECT PrintType, COUNT(*), MAX(Aut_ID), SUM(Aut_ID) FROM S_PrintList "
-                       "WHERE PrintType IN (?, ?, ?, ?, ?) GROUP BY PrintType "
-                       "UNION ALL SELECT ?, COUNT(*), MAX(Aut_ID), 0 FROM S_PrintList WHERE PrintType = ? AND Aut_ID >= ?"),
-        {int(JobQueued), int(JobError), int(JobPrinting), int(ReturnNoticePending), int(FloorNoticePending),
-         int(JobDone), int(JobDone), doneFrom},
-        [out](const QSqlQuery &q) {
+                       "WHERE PrintType IN (0, 1, 3, 4, 5) GROUP BY PrintType "
+                       "UNION ALL SELECT 2, COUNT(*), MAX(Aut_ID), 0 FROM S_PrintList WHERE PrintType = 2 AND Aut_ID >= ?"),
+        {doneFrom}, [out](const QSqlQuery &q) {
             const QueueMarker::State st{q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()};
             switch (q.value(0).toInt()) {
             case JobQueued: out->queued = st; break;

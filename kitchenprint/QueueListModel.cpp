@@ -4,18 +4,46 @@ namespace zq::kitchenprint {
 
 QueueListModel::QueueListModel(const QStringList &headers, bool timeColumnShowsPrintTime, bool withReason,
                                QObject *parent)
-    : QAbstractTableModel(parent), m_headers(headers), m_printTime(timeColumnShowsPrintTime)
+    : QStandardItemModel(parent), m_printTime(timeColumnShowsPrintTime), m_reason(withReason)
 {
+    QStringList h = headers;
     if (m_printTime)
-        m_headers[7] = QStringLiteral("打印时间");
-    if (withReason)
-        m_headers << QStringLiteral("出错原因");
+        h[7] = QStringLiteral("打印时间");
+    if (m_reason)
+        h << QStringLiteral("出错原因");
+    setColumnCount(int(h.size()));
+    setHorizontalHeaderLabels(h);
 }
 
-void QueueListModel::setRows(QList<QueueRow> rows)
+void QueueListModel::fill(int at, const QList<QueueRow> &rows)
 {
+    const auto hhmm = [](const QDateTime &dt) { return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString(); };
+    for (int i = 0; i < rows.size(); ++i) {
+        const QueueRow &r = rows.at(i);
+        QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
+                             hhmm(m_printTime ? r.printTime : r.orderTime), r.slotRemark, r.ways, r.remark};
+        if (m_reason)
+            cells << r.reason;
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QStandardItem(cells.at(c));
+            if (c == 0)
+                item->setData(r.id, Qt::UserRole);
+            setItem(at + i, c, item);
+        }
+    }
+}
+
+void QueueListModel::setRows(const QList<QueueRow> &rows)
+{
+    // Built with the signals held back, then announced as one reset: the grid
+    // reads the list once instead of once a row.
     beginResetModel();
-    m_rows = std::move(rows);
+    {
+        const QSignalBlocker quiet(this);
+        removeRows(0, rowCount());
+        insertRows(0, int(rows.size()));
+        fill(0, rows);
+    }
     endResetModel();
 }
 
@@ -23,55 +51,19 @@ void QueueListModel::appendRows(const QList<QueueRow> &rows)
 {
     if (rows.isEmpty())
         return;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + rows.size() - 1));
-    m_rows.append(rows);
-    endInsertRows();
-}
-
-int QueueListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-int QueueListModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_headers.size());
-}
-
-QVariant QueueListModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_rows.size())
-        return {};
-    const QueueRow &r = m_rows.at(index.row());
-    if (role == Qt::UserRole && index.column() == 0)
-        return r.id;
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
-    case 0: return r.printer;
-    case 1: return r.ticketNo;
-    case 2: return r.lineNo;
-    case 3: return r.table;
-    case 4: return r.dish;
-    case 5: return r.unit;
-    case 6: return r.amount;
-    case 7: {
-        const QDateTime &t = m_printTime ? r.printTime : r.orderTime;
-        return t.isValid() ? t.toString(QStringLiteral("HH:mm")) : QString();
+    const int at = rowCount();
+    insertRows(at, int(rows.size()));
+    {
+        const QSignalBlocker quiet(this);
+        fill(at, rows);
     }
-    case 8: return r.slotRemark;
-    case 9: return r.ways;
-    case 10: return r.remark;
-    case 11: return r.reason;
-    default: return {};
-    }
+    emit dataChanged(index(at, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-QVariant QueueListModel::headerData(int section, Qt::Orientation orientation, int role) const
+qint64 QueueListModel::lastId() const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_headers.size())
-        return m_headers.at(section);
-    return QAbstractTableModel::headerData(section, orientation, role);
+    const int n = rowCount();
+    return n > 0 ? item(n - 1, 0)->data(Qt::UserRole).toLongLong() : 0;
 }
 
 } // namespace zq::kitchenprint

@@ -1,32 +1,29 @@
 #pragma once
 #include "PrintServer.h"
 
-#include <QAbstractTableModel>
+#include <QStandardItemModel>
 #include <QStringList>
 
 namespace zq::kitchenprint {
 
-// One queue list of the print server's window: the rows as read, shown as
-// text. Filled in one reset or extended at the end, never item by item.
-class QueueListModel : public QAbstractTableModel {
+// One queue list of the print server's window, as text items (the job's id in
+// Qt::UserRole of the first column). Filled in one reset, or extended at the
+// end by one insertion, never row by row with a signal each.
+class QueueListModel : public QStandardItemModel {
 public:
     // timeColumnShowsPrintTime: the 下单时间 column shows PrintTime instead;
     // withReason: a last column 出错原因.
     QueueListModel(const QStringList &headers, bool timeColumnShowsPrintTime, bool withReason, QObject *parent);
 
-    void setRows(QList<QueueRow> rows);
+    void setRows(const QList<QueueRow> &rows);
     void appendRows(const QList<QueueRow> &rows);
-    const QList<QueueRow> &rows() const { return m_rows; }
-    // The job's id stands in Qt::UserRole of the first column.
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // The id of the last row; 0 when empty.
+    qint64 lastId() const;
 
 private:
-    QStringList m_headers;
+    void fill(int at, const QList<QueueRow> &rows);
     bool m_printTime;
-    QList<QueueRow> m_rows;
+    bool m_reason;
 };
 
 } // namespace zq::kitchenprint

@@ -70,8 +70,9 @@ CREATE TABLE S_PrintList (
   Printorder INTEGER NOT NULL DEFAULT 0
 );
 CREATE INDEX IX_S_PrintList_State ON S_PrintList (PrintType, Printorder);
--- The print server's done list reads the newest printed jobs backwards from the
--- end of a year of them, and its refresh counts them from where the list starts.
+-- Jobs of a state in the order they were made: the print server's done list
+-- reads the newest of a year of printed jobs backwards, and its refresh counts
+-- them from where the list starts.
 CREATE INDEX IX_S_PrintList_StateId ON S_PrintList (PrintType, Aut_ID);
 
 -- Bill lines the print server still has work for, each kept small by its WHERE

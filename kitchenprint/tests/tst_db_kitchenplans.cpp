@@ -161,12 +161,66 @@ QStringList wholeIndexReads(const QString &plan, const QStringList &watched)
     return out;
 }
 
+// The statements sent that read a table of the year in full, each with its
+// plan, on both engines, without and with the planner's statistics. Those that
+// newest matches read the newest rows of a year: an ordered walk backwards
+// that stops at their LIMIT is right for them, a sort of what they select never.
+// PostgreSQL's planner guesses a handful of rows in a table it has never
+// analyzed (autovacuum analyzes a growing one): they are checked with statistics.
+template <typename Newest>
+QStringList planFailures(Year &y, const QList<zqtest::SentStatement> &sent, Newest newest)
+{
+    const QStringList watched = {QStringLiteral("XFMaster"), QStringLiteral("XFDetail"), QStringLiteral("XFPayList"),
+                                 QStringLiteral("S_PrintList")};
+    const bool pg = y.t.engine() == Engine::PostgreSQL;
+    static const QRegularExpression sorts(QStringLiteral("TEMP B-TREE FOR ORDER BY|(^|->\\s*)Sort\\b|Incremental Sort"),
+                                          QRegularExpression::MultilineOption);
+    struct Case {
+        const char *name;
+        bool analyzed;
+        bool generic;
+    };
+    const QList<Case> cases = {{"without statistics", false, false},
+                               {"without statistics, generic plan", false, true},
+                               {"analyzed", true, false},
+                               {"analyzed, generic plan", true, true}};
+    QStringList failures;
+    for (const Case &c : cases) {
+        if (c.generic && !pg)
+            continue;
+        if (c.analyzed && !zqtest::analyze(y.db()))
+            return {y.db().lastError()};
+        for (const zqtest::SentStatement &s : sent) {
+            const zqtest::PlanCheck plan = zqtest::checkPlan(y.db(), s.sql, s.params, watched, c.generic);
+            QStringList scanned;
+            if (!newest(s.sql))
+                scanned = plan.scanned + (pg ? wholeIndexReads(plan.plan, watched) : QStringList());
+            else if (pg && !c.analyzed)
+                continue;
+            else if (plan.plan.contains(sorts) || (pg ? plan.plan.contains(QLatin1String("Seq Scan"))
+                                                      : !plan.scanned.isEmpty()))
+                scanned << QStringLiteral("sorted or scanned");
+            if (!plan.error.isEmpty() || !scanned.isEmpty())
+                failures << QStringLiteral("%1: %2\n%3\n%4%5")
+                                .arg(QLatin1String(c.name), scanned.join(QLatin1Char(',')), s.sql, plan.plan,
+                                     plan.error);
+        }
+    }
+    return failures;
+}
+
+QStringList planFailures(Year &y, const QList<zqtest::SentStatement> &sent)
+{
+    return planFailures(y, sent, [](const QString &) { return false; });
+}
+
 } // namespace
 
 class TstDbKitchenPlans : public QObject {
     Q_OBJECT
 private slots:
     void jobCycleOnAYear();
+    void windowListsOnAYear();
     void statisticsKeptCurrent();
 };
 
@@ -249,37 +303,42 @@ void TstDbKitchenPlans::jobCycleOnAYear()
     QCOMPARE(y.count(QStringLiteral("SELECT COUNT(*) FROM S_PrintList WHERE PrintType IN (4, 5)")), 0LL);
 
     // Every statement of the cycle, on the year: through an index.
-    const QStringList watched = {QStringLiteral("XFMaster"), QStringLiteral("XFDetail"), QStringLiteral("XFPayList"),
-                                 QStringLiteral("S_PrintList")};
     QVERIFY(sent.size() > 20);
-    const bool pg = y.t.engine() == Engine::PostgreSQL;
-    struct Case {
-        const char *name;
-        bool analyzed;
-        bool generic;
-    };
-    const QList<Case> cases = {{"without statistics", false, false},
-                               {"without statistics, generic plan", false, true},
-                               {"analyzed", true, false},
-                               {"analyzed, generic plan", true, true}};
-    QStringList failures;
-    for (const Case &c : cases) {
-        if (c.generic && !pg)
-            continue;
-        if (c.analyzed && !zqtest::analyze(y.db()))
-            QFAIL(qPrintable(y.db().lastError()));
-        for (const zqtest::SentStatement &s : sent) {
-            const zqtest::PlanCheck plan = zqtest::checkPlan(y.db(), s.sql, s.params, watched, c.generic);
-            const QStringList scanned = plan.scanned + (pg ? wholeIndexReads(plan.plan, watched) : QStringList());
-            if (!plan.error.isEmpty() || !scanned.isEmpty())
-                failures << QStringLiteral("%1: %2\n%3\n%4%5")
-                                .arg(QLatin1String(c.name), scanned.join(QLatin1Char(',')), s.sql, plan.plan,
-                                     plan.error);
-        }
-    }
+    const QStringList failures = planFailures(y, sent);
     for (const QString &f : std::as_const(failures))
         qWarning().noquote() << f;
     QVERIFY2(failures.isEmpty(), "statements above scan a table of the year");
+}
+
+void TstDbKitchenPlans::windowListsOnAYear()
+{
+    Year y;
+    ZQ_REQUIRE_DB(y.t);
+    QVERIFY(y.load());
+    y.start();
+    // What the window's lists send: their marker every cycle, the start of the
+    // done list, a page of earlier printed jobs, and the lists themselves.
+    zqtest::StatementRecorder recorder(y.db());
+    QueueMarker marker;
+    const auto from = y.server->doneListStart(dates::startOfDay(y.clock.now().date()), 300, 3000);
+    QVERIFY(from && *from > 0);
+    const auto earlier = y.server->earlierDoneStart(*from, 300);
+    QVERIFY(earlier && *earlier > 0 && *earlier < *from);
+    QVERIFY(y.server->hasDoneBefore(*earlier).value_or(false));
+    QVERIFY(y.server->queueMarker(*earlier, &marker));
+    QCOMPARE(marker.done.count, 600LL);
+    QList<QueueRow> rows;
+    QVERIFY(y.server->doneView(*earlier, &rows));
+    QCOMPARE(rows.size(), 600);
+    QVERIFY(y.server->queueView(JobQueued, &rows));
+    const QList<zqtest::SentStatement> sent = recorder.distinct();
+    QVERIFY(sent.size() >= 6);
+
+    const QStringList failures =
+        planFailures(y, sent, [](const QString &sql) { return sql.contains(QLatin1String("Aut_ID DESC")); });
+    for (const QString &f : std::as_const(failures))
+        qWarning().noquote() << f;
+    QVERIFY2(failures.isEmpty(), "statements above read a year of printed jobs");
 }
 
 void TstDbKitchenPlans::statisticsKeptCurrent()
