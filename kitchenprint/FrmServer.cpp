@@ -445,17 +445,17 @@ void TFrmServer::ReopenQueueViews()
     const auto from = m_server->doneListStart(dates::startOfDay(now.date()), DoneListAtLeast, DoneListAtMost);
     if (!from) {
         LogError(m_db.lastError());
-        return;
+    } else {
+        m_doneFrom = *from;
+        m_doneDay = now.date();
+        m_doneMost = DoneListAtMost;
     }
-    m_doneFrom = *from;
-    m_doneDay = now.date();
-    m_doneMost = DoneListAtMost;
     // The marker is read before the lists: what changes after it shows in the next refresh.
     QueueMarker marker;
     const bool known = m_server->queueMarker(m_doneFrom, &marker);
     if (!known)
         LogError(m_db.lastError());
-    bool ok = known;
+    bool ok = known && from;
     for (int i : {0, 1, 3})
         ok = reloadList(i) && ok;
     ok = reloadDone() && ok;
@@ -476,8 +476,9 @@ void TFrmServer::RefreshQueueViews()
     }
     if (marker == m_marker)
         return;
-    if (marker.done.count > m_doneMost) {
-        // A day busier than the list holds: start again from the newest.
+    if (marker.done.count > m_doneMost + DoneListPage) {
+        // A day busier than the list holds: start again from the newest, a page
+        // at a time rather than every cycle.
         ReopenQueueViews();
         return;
     }

@@ -61,7 +61,8 @@ public:
     // newly printed jobs to the end of the done list.
     void RefreshQueueViews();
     // How many printed jobs the done list holds at least and, unless earlier
-    // ones are asked for, at most; and how many each 显示更早 adds.
+    // ones are asked for, at most (it is cut back to that when it has grown by
+    // a page); and how many each 显示更早 adds.
     static constexpr int DoneListAtLeast = 300;
     static constexpr int DoneListAtMost = 3000;
     static constexpr int DoneListPage = 300;
