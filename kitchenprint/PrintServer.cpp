@@ -192,7 +192,8 @@ bool PrintServer::queueMarker(qint64 doneFrom, QueueMarker *out)
     return m_db.eachRow(
         QStringLiteral("SELECT PrintType, COUNT(*), MAX(Aut_ID), SUM(Aut_ID) FROM S_PrintList "
                        "WHERE PrintType IN (0, 1, 3, 4, 5) GROUP BY PrintType "
-                       "UNION ALL SELECT 2, COUNT(*), MAX(Aut_ID), 0 FROM S_PrintList WHERE PrintType = 2 AND Aut_ID >= ?"),
+                       "UNION ALL "
+                       "SELECT 2, COUNT(*), MAX(Aut_ID), 0 FROM S_PrintList WHERE PrintType = 2 AND Aut_ID >= ?"),
         {doneFrom}, [out](const QSqlQuery &q) {
             const QueueMarker::State st{q.value(1).toLongLong(), q.value(2).toLongLong(), q.value(3).toLongLong()};
             switch (q.value(0).toInt()) {

@@ -17,7 +17,9 @@ QueueListModel::QueueListModel(const QStringList &headers, bool timeColumnShowsP
 
 void QueueListModel::fill(int at, const QList<QueueRow> &rows)
 {
-    const auto hhmm = [](const QDateTime &dt) { return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString(); };
+    const auto hhmm = [](const QDateTime &dt) {
+        return dt.isValid() ? dt.toString(QStringLiteral("HH:mm")) : QString();
+    };
     for (int i = 0; i < rows.size(); ++i) {
         const QueueRow &r = rows.at(i);
         QStringList cells = {r.printer, r.ticketNo, r.lineNo, r.table, r.dish, r.unit, r.amount,
