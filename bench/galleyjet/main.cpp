@@ -627,21 +627,38 @@ int windowCycles(QCoreApplication &app, Db &db, const Args &a)
     for (int i = 0; i < 5; ++i)
         w.Timer2Timer();
     app.processEvents();
-    const int cycles = std::max(20, a.cycles);
-    std::vector<double> cycle, refresh;
+    const int cycles = std::max(100, a.cycles);
+    std::vector<double> cycle, refresh, pass, arrangement;
+    {
+        StatementProfile profile(db, a.profile);
+        for (int i = 0; i < cycles; ++i) {
+            profile.start();
+            cpu = cpuMs();
+            w.Timer2Timer();
+            cycle.push_back(cpuMs() - cpu);
+            profile.stop();
+            app.processEvents();
+        }
+        profile.print(cycles);
+    }
+    // Its parts, each on its own.
     for (int i = 0; i < cycles; ++i) {
         cpu = cpuMs();
-        w.Timer2Timer();
-        cycle.push_back(cpuMs() - cpu);
+        w.server().RunPrintRound();
+        pass.push_back(cpuMs() - cpu);
+        cpu = cpuMs();
+        w.server().ArrangeKitchenJobs();
+        arrangement.push_back(cpuMs() - cpu);
         cpu = cpuMs();
         w.RefreshQueueViews();
         refresh.push_back(cpuMs() - cpu);
         app.processEvents();
     }
-    const Spread c = spread(cycle), r = spread(refresh);
-    std::printf("%s window idle job cycle (%d): CPU median %.2f ms, p95 %.2f ms, max %.2f ms; lists' refresh alone: "
-                "median %.3f ms, max %.3f ms\n",
-                qPrintable(g_label), cycles, c.median, c.p95, c.max, r.median, r.max);
+    const Spread c = spread(cycle), p = spread(pass), ar = spread(arrangement), r = spread(refresh);
+    std::printf("%s window idle job cycle (%d): CPU median %.2f ms, p95 %.2f ms, max %.2f ms; of it (medians) print "
+                "pass %.2f ms, arrangement with floor/table tickets and notices %.2f ms, lists' refresh %.3f ms "
+                "(max %.3f ms)\n",
+                qPrintable(g_label), cycles, c.median, c.p95, c.max, p.median, ar.median, r.median, r.max);
     // One job printed meanwhile: the done list takes it at its end.
     db.exec(QStringLiteral("INSERT INTO S_PrintList (C_Name, PrintName, XDate, PrintTime, PrintType) "
                            "VALUES ('bench', 'Hot', ?, ?, 2)"),
