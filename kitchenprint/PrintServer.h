@@ -159,6 +159,7 @@ public:
     std::optional<qint64> earlierDoneStart(qint64 beforeId, int page);
     // Whether printed jobs older than id exist.
     std::optional<bool> hasDoneBefore(qint64 id);
+    // What the lists would show now, cheaply; false on a database error.
     bool queueMarker(qint64 doneFrom, QueueMarker *out);
     // Changes whenever the floor and table tickets or notices waiting in the
     // error list change (they are kept here, not in the database).
