@@ -8,21 +8,22 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace zq::kitchenprint {
 
 // Calls into the print spooler that may never answer (a hung CUPS daemon, a
-// remote queue that does not reply) run on threads of their own while the
-// caller waits a bounded time, running pump meanwhile so the window keeps
-// answering. A call that does not end in time is left to end on its own; its
-// result is dropped.
+// remote queue that does not reply) run on threads of their own (kept, not
+// started afresh for every call) while the caller waits a bounded time,
+// running pump meanwhile so the window keeps answering. A call that does not
+// end in time is left to end on its own; its result is dropped.
 class SpoolerCall {
 public:
     // Calls that have not ended yet, across the program; beyond kMaxOpen no new
     // call is started (it fails at once), so a dead spooler cannot pile up threads.
     static std::atomic<int> &openCalls();
     static constexpr int kMaxOpen = 32;
+    // Runs task on a thread of the spooler calls' own.
+    static void run(std::function<void()> task);
 
     // Runs every task at once and waits until all have ended or timeoutMs has
     // passed. Element i holds task i's result, or nothing when it did not end
@@ -48,7 +49,7 @@ public:
                 std::lock_guard lock(shared->m);
                 ++shared->pending;
             }
-            std::thread([shared, task = tasks.at(i), i] {
+            run([shared, task = tasks.at(i), i] {
                 T value = task();
                 {
                     std::lock_guard lock(shared->m);
@@ -57,7 +58,7 @@ public:
                 }
                 shared->cv.notify_all();
                 openCalls().fetch_sub(1);
-            }).detach();
+            });
         }
         QElapsedTimer clock;
         clock.start();

@@ -1,6 +1,8 @@
 #include "SpoolerWatch.h"
 #include "SpoolerCall.h"
 
+#include <QThreadPool>
+
 #include <cups/cups.h>
 
 #include <sys/socket.h>
@@ -11,6 +13,22 @@ std::atomic<int> &SpoolerCall::openCalls()
 {
     static std::atomic<int> open{0};
     return open;
+}
+
+void SpoolerCall::run(std::function<void()> task)
+{
+    // Threads kept for the program's life: a job cycle asks the spooler about
+    // every printer, and starting a thread for each call cost more than the
+    // rest of an idle cycle. The pool is never waited for (nor deleted), so a
+    // call the spooler never answers cannot hold up the end of the program; at
+    // most kMaxOpen calls are open, so a call never waits for a thread.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(kMaxOpen + 1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    pool->start(std::move(task));
 }
 
 namespace {
