@@ -137,7 +137,12 @@ bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString
     p.file = file;
     if (!db.open(p))
         return false;
-    return !checkSchema || refuseOtherSchema(db, false, nullptr);
+    if (checkSchema && !refuseOtherSchema(db, false, nullptr)) {
+        // The repair needs the file to itself while this program says why it stops.
+        DbLock::releaseShared(file);
+        return false;
+    }
+    return true;
 }
 
 bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &user, const QString &password,

@@ -107,7 +107,8 @@ int runWritersBench(const QStringList &args)
         }
         for (int s = 0; s < writers; ++s)
             for (int k = 0; k < 3; ++k)
-                db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType) VALUES (?, ?, 1)"),
+                db.exec(QStringLiteral("INSERT INTO B_CRoom (R_ID, TZContent, iType, MNum, TAut_ID, fAut_ID) "
+                                       "SELECT ?, ?, 1, 4, (SELECT min(Aut_ID) FROM B_CRoomType), (SELECT min(Aut_ID) FROM B_XF)"),
                         {tableCode(s, k), tableCode(s, k)});
         const auto sqliteVersion = db.scalar(QStringLiteral("SELECT sqlite_version()"));
         std::printf("SQLite %s, file %s, journal_mode=WAL synchronous=FULL, lock wait %d ms; %d processes x %d rounds "

@@ -9,6 +9,8 @@
 #include "UpgradeList.h"
 #include "CardRoutines.h"
 #include "Passwords.h"
+#include "SchemaFiles.h"
+#include "SchemaInstaller.h"
 #include "Vault.h"
 #include "ZqTest.h"
 
@@ -416,6 +418,9 @@ private slots:
                         {gone.at(3).id}));
         QVERIFY(db.exec(QStringLiteral("UPDATE B_Model SET BMName = '我的参数' WHERE BID = 1001")));
         QVERIFY(db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, YMoney) VALUES ('M9', '老客户', 0)")));
+        // Made by a build before the version stamp and before one of today's indexes.
+        QVERIFY(db.execRaw(QStringLiteral("DROP TABLE S_DBVersion")));
+        QVERIFY(db.execRaw(QStringLiteral("DROP INDEX UX_RoomColor_PName")));
         const qint64 clients = value(QStringLiteral("SELECT count(*) FROM B_Client")).toLongLong();
         const qint64 layouts = value(QStringLiteral("SELECT count(*) FROM dit_Grid")).toLongLong();
 
@@ -433,6 +438,12 @@ private slots:
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_Model WHERE BID = 1001")).toInt(), 1);
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_Client")).toLongLong(), clients);
         QCOMPARE(value(QStringLiteral("SELECT C_Name FROM B_Client WHERE C_ID = 'M9'")).toString(), QStringLiteral("老客户"));
+        // The database is of this version now, with the index, and the programs open it.
+        QCOMPARE(zq::SchemaInstaller::stampedVersion(db).value_or(-1), zq::schema::version());
+        const QString index = sqlite() ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                       : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = lower(?)");
+        QCOMPARE(value(index, {QStringLiteral("UX_RoomColor_PName")}).toInt(), 1);
+        QCOMPARE(DatabaseOpener::schemaFit(db).kind, DatabaseOpener::SchemaFit::Same);
         // The module is back in the administrator's menu.
         QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_UMRight WHERE U_ID = 1 AND BID = 2105 AND bBrower = 1")).toInt(), 1);
         // New layout rows are numbered after every kept one.
