@@ -12,6 +12,7 @@
 #include "SingleInstance.h"
 
 #include "BoxMessenger.h"
+#include "DbWaitCursor.h"
 #include "QtChinese.h"
 
 #include <QApplication>
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     zq::widgets::installQtChinese(app);
+    zq::widgets::installDbWaitCursor();
     zq::core::BoxMessenger::useAsDefault();
     // Several copies may run at once: the lock is taken, never tested.
     zq::SingleInstance instance(QStringLiteral("Tallydesk"));

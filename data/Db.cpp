@@ -8,11 +8,86 @@
 #include <QSysInfo>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <sqlite3.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
 namespace zq {
+
+namespace {
+std::mutex s_notifierMutex;
+Db::WaitNotifier s_waitNotifier;
+
+void notifyWait(bool waiting)
+{
+    Db::WaitNotifier n;
+    {
+        std::lock_guard<std::mutex> lock(s_notifierMutex);
+        n = s_waitNotifier;
+    }
+    if (n)
+        n(waiting);
+}
+} // namespace
+
+void Db::setWaitNotifier(WaitNotifier notifier)
+{
+    std::lock_guard<std::mutex> lock(s_notifierMutex);
+    s_waitNotifier = std::move(notifier);
+}
+
+// SQLite's own busy handler sleeps up to 100 ms between tries, so a waiting
+// writer keeps missing the short gaps between other writers and may time out
+// behind them; this one looks again every few milliseconds.
+struct Db::LockWait {
+    QElapsedTimer waited;
+    bool shown = false;
+
+    static int onBusy(void *self, int count)
+    {
+        auto *w = static_cast<LockWait *>(self);
+        if (count == 0)
+            w->waited.start();
+        const qint64 ms = w->waited.elapsed();
+        if (ms >= Db::kLockWaitMs)
+            return 0;
+        if (ms >= 1000 && !w->shown) {
+            w->shown = true;
+            notifyWait(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(count < 20 ? 1 : count < 100 ? 2 : 5));
+        return 1;
+    }
+};
+
+void Db::installLockWait()
+{
+    const QVariant h = database().driver()->handle();
+    sqlite3 *handle = nullptr;
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        handle = *static_cast<sqlite3 *const *>(h.constData());
+    if (!handle) {
+        execRaw(QStringLiteral("PRAGMA busy_timeout=%1").arg(kLockWaitMs));
+        return;
+    }
+    m_lockWait = std::make_unique<LockWait>();
+    sqlite3_busy_handler(handle, &LockWait::onBusy, m_lockWait.get());
+}
+
+void Db::endLockWait()
+{
+    if (m_lockWait && m_lockWait->shown) {
+        m_lockWait->shown = false;
+        notifyWait(false);
+    }
+}
 
 static QAtomicInt s_connectionCounter;
 
@@ -106,7 +181,7 @@ bool Db::open(const ConnectionParams &params)
     QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"), m_name);
     if (sqlite) {
         db.setDatabaseName(params.file);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMs));
     } else {
         db.setHostName(params.host);
         db.setPort(params.port);
@@ -125,13 +200,14 @@ bool Db::open(const ConnectionParams &params)
     if (sqlite) {
         // Several programs share the file: WAL lets readers go on while one writes.
         for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL",
-                                   "PRAGMA foreign_keys=ON", "PRAGMA busy_timeout=5000",
+                                   "PRAGMA foreign_keys=ON",
                                    // batched writes (UPDATE ... FROM VALUES, RETURNING) build
                                    // temporary tables: a file for each costs a millisecond
                                    "PRAGMA temp_store=MEMORY"}) {
             if (!execRaw(QString::fromLatin1(pragma)))
                 return false;
         }
+        installLockWait();
     } else {
         execRaw(QStringLiteral("SET client_min_messages TO WARNING"));
     }
@@ -165,6 +241,8 @@ void Db::close()
         }
         QSqlDatabase::removeDatabase(m_name);
     }
+    endLockWait();
+    m_lockWait.reset();
     m_txDepth = 0;
     m_rollbackOnly = false;
 }
@@ -289,7 +367,9 @@ bool Db::run(Lease &lease, const QString &sql, const QVariantList &params)
     for (int i = 0; i < params.size(); ++i)
         q.bindValue(i, sqlValue(params.at(i)));
     ++m_counters.statements;
-    if (!q.exec()) {
+    const bool ok = q.exec();
+    endLockWait();
+    if (!ok) {
         recordError(q.lastError());
         // A failed statement may have lost its connection or its server-side
         // preparation: prepare it afresh next time.
@@ -346,7 +426,9 @@ bool Db::execRaw(const QString &sql)
         clearCache();
     QSqlQuery q = newQuery();
     ++m_counters.statements;
-    if (!q.exec(sql)) {
+    const bool ok = q.exec(sql);
+    endLockWait();
+    if (!ok) {
         recordError(q.lastError());
         return false;
     }

@@ -125,6 +125,15 @@ public:
     bool rollbackOnly() const { return m_rollbackOnly; }
     void setRollbackOnly() { m_rollbackOnly = true; }
 
+    // SQLite: how long a statement waits for another program's lock before it
+    // fails. Writers queue behind each other; none may fail while others write.
+    static constexpr int kLockWaitMs = 30000;
+    // Called with true when a statement has waited a second for another
+    // program's lock, and with false once it went through or gave up (on the
+    // thread of the connection). The programs show the wait cursor.
+    using WaitNotifier = std::function<void(bool waiting)>;
+    static void setWaitNotifier(WaitNotifier notifier);
+
     // Converts a value for binding: dates as text, flags as 0/1, Money as exact text.
     static QVariant sqlValue(const QVariant &v);
     void setError(const QString &message, bool connection = false);
@@ -170,6 +179,11 @@ private:
     void recordError(const class QSqlError &e);
 
     std::unordered_map<QString, std::shared_ptr<Cached>> m_cache;
+
+    struct LockWait;
+    std::unique_ptr<LockWait> m_lockWait;
+    void installLockWait();
+    void endLockWait();
 
     QString m_name;
     ConnectionParams m_params;

@@ -301,6 +301,10 @@ bool TFrmServer::ConnectDatabase()
             && zq::core::DatabaseOpener::openNetwork(m_db, server, zq::Registry::read(QStringLiteral("DBUser")),
                                                      zq::Registry::readSecret(QStringLiteral("DBPWD")), name, &error))
             return true;
+        if (zq::core::DatabaseOpener::isSchemaRefusal(error)) {
+            Messenger::current().error(error);
+            return false;
+        }
         TFrmLinkDB dlg(m_db, this);
         dlg.exec();
         return dlg.Linked && m_db.isOpen();
@@ -308,7 +312,10 @@ bool TFrmServer::ConnectDatabase()
     QString error;
     if (!zq::core::DatabaseOpener::attachStandalone(ProgramFolder, &error)
         || !zq::core::DatabaseOpener::openStandalone(m_db, ProgramFolder, name)) {
-        Messenger::current().error(QStringLiteral("无法连接数据库，请向启动软件后台或服务器！"));
+        const QString why = m_db.lastError();
+        Messenger::current().error(zq::core::DatabaseOpener::isSchemaRefusal(why)
+                                       ? why
+                                       : QStringLiteral("无法连接数据库，请向启动软件后台或服务器！"));
         return false;
     }
     return true;

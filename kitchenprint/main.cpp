@@ -1,5 +1,6 @@
 // Galleyjet: the kitchen ticket print server.
 #include "Clock.h"
+#include "DbWaitCursor.h"
 #include "DM.h"
 #include "FrmServer.h"
 #include "BoxMessenger.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installDbWaitCursor();
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
     if (!instance->tryAcquire()) {

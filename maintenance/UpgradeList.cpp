@@ -73,8 +73,12 @@ bool rebuild(zq::Db &station, zq::Db &db, QString *error)
     for (const UpgradeRow &r : shipped())
         known.insert(r.name.toLower(), r.isDelete);
     QList<UpgradeRow> rows;
-    for (const QString &t : tables)
+    for (const QString &t : tables) {
+        // The schema's version stamp comes with the template, never from the old database.
+        if (t.compare(QLatin1String("S_DBVersion"), Qt::CaseInsensitive) == 0)
+            continue;
         rows.append(UpgradeRow{int(rows.size()) + 1, t, known.value(t.toLower(), false)});
+    }
     Transaction tx(station);
     if (!tx.isActive() || !station.exec(QStringLiteral("DELETE FROM UpGradeTable")))
         return fail(error, station.lastError());

@@ -19,6 +19,7 @@
 #include <QSet>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <optional>
 #include <stdio.h>
 #include <unistd.h>
@@ -70,6 +71,188 @@ qint64 count(Db &db, const char *schema, const QString &table)
     return v ? v->toLongLong() : -1;
 }
 
+bool isVersionStamp(const QString &table)
+{
+    return table.compare(QLatin1String("S_DBVersion"), Qt::CaseInsensitive) == 0;
+}
+
+// --- rows the new version brings ------------------------------------------------------
+
+// Layout and catalogue tables whose entries are named by columns without a unique
+// index of their own; nothing refers to their identities, so a template row whose
+// identity an old row took moves to a fresh one.
+struct EntryKey {
+    const char *table;
+    QStringList columns;
+};
+const EntryKey kEntryKeys[] = {
+    {"dit_Grid", {QStringLiteral("TableName"), QStringLiteral("Fileld")}},
+    {"dit_Base", {QStringLiteral("TableName"), QStringLiteral("Fileld")}},
+    {"B_MPrint", {QStringLiteral("Tag"), QStringLiteral("FileName")}},
+    {"D_BID", {QStringLiteral("BillType")}},
+};
+
+const EntryKey *entryKey(const QString &table)
+{
+    for (const EntryKey &k : kEntryKeys)
+        if (table.compare(QLatin1String(k.table), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+// The new database's primary key and unique indexes (without condition or
+// expression) of table, each as its columns; the primary key first.
+struct TableKeys {
+    QStringList primary;
+    QList<QStringList> unique;
+};
+
+TableKeys sqliteKeys(Db &db, const QString &table)
+{
+    TableKeys k;
+    struct Col {
+        QString name;
+        int pk;
+    };
+    QList<Col> cols = db.rows(QStringLiteral("SELECT name, pk FROM pragma_table_info(?, 'main') WHERE pk > 0"), {table},
+                              [](const QSqlQuery &q) { return Col{q.value(0).toString(), q.value(1).toInt()}; });
+    std::sort(cols.begin(), cols.end(), [](const Col &a, const Col &b) { return a.pk < b.pk; });
+    for (const Col &c : cols)
+        k.primary << c.name;
+    const QStringList indexes = db.rows(
+        QStringLiteral("SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\" = 1 AND partial = 0 AND origin <> 'pk'"),
+        {table}, [](const QSqlQuery &q) { return q.value(0).toString(); });
+    for (const QString &ix : indexes) {
+        const QList<QVariant> names = db.rows(QStringLiteral("SELECT name FROM pragma_index_info(?, 'main') ORDER BY seqno"),
+                                              {ix}, [](const QSqlQuery &q) { return q.value(0); });
+        QStringList key;
+        for (const QVariant &n : names)
+            key << n.toString();
+        if (!names.isEmpty() && std::none_of(names.begin(), names.end(), [](const QVariant &n) { return n.isNull(); }))
+            k.unique << key;
+    }
+    return k;
+}
+
+TableKeys pgKeys(Db &db, const QString &table)
+{
+    TableKeys k;
+    struct Part {
+        QString index;
+        bool primary;
+        QVariant column;
+    };
+    const QList<Part> parts = db.rows(
+        QStringLiteral("SELECT ic.relname, x.indisprimary, a.attname FROM pg_index x "
+                       "JOIN pg_class t ON t.oid = x.indrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "JOIN pg_class ic ON ic.oid = x.indexrelid "
+                       "CROSS JOIN LATERAL unnest(x.indkey::int2[]) WITH ORDINALITY AS c(attnum, ord) "
+                       "LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = c.attnum "
+                       "WHERE n.nspname = 'public' AND t.relname = ? AND x.indisunique AND x.indpred IS NULL "
+                       "ORDER BY ic.relname, c.ord"),
+        {table}, [](const QSqlQuery &q) { return Part{q.value(0).toString(), q.value(1).toBool(), q.value(2)}; });
+    for (int i = 0; i < parts.size();) {
+        const QString index = parts.at(i).index;
+        const bool primary = parts.at(i).primary;
+        QStringList key;
+        bool plain = true;
+        for (; i < parts.size() && parts.at(i).index == index; ++i) {
+            plain = plain && !parts.at(i).column.isNull();
+            key << parts.at(i).column.toString();
+        }
+        if (!plain)
+            continue;
+        if (primary)
+            k.primary = key;
+        else
+            k.unique << key;
+    }
+    return k;
+}
+
+// A rebuilt table that the list empties before the copy keeps the template's rows
+// (modules, reports, numbering rules, layouts of the new version): only those that
+// share a key with a row of the old database give way to it. The old rows are read
+// on oldDb from oldTable, the template's rows changed on newDb in newTable (on
+// SQLite both are the new file's connection, the old one attached).
+bool makeRoomForOldRows(Db &oldDb, const QString &oldTable, const QStringList &oldCols, Db &newDb,
+                        const QString &newTable, const TableKeys &keys, const QString &name, QString *error)
+{
+    auto failed = [&](Db &db) {
+        if (error)
+            *error = QStringLiteral("[%1]%2").arg(name, db.lastError());
+        return false;
+    };
+    auto present = [&](const QStringList &key) {
+        return !key.isEmpty() && std::all_of(key.begin(), key.end(), [&](const QString &c) {
+            return oldCols.contains(c, Qt::CaseInsensitive);
+        });
+    };
+    // The old rows' values of key, read before anything changes.
+    auto oldValues = [&](const QStringList &key, QList<QVariantList> *out) {
+        QStringList cols;
+        for (const QString &c : key)
+            cols << quoted(c);
+        const int n = int(key.size());
+        return oldDb.eachRow(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(cols.join(QLatin1Char(',')), oldTable), {},
+                             [&](const QSqlQuery &q) {
+                                 QVariantList v;
+                                 for (int i = 0; i < n; ++i)
+                                     v << q.value(i);
+                                 out->append(v);
+                             });
+    };
+    auto where = [](const QStringList &key) {
+        QStringList parts;
+        for (const QString &c : key)
+            parts << QStringLiteral("%1 = ?").arg(quoted(c));
+        return parts.join(QStringLiteral(" AND "));
+    };
+    const EntryKey *entry = entryKey(name);
+    QList<QStringList> matched = keys.unique;
+    if (entry) {
+        // As the catalogue spells them (the server folds unquoted names).
+        QStringList cols;
+        for (const QString &c : entry->columns) {
+            const auto it = std::find_if(oldCols.begin(), oldCols.end(),
+                                         [&](const QString &o) { return o.compare(c, Qt::CaseInsensitive) == 0; });
+            cols << (it != oldCols.end() ? *it : c);
+        }
+        matched << cols;
+    }
+    const bool moveIdentity = entry && keys.primary.size() == 1;
+    if (!moveIdentity)
+        matched.prepend(keys.primary);
+    for (const QStringList &key : std::as_const(matched)) {
+        if (!present(key))
+            continue;
+        QList<QVariantList> values;
+        if (!oldValues(key, &values))
+            return failed(oldDb);
+        const QString del = QStringLiteral("DELETE FROM %1 WHERE %2").arg(newTable, where(key));
+        for (const QVariantList &v : std::as_const(values))
+            if (!newDb.exec(del, v))
+                return failed(newDb);
+    }
+    if (moveIdentity && present(keys.primary)) {
+        const QString id = quoted(keys.primary.first());
+        const auto oldMax = oldDb.scalar(QStringLiteral("SELECT COALESCE(max(%1), 0) FROM %2").arg(id, oldTable));
+        if (!oldMax)
+            return failed(oldDb);
+        const auto newMax = newDb.scalar(QStringLiteral("SELECT COALESCE(max(%1), 0) FROM %2").arg(id, newTable));
+        if (!newMax)
+            return failed(newDb);
+        const qint64 shift = std::max(oldMax->toLongLong(), newMax->toLongLong());
+        QList<QVariantList> ids;
+        if (!oldValues(keys.primary, &ids))
+            return failed(oldDb);
+        const QString move = QStringLiteral("UPDATE %1 SET %2 = %2 + ? WHERE %2 = ?").arg(newTable, id);
+        for (const QVariantList &v : std::as_const(ids))
+            if (!newDb.exec(move, {shift, v.first()}))
+                return failed(newDb);
+    }
+    return true;
+}
 
 // Operator passwords not yet hashed become hashes of what the password check
 // accepts for them; empty card passwords the scrambled client number, the
@@ -428,7 +611,8 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
             QStringList carried;
             for (const UpgradeRow &row : list) {
                 // Names come from a file of the station: each must be a table of both databases.
-                const QString oldName = catalogName(nd, "old", row.name);
+                // The version stamp stays the template's.
+                const QString oldName = isVersionStamp(row.name) ? QString() : catalogName(nd, "old", row.name);
                 if (oldName.isEmpty()) {
                     advance();
                     continue;
@@ -444,8 +628,10 @@ Result Vault::repair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cloc
                         columns(i + 1, int(cols.size()));
                 }
                 const QString colList = quotedCols.join(QLatin1Char(','));
-                if (row.isDelete && !nd.exec(QStringLiteral("DELETE FROM main.%1").arg(quoted(newName))))
-                    return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+                if (row.isDelete
+                    && !makeRoomForOldRows(nd, QStringLiteral("old.") + quoted(oldName), cols, nd,
+                                           QStringLiteral("main.") + quoted(newName), sqliteKeys(nd, newName), row.name, &err))
+                    return fail(err);
                 const qint64 before = count(nd, "main", newName);
                 if (!nd.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM old.%3")
                                  .arg(quoted(newName), colList, quoted(oldName))))
@@ -668,7 +854,7 @@ Result Vault::pgRepair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cl
         QStringList carried;
         for (const UpgradeRow &row : list) {
             // Names come from a file of the station: each must be a table of both databases.
-            const QString oldName = pgTable(od, row.name);
+            const QString oldName = isVersionStamp(row.name) ? QString() : pgTable(od, row.name);
             if (oldName.isEmpty()) {
                 advance();
                 continue;
@@ -687,8 +873,9 @@ Result Vault::pgRepair(const QList<UpgradeRow> &list, zq::Db *live, const zq::Cl
                 if (columns)
                     columns(i + 1, int(cols.size()));
             }
-            if (row.isDelete && !nd.exec(QStringLiteral("DELETE FROM %1").arg(quoted(newName))))
-                return fail(QStringLiteral("[%1]%2").arg(row.name, nd.lastError()));
+            if (row.isDelete
+                && !makeRoomForOldRows(od, quoted(oldName), cols, nd, quoted(newName), pgKeys(nd, newName), row.name, &err))
+                return fail(err);
             const qint64 before = pgCount(nd, newName);
             const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                        .arg(quoted(newName), quotedCols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));

@@ -1,6 +1,7 @@
 #include "DatabaseOpener.h"
 #include "AppPaths.h"
 #include "DbLock.h"
+#include "Messages.h"
 #include "Registry.h"
 #include "SchemaFiles.h"
 #include "SchemaInstaller.h"
@@ -54,7 +55,72 @@ bool DatabaseOpener::attachStandalone(const QString &appDir, QString *error)
         && copyIfMissing(appDir + QStringLiteral("/Template/Sample"), standaloneFile(appDir, sampleName()), error);
 }
 
-bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString &databaseName)
+DatabaseOpener::SchemaFit DatabaseOpener::schemaFit(Db &db)
+{
+    SchemaFit fit;
+    fit.program = schema::version();
+    const auto stamped = SchemaInstaller::stampedVersion(db);
+    if (!stamped) {
+        fit.kind = SchemaFit::Unreadable;
+        return fit;
+    }
+    fit.database = *stamped;
+    fit.kind = fit.database == fit.program ? SchemaFit::Same
+               : fit.database < fit.program ? SchemaFit::Older
+                                            : SchemaFit::Newer;
+    return fit;
+}
+
+namespace {
+// Numbered texts; %1 the database's version, %2 the program's.
+const char *const kOlderStandalone = "1940";
+const char *const kOlderNetwork = "1941";
+const char *const kNewer = "1942";
+const char *const kUnreadable = "1943";
+// Every refusal begins with this mark, so that callers tell it from other failures.
+const QString kRefusalMark = QStringLiteral("【数据库版本】");
+}
+
+QString DatabaseOpener::schemaRefusal(const SchemaFit &fit, bool network)
+{
+    const char *id = nullptr;
+    switch (fit.kind) {
+    case SchemaFit::Same:
+        return QString();
+    case SchemaFit::Older:
+        id = network ? kOlderNetwork : kOlderStandalone;
+        break;
+    case SchemaFit::Newer:
+        id = kNewer;
+        break;
+    case SchemaFit::Unreadable:
+        id = kUnreadable;
+        break;
+    }
+    QString text = Messages::getLanguageText(QStringLiteral("china"), QLatin1String(id));
+    if (text.contains(QLatin1String("%2")))
+        text = text.arg(fit.database).arg(fit.program);
+    return kRefusalMark + text;
+}
+
+bool DatabaseOpener::isSchemaRefusal(const QString &error)
+{
+    return error.startsWith(kRefusalMark);
+}
+
+// Leaves db closed with the refusal as its error when its schema is not the program's.
+static bool refuseOtherSchema(Db &db, bool network, QString *error)
+{
+    const DatabaseOpener::SchemaFit fit = DatabaseOpener::schemaFit(db);
+    if (fit.kind == DatabaseOpener::SchemaFit::Same)
+        return true;
+    const QString text = DatabaseOpener::schemaRefusal(fit, network);
+    db.close();
+    db.setError(text);
+    return fail(error, text);
+}
+
+bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString &databaseName, bool checkSchema)
 {
     const QString file = standaloneFile(appDir, databaseName);
     if (!QFileInfo::exists(file)) {
@@ -69,16 +135,26 @@ bool DatabaseOpener::openStandalone(Db &db, const QString &appDir, const QString
     ConnectionParams p;
     p.engine = Engine::SQLite;
     p.file = file;
-    return db.open(p);
+    if (!db.open(p))
+        return false;
+    if (checkSchema && !refuseOtherSchema(db, false, nullptr)) {
+        // The repair needs the file to itself while this program says why it stops.
+        DbLock::releaseShared(file);
+        return false;
+    }
+    return true;
 }
 
 bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &user, const QString &password,
-                                 const QString &databaseName, QString *error, bool create)
+                                 const QString &databaseName, QString *error, bool create, bool checkSchema)
 {
     // Unquoted names fold to lower case on the server; connect by that name.
     ConnectionParams p = ConnectionParams::postgres(server, user, password, databaseName.toLower());
-    if (!create)
-        return db.open(p) || fail(error, db.lastError());
+    if (!create) {
+        if (!db.open(p))
+            return fail(error, db.lastError());
+        return !checkSchema || refuseOtherSchema(db, true, error);
+    }
     if (!db.open(p)) {
         const QString err = db.lastError();
         // Only a database that is not there yet is created; any other failure
@@ -100,13 +176,13 @@ bool DatabaseOpener::openNetwork(Db &db, const QString &server, const QString &u
     if (SchemaInstaller::isEmpty(db)) {
         QString err;
         const bool sample = databaseName == sampleName();
-        if (!SchemaInstaller::install(db, sample, &err, sample)) {
+        if (!(sample ? SchemaInstaller::install(db, true, &err, true) : SchemaInstaller::installLive(db, &err))) {
             // Two stations may install at once; the loser finds the schema there.
             if (SchemaInstaller::isEmpty(db))
                 return fail(error, err);
         }
     }
-    return true;
+    return !checkSchema || refuseOtherSchema(db, true, error);
 }
 
 QString DatabaseOpener::stationName()
@@ -127,12 +203,19 @@ bool DatabaseOpener::linkNetwork(Db &db, const QString &server, const QString &u
                                  const QString &databaseName, QString *error, bool create)
 {
     db.close();
-    if (!openNetwork(db, server, user, password, databaseName, error, create))
-        return false;
+    QString why;
+    const bool ok = openNetwork(db, server, user, password, databaseName, &why, create);
+    if (!ok) {
+        if (error)
+            *error = why;
+        // The server answered: keep the settings for the start after the upgrade.
+        if (!isSchemaRefusal(why))
+            return false;
+    }
     Registry::write(QStringLiteral("DBServer"), server);
     Registry::write(QStringLiteral("DBUser"), user);
     Registry::writeSecret(QStringLiteral("DBPWD"), password);
-    return true;
+    return ok;
 }
 
 bool DatabaseOpener::openStationFile(Db &db, const QString &path, const QString &schemaFile, const QString &table,

@@ -9,5 +9,17 @@ namespace zq::schema {
 // withBills: tests build on the learning set's tables all idle.
 QStringList familyFiles();
 QStringList sampleFiles(bool withBills = false);
+// The live database's first-day rows ("live/..."), which the learning set does without.
+QStringList liveFiles();
 QByteArray fileText(const QString &name);
+
+// The schema's version: the last line of versions.txt. A database carries the
+// version it was made with (SchemaInstaller); programs refuse another one.
+int version();
+// SHA-256 (hex) of every compiled-in schema file, names and texts in name order:
+// versions.txt records it beside each version, so that a changed file without a
+// raised version fails a test.
+QByteArray filesHash();
+// The hash versions.txt records for its last version.
+QByteArray recordedHash();
 } // namespace zq::schema

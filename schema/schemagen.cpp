@@ -1,5 +1,6 @@
 // Build step: generates the template databases of <AppPath> from the schema files.
 //   zq_schemagen <AppPath>
+//   zq_schemagen --hash   (prints the line versions.txt needs for the schema files as they are)
 // Template/Template (live) and Template/Sample (learning set) are always rebuilt,
 // as are the empty report exchange files REPtemplate and CYREP.RP and the picture
 // database Template/DBKVIMG; the station files tmp/Temp.db and Report/sysDit.db
@@ -68,7 +69,7 @@ static bool build(const QString &target, const QStringList &scripts, bool sample
         }
         QString err;
         if (scripts.isEmpty()) {
-            ok = SchemaInstaller::install(db, sample, &err, sample);
+            ok = sample ? SchemaInstaller::install(db, true, &err, true) : SchemaInstaller::installLive(db, &err);
         } else {
             for (const QString &s : scripts) {
                 const auto r = ScriptRunner::run(db, QString::fromUtf8(schema::fileText(s)));
@@ -98,6 +99,12 @@ static bool build(const QString &target, const QStringList &scripts, bool sample
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // The line versions.txt needs after a change to the schema files.
+    if (argc == 2 && qstrcmp(argv[1], "--hash") == 0) {
+        const bool same = schema::filesHash() == schema::recordedHash();
+        std::printf("%d %s\n", same ? schema::version() : schema::version() + 1, schema::filesHash().constData());
+        return 0;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: zq_schemagen <AppPath>\n");
         return 2;

@@ -84,7 +84,9 @@ void TFrmLinkDB::bsSkinSpeedButton1Click()
                                      bsSkinPasswordEdit1->text(),
                                      DatabaseName.isEmpty() ? stationDatabaseName() : DatabaseName, &error,
                                      CreateDatabase)) {
-        Messenger::current().info(QStringLiteral("无法连接数据库服务器，请检查输入是否正确！"));
+        Messenger::current().info(DatabaseOpener::isSchemaRefusal(error)
+                                      ? error
+                                      : QStringLiteral("无法连接数据库服务器，请检查输入是否正确！"));
         return;
     }
     Linked = true;

@@ -15,6 +15,7 @@
 #include "FrmLogin.h"
 #include "FrmTX.h"
 #include "Launcher.h"
+#include "Messages.h"
 #include "Messenger.h"
 #include "Modules.h"
 #include "Registry.h"
@@ -59,6 +60,7 @@ std::function<bool(QWidget *)> TFrmMain::loginOverride;
 std::function<void()> TFrmMain::sweepReservations = [] {};
 std::function<void()> TFrmMain::clearAccount;
 std::function<void(QWidget *)> TFrmMain::learnAccountChooser;
+std::function<void(QWidget *)> TFrmMain::repairOlderDatabase;
 std::function<void(int)> TFrmMain::showAnomalyWindow = [](int) {};
 std::function<void(const ReportDef &, QWidget *)> TFrmMain::openReport;
 std::function<void(QWidget *)> TFrmMain::openReportDesigner;
@@ -422,19 +424,42 @@ bool TFrmMain::OpenDatabases()
         golPub->DatabaseName = sample ? DatabaseOpener::sampleName() : DatabaseOpener::liveName();
         if (sample && learnAccountChooser && zq::Registry::read(QStringLiteral("LearnAccountNotRun")) != QLatin1String("true"))
             learnAccountChooser(this);
-        if (!DatabaseOpener::openStandalone(DM->DBCon, golPub->AppPath, golPub->DatabaseName)) {
+        if (!DatabaseOpener::openStandalone(DM->DBCon, golPub->AppPath, golPub->DatabaseName, false)) {
             Messenger::current().error(QStringLiteral("无法连接数据库，系统退出！请检查是否安装数据库！"));
             return false;
         }
-        return true;
+        return acceptSchema();
     }
 
     golPub->DatabaseName.clear();
     if (DatabaseOpener::openStoredNetwork(DM->DBCon, DatabaseOpener::stationName(), &error))
         return true;
+    if (DatabaseOpener::isSchemaRefusal(error)) {
+        Messenger::current().error(error);
+        return false;
+    }
     TFrmLinkDB dlg(DM->DBCon, this);
     dlg.exec();
     return dlg.Linked && DM->DBCon.isOpen();
+}
+
+bool TFrmMain::acceptSchema()
+{
+    const DatabaseOpener::SchemaFit fit = DatabaseOpener::schemaFit(DM->DBCon);
+    if (fit.kind == DatabaseOpener::SchemaFit::Same)
+        return true;
+    // Only the repair works on an older database: offered here, since no other
+    // window of this program may meet its missing tables.
+    const QString text = DatabaseOpener::schemaRefusal(fit, false);
+    if (fit.kind == DatabaseOpener::SchemaFit::Older && repairOlderDatabase) {
+        if (Messenger::current().confirm(text + QLatin1Char('\n')
+                                         + Messages::getLanguageText(QStringLiteral("china"), QStringLiteral("1944"))))
+            repairOlderDatabase(this);
+    } else {
+        Messenger::current().error(text);
+    }
+    DM->DBCon.close();
+    return false;
 }
 
 void TFrmMain::runScriptFiles()

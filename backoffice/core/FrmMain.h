@@ -96,6 +96,8 @@ public:
     static std::function<void()> clearAccount;               // clears the business data
     // The learning-set chooser, shown at start on the learning database before it is opened.
     static std::function<void(QWidget *owner)> learnAccountChooser;
+    // The repair window on a stand-alone database of an older schema version.
+    static std::function<void(QWidget *owner)> repairOlderDatabase;
     static std::function<void(int page)> showAnomalyWindow;  // anomaly warnings
     static std::function<void(const zq::core::ReportDef &, QWidget *owner)> openReport;
     static std::function<void(QWidget *owner)> openReportDesigner;
@@ -118,6 +120,8 @@ protected:
 
 private:
     void runScriptFiles();
+    // False (after saying why) when the stand-alone database is of another schema version.
+    bool acceptSchema();
     bool showLogin();
     void buildDesignedMenu();
     void renderMenu();

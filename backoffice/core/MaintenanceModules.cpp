@@ -53,6 +53,13 @@ void registerMaintenanceModules()
         if (DM)
             zq::vault::clearWithMessages(DM->DBCon, false);
     };
+    TFrmMain::repairOlderDatabase = [](QWidget *owner) {
+        if (!DM || !golPub)
+            return;
+        TFrmDataUpgrade dlg(DM->DBCon, DM->OEMCon, golPub->clock(), owner);
+        dlg.Site = siteOf();
+        dlg.exec();
+    };
     TFrmMain::learnAccountChooser = [](QWidget *owner) {
         TFrmBaseLearnAccount dlg(owner);
         dlg.Site = siteOf();

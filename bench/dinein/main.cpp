@@ -2,6 +2,7 @@
 // backup, checked restore and repair of the whole file:
 //   bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--scale F] [--runs N]
 //                [--latency MS] [--stats-wait SECONDS] [--reuse]
+//   bench_dinein --writers N [--db PATH] [--runs R]   (N stations writing one SQLite file; WritersBench.h)
 // SQLite: PATH is the database file (default /tmp/bench_dinein.db). PostgreSQL:
 // CONNINFO as "host=... port=... user=..." (default: $ZQ_TEST_PG); the database
 // NAME (default zq_bench_dinein) is dropped and made again unless --reuse.
@@ -37,6 +38,7 @@
 #include "TableBill.h"
 #include "TableMoves.h"
 #include "TakingsBench.h"
+#include "WritersBench.h"
 #include "Options.h"
 #include "SchemaInstaller.h"
 #include "TableStates.h"
@@ -362,6 +364,9 @@ QString dataSize(Db &db, const Args &a)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    // Many stations on one stand-alone file (their own arguments).
+    if (const int rc = bench::runWritersBench(app.arguments()); rc >= 0)
+        return rc;
     Args a;
     if (!parseArgs(app.arguments(), a)) {
         std::fprintf(stderr, "usage: bench_dinein [--engine sqlite|pg] [--db PATH|CONNINFO] [--pgname NAME] [--scale F]"

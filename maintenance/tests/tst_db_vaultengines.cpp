@@ -9,6 +9,8 @@
 #include "UpgradeList.h"
 #include "CardRoutines.h"
 #include "Passwords.h"
+#include "SchemaFiles.h"
+#include "SchemaInstaller.h"
 #include "Vault.h"
 #include "ZqTest.h"
 
@@ -375,6 +377,78 @@ private slots:
         QCOMPARE(missing->toInt(), 0);
         QVERIFY(db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name) VALUES ('M3', '丙')")));
         QVERIFY(db.scalar(QStringLiteral("SELECT Aut_ID FROM B_Client WHERE C_ID = 'M3'"))->toInt() > maxClient);
+        QCOMPARE(s.leftovers(), QStringList());
+    }
+
+    // A database made before this version's modules, reports, numbering rules and
+    // layouts: the repair adds them beside the restaurant's own rows, and where
+    // both have a row of one key the restaurant's wins.
+    void repairKeepsTheRowsTheNewVersionBrings()
+    {
+        Install s;
+        REQUIRE_INSTALL(s);
+        zq::Db &db = *s.live;
+        auto value = [&](const QString &sql, const QVariantList &params = {}) {
+            return db.scalar(sql, params).value_or(QVariant());
+        };
+        struct Gone {
+            const char *table;
+            const char *key;
+            QVariant id;
+            QVariantList row;   // the columns that name it
+            const char *names;
+        };
+        QList<Gone> gone = {
+            {"B_Model", "BID", 2105, {}, "BMName"},
+            {"S_Rep", "Aut_ID", value(QStringLiteral("SELECT max(Aut_ID) FROM S_Rep")), {}, "RName"},
+            {"D_BID", "Aut_ID", value(QStringLiteral("SELECT max(Aut_ID) FROM D_BID")), {}, "BillType"},
+            {"dit_Grid", "Aut_ID", value(QStringLiteral("SELECT min(Aut_ID) + 5 FROM dit_Grid")), {}, "TableName || '/' || Fileld"},
+        };
+        for (Gone &g : gone) {
+            const QString table = QLatin1String(g.table), key = QLatin1String(g.key);
+            g.row << value(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(QLatin1String(g.names), table, key), {g.id});
+            QVERIFY2(!g.row.first().toString().isEmpty(), g.table);
+            QVERIFY(db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {g.id}));
+        }
+        for (const char *rights : {"B_GMRight", "B_UMRight"})
+            QVERIFY(db.exec(QStringLiteral("DELETE FROM %1 WHERE BID = 2105").arg(QLatin1String(rights)), {}));
+        // The restaurant's own layout row took the identity of the one removed,
+        // and it renamed a module.
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO dit_Grid (Aut_ID, TableName, Fileld, Caption) VALUES (?, '自定义', 'MyField', '我的列')"),
+                        {gone.at(3).id}));
+        QVERIFY(db.exec(QStringLiteral("UPDATE B_Model SET BMName = '我的参数' WHERE BID = 1001")));
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO B_Client (C_ID, C_Name, YMoney) VALUES ('M9', '老客户', 0)")));
+        // Made by a build before the version stamp and before one of today's indexes.
+        QVERIFY(db.execRaw(QStringLiteral("DROP TABLE S_DBVersion")));
+        QVERIFY(db.execRaw(QStringLiteral("DROP INDEX UX_RoomColor_PName")));
+        const qint64 clients = value(QStringLiteral("SELECT count(*) FROM B_Client")).toLongLong();
+        const qint64 layouts = value(QStringLiteral("SELECT count(*) FROM dit_Grid")).toLongLong();
+
+        FixedClock clock;
+        const Result r = Vault(s.site).repair(upgradelist::shipped(), s.live, clock);
+        QVERIFY2(r.ok(), qPrintable(r.error));
+        QVERIFY(db.isOpen());
+        for (const Gone &g : gone) {
+            const QString count = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(g.table), QLatin1String(g.names));
+            QVERIFY2(value(count, g.row).toInt() == 1, qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(g.table), g.row.first().toString())));
+        }
+        QCOMPARE(value(QStringLiteral("SELECT Caption FROM dit_Grid WHERE Aut_ID = ?"), {gone.at(3).id}).toString(), QStringLiteral("我的列"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM dit_Grid")).toLongLong(), layouts + 1);
+        QCOMPARE(value(QStringLiteral("SELECT BMName FROM B_Model WHERE BID = 1001")).toString(), QStringLiteral("我的参数"));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_Model WHERE BID = 1001")).toInt(), 1);
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_Client")).toLongLong(), clients);
+        QCOMPARE(value(QStringLiteral("SELECT C_Name FROM B_Client WHERE C_ID = 'M9'")).toString(), QStringLiteral("老客户"));
+        // The database is of this version now, with the index, and the programs open it.
+        QCOMPARE(zq::SchemaInstaller::stampedVersion(db).value_or(-1), zq::schema::version());
+        const QString index = sqlite() ? QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?")
+                                       : QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname = lower(?)");
+        QCOMPARE(value(index, {QStringLiteral("UX_RoomColor_PName")}).toInt(), 1);
+        QCOMPARE(DatabaseOpener::schemaFit(db).kind, DatabaseOpener::SchemaFit::Same);
+        // The module is back in the administrator's menu.
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM B_UMRight WHERE U_ID = 1 AND BID = 2105 AND bBrower = 1")).toInt(), 1);
+        // New layout rows are numbered after every kept one.
+        QVERIFY(db.exec(QStringLiteral("INSERT INTO dit_Grid (TableName, Fileld) VALUES ('新表', 'X')")));
+        QCOMPARE(value(QStringLiteral("SELECT count(*) FROM dit_Grid WHERE TableName = '新表'")).toInt(), 1);
         QCOMPARE(s.leftovers(), QStringList());
     }
 

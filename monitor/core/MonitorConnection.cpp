@@ -37,6 +37,11 @@ StationConnection connectStation(Db &db, const QString &appDir)
             r.outcome = StationConnection::Outcome::Connected;
             return r;
         }
+        if (core::DatabaseOpener::isSchemaRefusal(r.error)) {
+            r.outcome = StationConnection::Outcome::Failed;
+            r.message = r.error;
+            return r;
+        }
         r.outcome = StationConnection::Outcome::ShowLinkDialog;
         return r;
     }
@@ -45,7 +50,8 @@ StationConnection connectStation(Db &db, const QString &appDir)
         if (r.error.isEmpty())
             r.error = db.lastError();
         r.outcome = StationConnection::Outcome::Failed;
-        r.message = QStringLiteral("无法连接数据库，请向启动软件后台或服务器！");
+        r.message = core::DatabaseOpener::isSchemaRefusal(r.error) ? r.error
+                                                                   : QStringLiteral("无法连接数据库，请向启动软件后台或服务器！");
         return r;
     }
     r.outcome = StationConnection::Outcome::Connected;

@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DM.h"
 #include "FrmMain.h"
+#include "DbWaitCursor.h"
 #include "QtChinese.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
     zq::widgets::installQtChinese(app);
+    zq::widgets::installDbWaitCursor();
     QApplication::setApplicationName(QStringLiteral("Cookboard"));
     QApplication::setApplicationDisplayName(QStringLiteral("厨吧出品"));
 

@@ -288,6 +288,9 @@ bool TFrmMainKC::ConnectDatabase()
                 fail(QStringLiteral("此机时间日期与服务器不统一，不可以运行！"));
                 return false;
             }
+        } else if (zq::core::DatabaseOpener::isSchemaRefusal(error)) {
+            fail(error);
+            return false;
         } else {
             TFrmLinkDB dlg(m_dm.DBCon, name, this);
             dlg.exec();
@@ -297,7 +300,8 @@ bool TFrmMainKC::ConnectDatabase()
         return true;
     }
     if (!zq::core::DatabaseOpener::openStandalone(m_dm.DBCon, zq::appDir(), name)) {
-        fail(QStringLiteral("无法连接数据库，请向启动软件后台或服务器！"));
+        const QString why = m_dm.DBCon.lastError();
+        fail(zq::core::DatabaseOpener::isSchemaRefusal(why) ? why : QStringLiteral("无法连接数据库，请向启动软件后台或服务器！"));
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "FrmBasePosBill.h"
 #include "FrmMainKC.h"
 #include "InstallAdScreen.h"
+#include "DbWaitCursor.h"
 #include "QtChinese.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
@@ -54,6 +55,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("快餐收银"));
     zq::core::BoxMessenger::useAsDefault();
     zq::widgets::installQtChinese(app);
+    zq::widgets::installDbWaitCursor();
 
     zq::SingleInstance instance(QStringLiteral("Snaptill"));
     if (!instance.tryAcquire()) {

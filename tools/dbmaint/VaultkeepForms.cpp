@@ -516,12 +516,14 @@ bool TFrmServer::FormShow()
         // Both databases are made when missing, whichever one the tool works on.
         zq::Db other;
         const QString otherName = Site.databaseName == Site.liveDatabase ? Site.sampleDatabase : Site.liveDatabase;
-        opened = zq::core::DatabaseOpener::openNetwork(other, server, Site.server.user, Site.server.password, otherName, &err)
+        // The tool upgrades older databases: it opens any version.
+        opened = zq::core::DatabaseOpener::openNetwork(other, server, Site.server.user, Site.server.password, otherName, &err,
+                                                       true, false)
                  && zq::core::DatabaseOpener::openNetwork(Con, server, Site.server.user, Site.server.password,
-                                                          Site.databaseName, &err);
+                                                          Site.databaseName, &err, true, false);
     } else {
         opened = zq::core::DatabaseOpener::attachStandalone(Site.appDir, &err)
-                 && zq::core::DatabaseOpener::openStandalone(Con, Site.appDir, Site.databaseName);
+                 && zq::core::DatabaseOpener::openStandalone(Con, Site.appDir, Site.databaseName, false);
         if (opened)
             err.clear();
         else if (err.isEmpty())

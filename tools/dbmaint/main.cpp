@@ -1,6 +1,7 @@
 // Vaultkeep: the database maintenance tool.
 #include "BoxMessenger.h"
 #include "Clock.h"
+#include "DbWaitCursor.h"
 #include "Messenger.h"
 #include "SingleInstance.h"
 #include "VaultkeepForms.h"
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installDbWaitCursor();
     QApplication::setApplicationName(QStringLiteral("Vaultkeep"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Vaultkeep"));
     if (!instance->tryAcquire()) {

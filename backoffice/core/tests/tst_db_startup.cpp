@@ -200,6 +200,94 @@ private slots:
         QCOMPARE(rec.confirmations.size(), 2);
     }
 
+    // A stand-alone database of another schema version: the program says so
+    // before the login and offers the repair for an older one; it never goes on.
+    void aDatabaseOfAnotherVersionStopsTheStart_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("repairOpened");
+        QTest::newRow("older, repair now") << -1 << true << true;
+        QTest::newRow("older, not now") << -1 << false << false;
+        QTest::newRow("newer") << 1 << true << false;
+    }
+    void aDatabaseOfAnotherVersionStopsTheStart()
+    {
+        if (!sqliteOnly())
+            QSKIP("stand-alone edition: SQLite only");
+        QFETCH(int, shift);
+        QFETCH(bool, answer);
+        QFETCH(bool, repairOpened);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("Template"));
+        QVERIFY(dir.copyFromBuild("language.ini"));
+        QString error;
+        QVERIFY(DatabaseOpener::attachStandalone(dir.path(), &error));
+        {
+            Db db;
+            ConnectionParams p;
+            p.file = dir.file("Data/VaskDB101");
+            QVERIFY(db.open(p));
+            QVERIFY(db.exec("UPDATE S_DBVersion SET Version = Version + ?", {shift}));
+        }
+        bool opened = false;
+        TFrmMain::repairOlderDatabase = [&](QWidget *) { opened = DM->DBCon.isOpen(); };
+        bool loginAsked = false;
+        TFrmMain::loginOverride = [&](QWidget *) { return loginAsked = true; };
+        rec.answer = answer;
+        {
+            TFrmMain main;
+            QVERIFY(!main.FormCreate());
+            QVERIFY(!DM->DBCon.isOpen());
+        }
+        TFrmMain::repairOlderDatabase = nullptr;
+        QVERIFY(!loginAsked);
+        QCOMPARE(opened, repairOpened);
+        QCOMPARE(rec.messages.size(), 1);
+        const QString shown = rec.messages.first();
+        QVERIFY2(shown.contains(shift < 0 ? QStringLiteral("修复数据") : QStringLiteral("请更新程序")), qPrintable(shown));
+        QCOMPARE(rec.confirmations.size(), shift < 0 ? 1 : 0);
+    }
+
+    // Network edition: an older database on the server is refused with what to
+    // do there, without the connection dialog.
+    void anOlderServerDatabaseIsRefused()
+    {
+        if (sqliteOnly())
+            QSKIP("network edition: PostgreSQL only");
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("language.ini"));
+        dir.touch("net");
+        const ConnectionParams server = zqtest::TestDb::pgServer();
+        const QString dbServer = QStringLiteral("%1:%2").arg(server.host).arg(server.port);
+        Registry::write("DBServer", dbServer);
+        Registry::write("DBUser", server.user);
+        Registry::writeSecret("DBPWD", server.password);
+        Db admin;
+        ConnectionParams p = server;
+        p.database = "postgres";
+        QVERIFY(admin.open(p));
+        QVERIFY(admin.execRaw("DROP DATABASE IF EXISTS vaskdb101 WITH (FORCE)"));
+        {
+            Db db;
+            QString error;
+            QVERIFY2(DatabaseOpener::openNetwork(db, dbServer, server.user, server.password, DatabaseOpener::liveName(),
+                                                 &error, true, false),
+                     qPrintable(error));
+            QVERIFY(db.execRaw("DROP TABLE S_DBVersion"));
+        }
+        bool loginAsked = false;
+        TFrmMain::loginOverride = [&](QWidget *) { return loginAsked = true; };
+        {
+            TFrmMain main;
+            QVERIFY(!main.FormCreate());
+        }
+        QVERIFY(!loginAsked);
+        QCOMPARE(rec.messages.size(), 1);
+        QVERIFY2(rec.messages.first().contains(QStringLiteral("Vaultkeep")), qPrintable(rec.messages.first()));
+        QVERIFY(admin.execRaw("DROP DATABASE IF EXISTS vaskdb101 WITH (FORCE)"));
+    }
+
     // Network edition against the test server: the stored login connects, an
     // empty database receives the schema; an empty DBServer shows the dialog first.
     void networkEdition()

@@ -5,6 +5,7 @@
 #include "Db.h"
 #include "FrmSheetwise.h"
 #include "Messenger.h"
+#include "DbWaitCursor.h"
 #include "QtChinese.h"
 #include "ReportTransfer.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
     zq::widgets::installQtChinese(app);
+    zq::widgets::installDbWaitCursor();
     QApplication::setApplicationName(QStringLiteral("Ledgerlens"));
     QApplication::setApplicationDisplayName(QStringLiteral("报表"));
 
