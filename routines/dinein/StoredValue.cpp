@@ -221,7 +221,7 @@ std::optional<Money> StoredValue::Balance(Db &db, const QString &memberCode, QSt
 }
 
 bool StoredValue::Post(Db &db, const QVector<CardEntry> &entries, const QString &kind, const QString &billNo,
-                       const QDateTime &when, const QString &operatorName, QString *error)
+                       const QDateTime &when, const QString &operatorName, QString *error, Locks locks)
 {
     setError(error, QString());
     if (entries.isEmpty())
@@ -234,7 +234,7 @@ bool StoredValue::Post(Db &db, const QVector<CardEntry> &entries, const QString 
     QStringList members;
     for (const CardEntry &e : entries)
         members << e.memberCode;
-    if (!LockMembers(db, members, error))
+    if (locks == Locks::Take && !LockMembers(db, members, error))
         return false;
     const auto rowsAt = [&](const QDateTime &t) {
         QVector<LedgerRow> rows;
