@@ -525,7 +525,8 @@ int main(int argc, char *argv[])
 
     bench::OrderSaveBench orderSave(db, clock, options, w);
     routines.push_back(
-        {QStringLiteral("saveOrder (10 lines, released)"), whole([&](int i) { return orderSave.once(i); })});
+        {QStringLiteral("saveOrder (10 lines, released)"),
+         [&](int i, Sample *sample) { return orderSave.once(i, meter, sample); }});
 
     bench::ReservationSaveBench reservationSave(db, clock, options);
     routines.push_back({QStringLiteral("reservation (3 tables, 10 dishes)"),
