@@ -5,7 +5,9 @@
 #include "Db.h"
 #include "TableStates.h"
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -79,7 +81,10 @@ public:
     }
 
     // Step 2: the tables of a reservation due now become held for it (0 -> 1),
-    // or, where they are in use, a conflict row is kept for it.
+    // or, where they are in use, a conflict row is kept for it. Its tables are
+    // read under their locks in one statement and written in one, decided table
+    // by table in the reservation's order as TableStates::SetTableState would
+    // decide them one after the other.
     bool take(const Due &due)
     {
         Transaction tx(m_db);
@@ -90,20 +95,83 @@ public:
             return false;
         if (!*fresh)
             return tx.commit();   // another station arranged or closed it meanwhile
+        QStringList list;
+        QVariantList values{due.id};
+        for (qsizetype i = 0; i < due.tables.size(); ++i) {
+            list << QStringLiteral("(CAST(? AS INTEGER), ?)");
+            values << qint64(i) << due.tables.at(i);
+        }
+        struct Match {
+            qsizetype entry;
+            qint64 id;
+            int state;
+            QVariant arrival;
+        };
+        QList<Match> matches;
+        if (!m_db.eachRow(QStringLiteral("SELECT L.column1, B.Aut_ID, B.iType,"
+                                         " (SELECT DDate FROM C_Order WHERE Aut_ID = ?) FROM (VALUES %1) AS L"
+                                         " INNER JOIN B_CRoom B ON lower(B.R_ID) = lower(L.column2) ORDER BY L.column1")
+                                  .arg(list.join(QStringLiteral(", ")))
+                              + m_db.dialect().forUpdate(),
+                          values, [&](const QSqlQuery &q) {
+                              matches.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(),
+                                              q.value(3)});
+                          }))
+            return false;
+
+        QList<int> rowsOf(due.tables.size(), 0);
+        QList<const Match *> matchOf(due.tables.size(), nullptr);
+        for (const Match &m : std::as_const(matches)) {
+            if (m.entry < 0 || m.entry >= due.tables.size())
+                continue;
+            ++rowsOf[m.entry];
+            matchOf[m.entry] = &m;
+        }
         const QString bill = QString::number(due.id);
-        int taken = 0, conflicts = 0;
+        QSet<qint64> held;  // idle tables this reservation takes
+        QStringList idMarks;
+        QVariantList ids;
+        QString conflictTable;
+        QVariant arrival;
         bool show = false;
-        for (const QString &code : due.tables) {
-            const TableStateResult t = TableStates::SetTableState(m_db, m_clock, code, OpSetState, TableReserved, bill);
-            if (!t.ok()) {
-                noteError(t.error);
-                return false;
+        for (qsizetype i = 0; i < due.tables.size(); ++i) {
+            const Match *m = matchOf.at(i);
+            if (rowsOf.at(i) != 1)
+                continue;  // not found, or ambiguous: left alone
+            show = true;
+            arrival = m->arrival;
+            if (held.contains(m->id) || m->state == TableReserved)
+                continue;  // held already
+            if (m->state == TableIdle) {
+                held.insert(m->id);
+                idMarks << QStringLiteral("?");
+                ids << m->id;
+            } else if (conflictTable.isNull()) {
+                // One conflict row per reservation: the first table in use names it.
+                conflictTable = due.tables.at(i);
             }
-            if (t.outcome == TableStateResult::Outcome::Changed && t.stateAfter == TableReserved)
-                ++taken;
-            if (t.conflictRecorded)
-                ++conflicts;
-            show = show || t.showAnomalies;
+        }
+        int taken = 0, conflicts = 0;
+        if (!ids.isEmpty()) {
+            if (!m_db.eachRow(QStringLiteral("UPDATE B_CRoom SET iType = 3, BNo = ? WHERE Aut_ID IN (%1) AND iType = 1"
+                                             " RETURNING Aut_ID")
+                                  .arg(idMarks.join(QStringLiteral(", "))),
+                              QVariantList{bill} + ids, [&taken](const QSqlQuery &) { ++taken; }))
+                return false;
+            if (taken > 0
+                && !m_db.exec(QStringLiteral("UPDATE C_Order SET Status = 1 WHERE Aut_ID = ?"), {due.id}))
+                return false;
+        }
+        if (!conflictTable.isNull()) {
+            const auto added = m_db.scalar(
+                QStringLiteral("INSERT INTO tmp_MDRoom (MDTime, R_ID, orderDate, NowStatus, Remark, BNo) "
+                               "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (BNo) DO NOTHING RETURNING Aut_ID"),
+                {dates::toDb(m_clock.now()), conflictTable,
+                 arrival.isNull() ? QVariant() : dates::toDb(dates::fromDb(arrival)), QStringLiteral("使用中"),
+                 QStringLiteral("预订安排房台矛盾"), bill});
+            if (!added)
+                return false;
+            conflicts = added->isNull() ? 0 : 1;
         }
         if (!tx.commit())
             return false;
@@ -115,46 +183,54 @@ public:
     }
 
     // Steps 3 and 4 for one lapsed reservation: its tables are freed where they
-    // still hold it, and it is closed (1 -> 3).
+    // still hold it, and it is closed (1 -> 3). The reservation and its tables
+    // are read under their locks in one statement; no row there means it has
+    // moved on meanwhile or has no table, and the close below, bound to the
+    // same state, then finds it only in the second case.
     bool lapse(qint64 id)
     {
         Transaction tx(m_db);
         if (!tx.isActive())
             return false;
-        const auto fresh = stillIn(id, 1);
-        if (!fresh)
-            return false;
-        if (!*fresh)
-            return tx.commit();
-        QStringList codes;
-        if (!m_db.eachRow(QStringLiteral("SELECT R_ID FROM C_OrderRoom WHERE C_OrderAut_ID = ? AND R_ID <> ''"
-                                         " ORDER BY Aut_ID"),
-                          {id}, [&](const QSqlQuery &q) { codes << q.value(0).toString(); }))
-            return false;
         const QString bill = QString::number(id);
-        int freed = 0;
-        for (const QString &code : std::as_const(codes)) {
-            // A table opened for other guests meanwhile keeps its bill.
-            struct Held {
-                int state;
-                QString bno;
-            };
-            QList<Held> rows;
-            if (!m_db.eachRow(QStringLiteral("SELECT iType, BNo FROM B_CRoom WHERE lower(R_ID) = lower(?)")
-                                  + m_db.dialect().forUpdate(),
-                              {code}, [&](const QSqlQuery &q) { rows.append({q.value(0).toInt(), q.value(1).toString()}); }))
-                return false;
-            if (rows.size() != 1 || rows.first().state != TableReserved || rows.first().bno != bill)
+        struct Match {
+            qint64 entry;
+            qint64 id;
+            int state;
+            QString bno;
+        };
+        QList<Match> matches;
+        if (!m_db.eachRow(QStringLiteral("SELECT R.Aut_ID, B.Aut_ID, B.iType, B.BNo FROM C_Order C"
+                                         " INNER JOIN C_OrderRoom R ON R.C_OrderAut_ID = C.Aut_ID AND R.R_ID <> ''"
+                                         " INNER JOIN B_CRoom B ON lower(B.R_ID) = lower(R.R_ID)"
+                                         " WHERE C.Aut_ID = ? AND C.isFinish = 0 AND C.Status = 1 ORDER BY R.Aut_ID")
+                              + (m_db.dialect().isPostgres() ? QStringLiteral(" FOR UPDATE OF C, B") : QString()),
+                          {id}, [&](const QSqlQuery &q) {
+                              matches.append({q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toInt(),
+                                              q.value(3).toString()});
+                          }))
+            return false;
+        // A table opened for other guests meanwhile keeps its bill; a code that
+        // names several tables is left alone.
+        QHash<qint64, int> rowsOf;
+        for (const Match &m : std::as_const(matches))
+            ++rowsOf[m.entry];
+        QSet<qint64> freeing;
+        QStringList idMarks;
+        QVariantList ids;
+        for (const Match &m : std::as_const(matches)) {
+            if (rowsOf.value(m.entry) != 1 || m.state != TableReserved || m.bno != bill || freeing.contains(m.id))
                 continue;
-            const TableStateResult t =
-                TableStates::SetTableState(m_db, m_clock, code, OpSetState, TableIdle, QString(), TableReserved);
-            if (!t.ok()) {
-                noteError(t.error);
-                return false;
-            }
-            if (t.outcome == TableStateResult::Outcome::Changed)
-                ++freed;
+            freeing.insert(m.id);
+            idMarks << QStringLiteral("?");
+            ids << m.id;
         }
+        int freed = 0;
+        if (!ids.isEmpty()
+            && !m_db.eachRow(QStringLiteral("UPDATE B_CRoom SET %1 WHERE Aut_ID IN (%2) AND iType = 3 RETURNING Aut_ID")
+                                 .arg(TableStates::idleAssignments(), idMarks.join(QStringLiteral(", "))),
+                             ids, [&freed](const QSqlQuery &) { ++freed; }))
+            return false;
         auto closed = m_db.scalar(QStringLiteral("UPDATE C_Order SET Status = 3 WHERE Aut_ID = ? AND Status = 1"
                                                  " AND isFinish = 0 RETURNING Aut_ID"),
                                   {id});

@@ -357,6 +357,11 @@ bool Run::flags(const TableRow &row, int op, const QString &bill)
 
 } // namespace
 
+QString TableStates::idleAssignments()
+{
+    return QStringLiteral("iType = 1, ") + kFreeColumns;
+}
+
 TableStateResult TableStates::SetTableState(Db &db, const Clock &clock, const QString &tableCode, int op, int state,
                                             const QString &billNumber, std::optional<int> seenState)
 {

@@ -82,6 +82,10 @@ struct BanquetResult {
 // the table row read under the write lock, so two stations cannot both win.
 class TableStates {
 public:
+    // The assignments that make a table idle (iType 1, no bill, flags off), for
+    // routines that free several tables in one statement.
+    static QString idleAssignments();
+
     // Applies op to the table whose R_ID equals tableCode (case-insensitive).
     // state is used by OpSetState only; billNo may be empty. When seenState is
     // given, the table is changed only while it is still in that state; otherwise

@@ -480,7 +480,9 @@ bool Generator::loadWorkload(zq::Db &db, Workload &w, QString *error)
         return failed("B_CRoom");
     while (q.next())
         w.tableCodes << q.value(0).toString();
-    if (!db.exec(QStringLiteral("SELECT BNo FROM XFMaster WHERE isFinish = 0 ORDER BY Aut_ID"), {}, &q))
+    // Those of the dining room only: the opening routine leaves its bills open
+    // on tables of its own, which a reused database still holds.
+    if (!db.exec(QStringLiteral("SELECT BNo FROM XFMaster WHERE isFinish = 0 AND R_ID LIKE 'T%' ORDER BY Aut_ID"), {}, &q))
         return failed("XFMaster");
     while (q.next())
         w.openBills << q.value(0).toString();

@@ -28,8 +28,9 @@ OrderSaveBench::OrderSaveBench(zq::Db &db, const zq::Clock &clock, const zq::cor
         m_error = QStringLiteral("fewer than 10 dishes");
 }
 
-QString OrderSaveBench::once(int i)
+QString OrderSaveBench::once(int i, Meter &meter, Sample *sample)
 {
+    *sample = Sample();
     if (!m_error.isEmpty())
         return m_error;
     const int b = i % int(m_billNos.size());
@@ -37,15 +38,17 @@ QString OrderSaveBench::once(int i)
     order.billAutId = m_billIds.at(b);
     order.operatorName = QStringLiteral("001");
     order.now = [this] { return m_clock.now(); };
-    // As the window builds them: each dish looked up and priced, then saved.
+    // As the window builds them: each dish looked up and priced when touched.
     for (const QString &code : m_dishCodes) {
         const auto dish = zq::dinein::OrderEntry::findDish(m_db, code);
         if (!dish)
             return QStringLiteral("dish %1 missing").arg(code);
         order.addDish(*dish, dish->Unit1, dish->UPrice1, dish->UPrice1);
     }
+    meter.start();
     const auto r = zq::dinein::OrderEntry::saveOrder(m_db, m_clock, m_options, QStringLiteral("001"),
                                                      {m_billIds.at(b), m_billNos.at(b)}, order.lines, true);
+    *sample = meter.stop();
     if (!r.ok)
         return r.error.isEmpty() ? r.message : r.error;
     if (!r.released)

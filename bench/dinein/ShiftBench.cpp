@@ -26,31 +26,38 @@ QString ShiftBench::prepare()
     const auto found = m_db.scalar(QStringLiteral("SELECT MIN(Aut_ID) FROM S_PosClass WHERE PosID = ?"), {kStation});
     if (!found)
         return m_db.lastError();
+    zq::Transaction tx(m_db);
     if (!found->isNull()) {
         m_shift = found->toInt();
-        return QString();
+    } else {
+        // The checkout bench closes its bills under shift 1: that one is not ours.
+        if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
+                                      " SELECT 1, 'bench', '午班', 'BENCH-TILL', 0, ?, 1"
+                                      " WHERE NOT EXISTS (SELECT 1 FROM S_PosClass)"),
+                       {m_clock.now().addDays(-1)}))
+            return m_db.lastError();
+        QSqlQuery q;
+        if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
+                                      " VALUES (?, 'bench', '午班', ?, 500, ?, 1) RETURNING Aut_ID"),
+                       {kCashier, kStation, m_clock.now().addDays(-1)}, &q)
+            || !q.next())
+            return m_db.lastError();
+        m_shift = q.value(0).toInt();
+        q.finish(); // SQLite commits nothing while a statement is still open
     }
-    zq::Transaction tx(m_db);
-    // The checkout bench closes its bills under shift 1: that one is not ours.
-    if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
-                                  " SELECT 1, 'bench', '午班', 'BENCH-TILL', 0, ?, 1"
-                                  " WHERE NOT EXISTS (SELECT 1 FROM S_PosClass)"),
-                   {m_clock.now().addDays(-1)}))
+    // The newest closed bills, as many as a busy cashier takes in one day. The
+    // generator gave every closed bill to one of its own shifts (with change and
+    // tips as they were paid): these move to the bench shift as they stand. A
+    // shift an earlier run left short (or empty) is filled up the same way.
+    const auto held = m_db.scalar(QStringLiteral("SELECT COUNT(*) FROM XFMaster WHERE ClassID = ?"), {m_shift});
+    if (!held)
         return m_db.lastError();
-    QSqlQuery q;
-    if (!m_db.exec(QStringLiteral("INSERT INTO S_PosClass (U_ID, UName, ClassName, PosID, InMoney, BeginDate, isFinish)"
-                                  " VALUES (?, 'bench', '午班', ?, 500, ?, 1) RETURNING Aut_ID"),
-                   {kCashier, kStation, m_clock.now().addDays(-1)}, &q)
-        || !q.next())
-        return m_db.lastError();
-    m_shift = q.value(0).toInt();
-    q.finish(); // SQLite commits nothing while a statement is still open
-    // The newest closed bills, as many as a busy cashier takes in one day; some
-    // gave change back.
-    if (!m_db.exec(QStringLiteral("UPDATE XFMaster SET ClassID = ?, Return = CASE WHEN Aut_ID % 3 = 0 THEN 2 ELSE 0 END"
-                                  " WHERE Aut_ID IN (SELECT Aut_ID FROM XFMaster WHERE isFinish = 1 AND ClassID = 0"
-                                  " ORDER BY Aut_ID DESC LIMIT ?)"),
-                   {m_shift, kBills}))
+    const int missing = kBills - held->toInt();
+    if (missing > 0
+        && !m_db.exec(QStringLiteral("UPDATE XFMaster SET ClassID = ? WHERE Aut_ID IN (SELECT Aut_ID FROM XFMaster"
+                                     " WHERE isFinish = 1 AND ClassID <> ? AND R_ID NOT LIKE 'CK%'"
+                                     " ORDER BY Aut_ID DESC LIMIT ?)"),
+                      {m_shift, m_shift, missing}))
         return m_db.lastError();
     if (!tx.commit())
         return m_db.lastError();

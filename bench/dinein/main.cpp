@@ -530,7 +530,8 @@ int main(int argc, char *argv[])
 
     bench::OrderSaveBench orderSave(db, clock, options, w);
     routines.push_back(
-        {QStringLiteral("saveOrder (10 lines, released)"), whole([&](int i) { return orderSave.once(i); })});
+        {QStringLiteral("saveOrder (10 lines, released)"),
+         [&](int i, Sample *sample) { return orderSave.once(i, meter, sample); }});
 
     bench::ReservationSaveBench reservationSave(db, clock, options);
     routines.push_back({QStringLiteral("reservation (3 tables, 10 dishes)"),
@@ -679,6 +680,15 @@ int main(int argc, char *argv[])
                             const auto r = dinein::BillAudit::Apply(db, clock, req);
                             *sample = meter.stop();
                             db.exec(QStringLiteral("UPDATE XFMaster SET isFinish = 1 WHERE Aut_ID = ?"), {bill});
+                            // The reopening took the bill's table back where it was idle
+                            // (the checkout routine's tables on a reused database): free it
+                            // again, or that routine finds it occupied next time.
+                            const QString table = db.scalar(QStringLiteral("SELECT R_ID FROM XFMaster WHERE Aut_ID = ?"),
+                                                            {bill})
+                                                      .value_or(QVariant())
+                                                      .toString();
+                            if (r.ok() && !table.isEmpty())
+                                TableStates::SetTableState(db, clock, table, OpRelease, 0, billNo);
                             return r.ok() ? QString() : (r.error.isEmpty() ? r.messageId + r.message : r.error);
                         }});
 

@@ -410,7 +410,9 @@ CheckoutClose::CloseResult CheckoutClose::Close(Db &db, const Clock &clock, cons
     }
     {
         QString error;
-        if (!StoredValue::Post(db, ledger, kCardPaymentKind, billNo, now, request.operatorName, &error)) {
+        // Each paying member was locked above, before his balance was read.
+        if (!StoredValue::Post(db, ledger, kCardPaymentKind, billNo, now, request.operatorName, &error,
+                               StoredValue::Locks::Held)) {
             r.status = Status::DbError;
             r.messageId = kMsgDbError;
             r.error = error;

@@ -92,34 +92,49 @@ bool insertRows(Db &db, const QVector<LedgerRow> &rows, const QVariant &whenDb, 
 }
 
 // Writes rows numbered by number(t) for the first second t from when on whose
-// numbers are all free.
+// numbers are all free. The numbers of several seconds are looked up at once:
+// entries made faster than one a second (a busy server, a batch) would
+// otherwise cost a look-up for every second already used.
 bool insertNumbered(Db &db, const std::function<QVector<LedgerRow>(const QDateTime &)> &rowsAt, const QDateTime &when,
                     const QString &operatorName, QString *usedNumber, QString *error)
 {
+    constexpr int kSecondsPerLook = 32;
     const QVariant whenDb = dates::toDb(when);
     QDateTime t = when;
-    for (int moved = 0; moved <= kMaxSecondsMoved; ++moved, t = t.addSecs(1)) {
-        const QVector<LedgerRow> rows = rowsAt(t);
+    for (int moved = 0; moved <= kMaxSecondsMoved;) {
+        const int span = qMin(kSecondsPerLook, kMaxSecondsMoved + 1 - moved);
+        QVector<QVector<LedgerRow>> window;
         QStringList numbers;
-        for (const LedgerRow &r : rows)
-            numbers << r.mId;
+        for (int k = 0; k < span; ++k) {
+            window.append(rowsAt(t.addSecs(k)));
+            for (const LedgerRow &r : std::as_const(window.last()))
+                numbers << r.mId;
+        }
         const auto taken = takenNumbers(db, numbers);
         if (!taken) {
             setError(error, QStringLiteral("P_VIPMoney: ") + db.lastError());
             return false;
         }
-        if (!taken->isEmpty())
-            continue;
-        bool placed = false;
-        if (!insertRows(db, rows, whenDb, operatorName, &placed)) {
-            setError(error, QStringLiteral("P_VIPMoney: ") + db.lastError());
-            return false;
+        for (const QVector<LedgerRow> &rows : std::as_const(window)) {
+            const bool free = std::none_of(rows.begin(), rows.end(),
+                                           [&taken](const LedgerRow &r) { return taken->contains(r.mId); });
+            if (!free)
+                continue;
+            // A number taken meanwhile by another station shows as not placed:
+            // the next second is tried.
+            bool placed = false;
+            if (!insertRows(db, rows, whenDb, operatorName, &placed)) {
+                setError(error, QStringLiteral("P_VIPMoney: ") + db.lastError());
+                return false;
+            }
+            if (placed) {
+                if (usedNumber && !rows.isEmpty())
+                    *usedNumber = rows.first().mId;
+                return true;
+            }
         }
-        if (placed) {
-            if (usedNumber && !rows.isEmpty())
-                *usedNumber = rows.first().mId;
-            return true;
-        }
+        moved += span;
+        t = t.addSecs(span);
     }
     setError(error, QStringLiteral("P_VIPMoney: no free entry number near %1").arg(StoredValue::rechargeNumber(when)));
     return false;
@@ -206,7 +221,7 @@ std::optional<Money> StoredValue::Balance(Db &db, const QString &memberCode, QSt
 }
 
 bool StoredValue::Post(Db &db, const QVector<CardEntry> &entries, const QString &kind, const QString &billNo,
-                       const QDateTime &when, const QString &operatorName, QString *error)
+                       const QDateTime &when, const QString &operatorName, QString *error, Locks locks)
 {
     setError(error, QString());
     if (entries.isEmpty())
@@ -219,7 +234,7 @@ bool StoredValue::Post(Db &db, const QVector<CardEntry> &entries, const QString 
     QStringList members;
     for (const CardEntry &e : entries)
         members << e.memberCode;
-    if (!LockMembers(db, members, error))
+    if (locks == Locks::Take && !LockMembers(db, members, error))
         return false;
     const auto rowsAt = [&](const QDateTime &t) {
         QVector<LedgerRow> rows;

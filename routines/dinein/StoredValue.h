@@ -72,9 +72,12 @@ public:
     // n), all of kind and bill (XFID) billNo, MDate when, Operator operatorName;
     // t is when, or the next second whose numbers are all free. Then each
     // member's YMoney := the sum of his ledger. Joins the caller's transaction
-    // (and makes one of its own otherwise).
+    // (and makes one of its own otherwise). The members' rows are locked first,
+    // unless the caller says its transaction holds those locks already.
+    enum class Locks { Take, Held };
     static bool Post(Db &db, const QVector<CardEntry> &entries, const QString &kind, const QString &billNo,
-                     const QDateTime &when, const QString &operatorName, QString *error = nullptr);
+                     const QDateTime &when, const QString &operatorName, QString *error = nullptr,
+                     Locks locks = Locks::Take);
 
     // What undoes the card payments of bill billNo: per member (in code order) the
     // opposite of the sum of the bill's ledger rows for him, only where the bill
