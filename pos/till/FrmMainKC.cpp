@@ -174,6 +174,7 @@ bool TFrmMainKC::FormShow()
         Image2->setVisible(true);
         if (ZKFPEngX1->isRegister())
             ZKFPEngX1->cancelEnroll();
+        zq::offerFingerprintRows(*ZKFPEngX1, TillLogin::fingerprintRows(m_dm.DBCon));
         m_fingerLogin = true;
         bsSkinSpeedButton1->setVisible(false);
         bsSkinSpeedButton2->setVisible(false);

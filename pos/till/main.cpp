@@ -4,6 +4,7 @@
 #include "FrmBasePosBill.h"
 #include "FrmMainKC.h"
 #include "InstallAdScreen.h"
+#include "LibfprintEngine.h"
 #include "QtChinese.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
@@ -49,6 +50,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    zq::prepareDeviceEventLoop();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snaptill"));
     QApplication::setApplicationDisplayName(QStringLiteral("快餐收银"));
