@@ -174,7 +174,6 @@ bool TFrmMainKC::FormShow()
         Image2->setVisible(true);
         if (ZKFPEngX1->isRegister())
             ZKFPEngX1->cancelEnroll();
-        zq::offerFingerprintRows(*ZKFPEngX1, TillLogin::fingerprintRows(m_dm.DBCon));
         m_fingerLogin = true;
         bsSkinSpeedButton1->setVisible(false);
         bsSkinSpeedButton2->setVisible(false);
@@ -192,6 +191,9 @@ bool TFrmMainKC::FormShow()
         endProgram();
         return false;
     }
+    // A reader that compares on the device needs the stored fingers before the first one comes.
+    if (m_fingerLogin)
+        zq::offerFingerprintRows(*ZKFPEngX1, TillLogin::fingerprintRows(m_dm.DBCon));
     QString error;
     if (!m_pub->LoadOptions(&error)) {
         ApplicationEvents1Exception(error);
