@@ -206,8 +206,8 @@ bool VirtualPcsc::start()
         return false;
     }
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-    if (::geteuid() != 0 || unshare.isEmpty()) {
-        m_skip = QStringLiteral("a private pcscd needs root and unshare (mount namespace)");
+    if (::geteuid() != 0) {
+        m_skip = QStringLiteral("pcscd for the test needs root");
         return false;
     }
     m_port = freePortPair();
@@ -227,22 +227,38 @@ bool VirtualPcsc::start()
                 .arg(QString::fromLatin1(VpcdDriver))
                 .toLatin1());
     f.close();
-    m_pcscd.setProgram(unshare);
-    m_pcscd.setArguments({QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
-                          QStringLiteral("mkdir -p /run/pcscd && mount --bind \"$1\" /run/pcscd && exec \"$2\" -f -c \"$3\""),
-                          QStringLiteral("sh"), run, pcscd, conf});
     m_pcscd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_pcscd.start();
-    if (!m_pcscd.waitForStarted(3000)) {
-        m_error = QStringLiteral("unshare did not start");
-        return false;
+    QString socket = run + QStringLiteral("/pcscd.comm");
+    if (!unshare.isEmpty()) {
+        m_pcscd.setProgram(unshare);
+        m_pcscd.setArguments({QStringLiteral("-m"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mkdir -p /run/pcscd && mount --bind \"$1\" /run/pcscd && exec \"$2\" -f -c \"$3\""),
+                              QStringLiteral("sh"), run, pcscd, conf});
+        m_pcscd.start();
+        for (int i = 0; i < 100 && !QFile::exists(socket) && m_pcscd.state() != QProcess::NotRunning; ++i)
+            QTest::qWait(50);
     }
-    const QString socket = run + QStringLiteral("/pcscd.comm");
-    for (int i = 0; i < 100 && !QFile::exists(socket); ++i)
-        QTest::qWait(50);
     if (!QFile::exists(socket)) {
-        m_skip = QStringLiteral("the private pcscd did not start (mount namespaces not allowed here?)");
-        return false;
+        // No mount namespaces here (a container): pcscd in its usual place,
+        // one test at a time, never beside a pcscd of the machine's.
+        m_pcscd.kill();
+        m_pcscd.waitForFinished(3000);
+        socket = QStringLiteral("/run/pcscd/pcscd.comm");
+        for (int i = 0; i < 1200 && QFile::exists(socket); ++i)
+            QTest::qWait(50);
+        if (QFile::exists(socket)) {
+            m_skip = QStringLiteral("another pcscd runs on this machine and mount namespaces are not allowed");
+            return false;
+        }
+        m_pcscd.setProgram(pcscd);
+        m_pcscd.setArguments({QStringLiteral("-f"), QStringLiteral("-c"), conf});
+        m_pcscd.start();
+        for (int i = 0; i < 100 && !QFile::exists(socket) && m_pcscd.state() != QProcess::NotRunning; ++i)
+            QTest::qWait(50);
+        if (!QFile::exists(socket)) {
+            m_error = QStringLiteral("pcscd did not start");
+            return false;
+        }
     }
     // The client library takes the socket from here at its first call.
     qputenv("PCSCLITE_CSOCK_NAME", socket.toLocal8Bit());

@@ -54,7 +54,8 @@ private:
 
 // A pcscd of the test's own with the vpcd driver as its one reader, in a mount
 // namespace of its own (pcscd keeps its socket in /run/pcscd), so the machine's
-// pcscd is left alone. Needs root and unshare; skipReason() says why not.
+// pcscd is left alone; where namespaces are not allowed, in /run/pcscd itself
+// once no other pcscd uses it. Needs root; skipReason() says why not.
 class VirtualPcsc {
 public:
     VirtualPcsc() = default;
