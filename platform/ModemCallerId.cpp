@@ -190,27 +190,18 @@ private:
         m_setup->start(m_step == 1 ? 1500 : 3000);
     }
 
+    // m_step counts the commands sent: after the reset anything goes on, after
+    // the first caller-ID command only a refusal tries the second.
     void answer(const QByteArray &line)
     {
-        if (m_step == 0 || m_step > 3)
+        if (m_step == 0 || m_step > 3 || (line != "OK" && line != "ERROR"))
             return;
-        if (line == "OK") {
-            if (m_step == 1) {
-                nextSetupStep();
-            } else {
-                m_setup->stop();
-                m_step = 4;   // caller ID is on
-            }
-        } else if (line == "ERROR") {
-            if (m_step == 2) {
-                nextSetupStep();
-            } else if (m_step == 1) {
-                nextSetupStep();
-            } else {
-                m_setup->stop();
-                m_step = 4;
-            }
+        if (m_step == 1 || (m_step == 2 && line == "ERROR")) {
+            nextSetupStep();
+            return;
         }
+        m_setup->stop();
+        m_step = 4;   // set up, as far as the modem can be
     }
 
     void readLines()
