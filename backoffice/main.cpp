@@ -5,6 +5,7 @@
 #include "FrmBaseSysLog.h"
 #include "FrmMain.h"
 #include "FrmQueryField.h"
+#include "LibfprintEngine.h"
 #include "DineIn.h"
 #include "MasterDataModules.h"
 #include "MemberModules.h"
@@ -41,6 +42,7 @@ static void wireHooks()
 
 int main(int argc, char *argv[])
 {
+    zq::prepareDeviceEventLoop();
     QApplication app(argc, argv);
     zq::widgets::installQtChinese(app);
     zq::widgets::installDbWaitCursor();

@@ -2,6 +2,9 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "ModemCallerId.h"
+#include "Ports.h"
+#include "Registry.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -168,6 +171,14 @@ void SimulatedCallerId::close()
 
 std::unique_ptr<CallerId> makeCallerId(const QString &appDir, QObject *parent)
 {
+    if (Registry::read(QStringLiteral("CallerId")).trimmed().compare(QLatin1String("modem"), Qt::CaseInsensitive) == 0) {
+        const QString dir = appDir.isEmpty() ? zq::appDir() : appDir;
+        const QString port = Registry::read(QStringLiteral("CallerIdPort")).trimmed();
+        bool ok = false;
+        const int baud = Registry::read(QStringLiteral("CallerIdBaud")).trimmed().toInt(&ok);
+        return std::make_unique<ModemCallerId>(ports::deviceFor(dir, port.isEmpty() ? QStringLiteral("COM1") : port),
+                                               ok && baud > 0 ? baud : 115200, parent);
+    }
     return std::make_unique<SimulatedCallerId>(appDir, parent);
 }
 

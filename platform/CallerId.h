@@ -71,7 +71,10 @@ private:
     QThread *m_thread = nullptr;
 };
 
-// The box of this process (a SimulatedCallerId on <AppPath>).
+// The box the machine settings choose: CallerId=modem gives a voice modem on
+// the port CallerIdPort (COMn, resolved through <AppPath>/ports.ini; COM1 when
+// empty) at CallerIdBaud (115200 when empty); anything else, or no setting, a
+// SimulatedCallerId on <AppPath>.
 std::unique_ptr<CallerId> makeCallerId(const QString &appDir = QString(), QObject *parent = nullptr);
 
 } // namespace zq

@@ -3,6 +3,8 @@
 #include "AppPaths.h"
 #include "CardText.h"
 #include "IniFile.h"
+#include "PcscCardReader.h"
+#include "Registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,11 +68,18 @@ bool validKey(const QByteArray &key)
 
 } // namespace
 
+std::unique_ptr<CardReader> makeConfiguredCardReader()
+{
+    if (Registry::read(QStringLiteral("CardReader")).trimmed().compare(QLatin1String("pcsc"), Qt::CaseInsensitive) == 0)
+        return std::make_unique<PcscCardReader>(Registry::read(QStringLiteral("CardReaderName")).trimmed());
+    return std::make_unique<SimulatedCardReader>();
+}
+
 CardReader &cardReader()
 {
     auto &slot = readerSlot();
     if (!slot)
-        slot = std::make_unique<SimulatedCardReader>();
+        slot = makeConfiguredCardReader();
     return *slot;
 }
 

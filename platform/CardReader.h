@@ -8,9 +8,9 @@
 // with a six-byte key, change that key, beep. Every operation answers a status,
 // 0 meaning success (see CardStatus). Card and key bytes: CardText.h.
 //
-// Only a simulated reader exists so far (SimulatedCardReader); a PC/SC back end
-// would implement the same interface. A missing or absent reader never stops a
-// program: probe() simply answers that no reader is attached.
+// Two back ends: cards as files (SimulatedCardReader) and Mifare readers behind
+// pcscd (PcscCardReader.h). A missing or absent reader never stops a program:
+// probe() simply answers that no reader is attached.
 namespace zq {
 
 namespace card {
@@ -55,8 +55,12 @@ public:
     virtual void beep(int milliseconds) = 0;
 };
 
-// The reader of this process: a SimulatedCardReader on <AppPath> unless a test
-// or a program installed another one. Used from the GUI thread only.
+// The reader the machine settings choose: CardReader=pcsc gives a PC/SC reader
+// (CardReaderName: part of its name, empty for the first one); anything else,
+// or no setting, the SimulatedCardReader on <AppPath>.
+std::unique_ptr<CardReader> makeConfiguredCardReader();
+// The reader of this process: makeConfiguredCardReader() unless a test or a
+// program installed another one. Used from the GUI thread only.
 CardReader &cardReader();
 // Installs a reader (nullptr restores the default); returns the previous one.
 std::unique_ptr<CardReader> setCardReader(std::unique_ptr<CardReader> reader);

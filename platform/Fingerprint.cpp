@@ -2,6 +2,8 @@
 
 #include "AppPaths.h"
 #include "IniFile.h"
+#include "LibfprintEngine.h"
+#include "Registry.h"
 
 #include <QCryptographicHash>
 #include <QPainter>
@@ -53,6 +55,8 @@ FingerprintEngine *createFingerprintEngine(QObject *parent)
 {
     if (const auto &factory = factorySlot())
         return factory(parent);
+    if (Registry::read(QStringLiteral("Fingerprint")).trimmed().compare(QLatin1String("libfprint"), Qt::CaseInsensitive) == 0)
+        return new LibfprintEngine(parent, Registry::read(QStringLiteral("FingerprintDevice")).trimmed());
     return new SimulatedFingerprint(parent);
 }
 
@@ -87,6 +91,16 @@ std::optional<QString> identifyFingerprint(FingerprintEngine &engine, const QLis
     if (id == -1 || it == keyOfId.cend())
         return std::nullopt;
     return *it;
+}
+
+void offerFingerprintRows(FingerprintEngine &engine, const QList<FingerprintRow> &rows)
+{
+    QStringList templates;
+    for (const FingerprintRow &row : rows)
+        for (int hand = 0; hand < qMin<int>(3, row.hands.size()); ++hand)
+            if (!row.hands.at(hand).isEmpty())
+                templates.append(row.hands.at(hand));
+    engine.setCandidateTemplates(templates);
 }
 
 SimulatedFingerprint::SimulatedFingerprint(QObject *parent, const QString &appDir)

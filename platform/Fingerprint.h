@@ -49,6 +49,10 @@ public:
     virtual bool isRegister() const = 0;     // true while an enrolment runs
     virtual int enrollIndex() const = 0;     // presses still needed + 1, during enrolment
     virtual QString sensorSN() const = 0;
+    // The stored templates the next captures will be compared with. Readers
+    // that compare on the device need them before the finger comes; the
+    // others ignore them.
+    virtual void setCandidateTemplates(const QStringList &templates) { Q_UNUSED(templates); }
 
 signals:
     // A finger was read outside enrolment (callers take the template from
@@ -63,8 +67,10 @@ signals:
     void fingerLeaving();
 };
 
-// The engine for a new window (parent owns it): a SimulatedFingerprint unless
-// a factory was installed.
+// The engine for a new window (parent owns it): the installed factory's, else
+// the one the machine settings choose: Fingerprint=libfprint gives a
+// LibfprintEngine (FingerprintDevice: part of the reader's name), anything
+// else, or no setting, a SimulatedFingerprint.
 FingerprintEngine *createFingerprintEngine(QObject *parent);
 using FingerprintEngineFactory = std::function<FingerprintEngine *(QObject *parent)>;
 // Installs a factory (empty restores the default); returns the previous one.
@@ -82,6 +88,8 @@ struct FingerprintRow {
 // entry score 8, cache freed. The key of the person found, or nothing.
 std::optional<QString> identifyFingerprint(FingerprintEngine &engine, const QList<FingerprintRow> &rows,
                                            const QString &capturedTemplate);
+// Offers the non-empty templates of rows to the engine before a capture.
+void offerFingerprintRows(FingerprintEngine &engine, const QList<FingerprintRow> &rows);
 
 // An engine without hardware, for tests and demonstrations.
 //

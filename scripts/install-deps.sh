@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-wqy-zenhei qt6-translations-l10n
   postgresql postgresql-client
   socat poppler-utils
+  pcscd libpcsclite-dev vsmartcard-vpcd libfprint-2-dev
 )
 
 missing=()

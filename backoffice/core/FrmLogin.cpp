@@ -154,6 +154,7 @@ void TFrmLogin::opened()
     if (!noCard && startFingerIdentification(ZKFPEngX, imgFinger)) {
         if (DM)
             m_fingerRows = LoginService::fingerprintRows(DM->DBCon);
+        zq::offerFingerprintRows(*ZKFPEngX, m_fingerRows);
         m_fingerOn = true;
         hideGroup();
     }

@@ -191,6 +191,9 @@ bool TFrmMainKC::FormShow()
         endProgram();
         return false;
     }
+    // A reader that compares on the device needs the stored fingers before the first one comes.
+    if (m_fingerLogin)
+        zq::offerFingerprintRows(*ZKFPEngX1, TillLogin::fingerprintRows(m_dm.DBCon));
     QString error;
     if (!m_pub->LoadOptions(&error)) {
         ApplicationEvents1Exception(error);

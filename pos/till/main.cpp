@@ -5,6 +5,7 @@
 #include "FrmMainKC.h"
 #include "InstallAdScreen.h"
 #include "DbWaitCursor.h"
+#include "LibfprintEngine.h"
 #include "QtChinese.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
@@ -50,6 +51,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+    zq::prepareDeviceEventLoop();
     TillApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Snaptill"));
     QApplication::setApplicationDisplayName(QStringLiteral("快餐收银"));

@@ -12,8 +12,15 @@
 #include <QListWidget>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "Registry.h"
 
 using namespace zq::pos;
 using billtest::Screen;
@@ -105,6 +112,37 @@ private slots:
         // Typed by hand: the same look-up.
         sc.form.bsSkinEdit1->setText("13800000001");
         QCOMPARE(sc.form.bsSkinStatusPanel4->text(), QString("王先生"));
+    }
+
+    // A voice modem chosen in the settings, on a port of ports.ini (a socat
+    // pty pair): its caller lines show the number and the last name.
+    void modemCaller()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+            QSKIP("socat is not installed");
+        Station s;
+        QVERIFY(s.ok);
+        const QString modemSide = s.dir.file("modem-side");
+        const QString port = s.dir.file("modem-port");
+        QProcess socat;
+        socat.start(QStringLiteral("socat"), {"pty,raw,echo=0,link=" + modemSide, "pty,raw,echo=0,link=" + port});
+        QVERIFY(socat.waitForStarted(3000));
+        QTRY_VERIFY(QFile::exists(modemSide) && QFile::exists(port));
+        const int fd = ::open(QFile::encodeName(modemSide).constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        QVERIFY(zq::Registry::write("CallerId", "modem") && zq::Registry::write("CallerIdPort", "COM7"));
+        s.dir.writeFile("ports.ini", ("[ports]\nCOM7=" + port + "\n").toUtf8());
+        QVERIFY(storeDelivery(s, "SC1", "13800000001", "王先生"));
+        {
+            Screen sc(s);
+            const QByteArray call = "RING\r\nDATE = 1218\r\nTIME = 1057\r\nNMBR = 13800000001\r\nNAME = WANG\r\n";
+            QVERIFY(::write(fd, call.constData(), size_t(call.size())) == call.size());
+            QTRY_COMPARE(sc.form.bsSkinEdit1->text(), QString("13800000001"));
+            QCOMPARE(sc.form.bsSkinStatusPanel4->text(), QString("王先生"));
+        }
+        ::close(fd);
+        socat.terminate();
+        socat.waitForFinished(3000);
     }
 
     void deliveryThroughAddressForm_data()
