@@ -4,6 +4,7 @@
 #include "FrmServer.h"
 #include "BoxMessenger.h"
 #include "Messenger.h"
+#include "QtChinese.h"
 #include "SingleInstance.h"
 #include "SpoolerWatch.h"
 #include "TicketPrinter.h"
@@ -16,6 +17,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
     if (!instance->tryAcquire()) {

@@ -2,6 +2,7 @@
 #include "BoxMessenger.h"
 #include "Clock.h"
 #include "Messenger.h"
+#include "QtChinese.h"
 #include "SingleInstance.h"
 #include "VaultkeepForms.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
+    zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Vaultkeep"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Vaultkeep"));
     if (!instance->tryAcquire()) {
