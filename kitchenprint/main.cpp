@@ -5,6 +5,7 @@
 #include "FrmServer.h"
 #include "BoxMessenger.h"
 #include "Messenger.h"
+#include "QtChinese.h"
 #include "SingleInstance.h"
 #include "SpoolerWatch.h"
 #include "TicketPrinter.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
     zq::widgets::installDbWaitCursor();
+    zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
     if (!instance->tryAcquire()) {

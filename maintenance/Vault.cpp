@@ -1,4 +1,6 @@
 #include "Vault.h"
+
+#include <QHash>
 #include "AppPaths.h"
 #include "ClearAccount.h"
 #include "Clock.h"
@@ -13,6 +15,7 @@
 #include "RightsAdmin.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -361,6 +364,111 @@ QString otherEngine(bool fileIsNetwork)
 {
     return fileIsNetwork ? QStringLiteral("这是网络版数据库的备份文件，不能恢复到单机版")
                          : QStringLiteral("这是单机版数据库的备份文件，不能恢复到网络版");
+}
+QString carrying(const QString &table)
+{
+    static const QHash<QString, QString> titles = [] {
+        const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("XFMaster"), QStringLiteral("消费单")},
+        {QStringLiteral("XFDetail"), QStringLiteral("消费明细")},
+        {QStringLiteral("XFPayList"), QStringLiteral("付款记录")},
+        {QStringLiteral("XFRoom"), QStringLiteral("消费单房台")},
+        {QStringLiteral("XFDTRoom"), QStringLiteral("搭台记录")},
+        {QStringLiteral("XFTime"), QStringLiteral("计时记录")},
+        {QStringLiteral("XFTicket"), QStringLiteral("消费单代金券")},
+        {QStringLiteral("XFlwList"), QStringLiteral("礼物发放记录")},
+        {QStringLiteral("XFDetailTmp"), QStringLiteral("消费明细暂存")},
+        {QStringLiteral("C_Order"), QStringLiteral("预订单")},
+        {QStringLiteral("C_OrderRoom"), QStringLiteral("预订房台")},
+        {QStringLiteral("C_OrderMenu"), QStringLiteral("预订菜品")},
+        {QStringLiteral("C_OrderMan"), QStringLiteral("预订客人")},
+        {QStringLiteral("C_GuaZhang"), QStringLiteral("挂帐记录")},
+        {QStringLiteral("C_JSCF"), QStringLiteral("结算拆分")},
+        {QStringLiteral("C_JSCFDetail"), QStringLiteral("结算拆分明细")},
+        {QStringLiteral("P_VIPMoney"), QStringLiteral("会员储值记录")},
+        {QStringLiteral("P_VIPMoneyCL"), QStringLiteral("充值优惠")},
+        {QStringLiteral("S_PrintList"), QStringLiteral("厨房打印队列")},
+        {QStringLiteral("S_Log"), QStringLiteral("操作日志")},
+        {QStringLiteral("S_PosClass"), QStringLiteral("收银班次")},
+        {QStringLiteral("tmp_MDRoom"), QStringLiteral("预订冲突")},
+        {QStringLiteral("BillMaster"), QStringLiteral("库存单据")},
+        {QStringLiteral("BillDetail"), QStringLiteral("库存单据明细")},
+        {QStringLiteral("S_StoreSum"), QStringLiteral("库存汇总")},
+        {QStringLiteral("tmpBOMStore"), QStringLiteral("用料暂存")},
+        {QStringLiteral("Rep_Tmp"), QStringLiteral("报表暂存")},
+        {QStringLiteral("B_ClientRecordUse"), QStringLiteral("积分兑换记录")},
+        {QStringLiteral("XFSongCan"), QStringLiteral("送餐记录")},
+        {QStringLiteral("B_CRoomType"), QStringLiteral("房台类型")},
+        {QStringLiteral("B_CRoom"), QStringLiteral("房台")},
+        {QStringLiteral("B_XFTime"), QStringLiteral("计时时段")},
+        {QStringLiteral("B_XF"), QStringLiteral("消费方式")},
+        {QStringLiteral("disFA"), QStringLiteral("折扣方案")},
+        {QStringLiteral("disFADetail"), QStringLiteral("折扣方案明细")},
+        {QStringLiteral("B_ChuPinType"), QStringLiteral("菜品类别")},
+        {QStringLiteral("B_ChuPin"), QStringLiteral("菜品")},
+        {QStringLiteral("B_ChuPinPrint"), QStringLiteral("菜品打印方案")},
+        {QStringLiteral("B_DepartMentChuPin"), QStringLiteral("出品部门")},
+        {QStringLiteral("B_Department"), QStringLiteral("部门")},
+        {QStringLiteral("B_Employee"), QStringLiteral("员工")},
+        {QStringLiteral("B_Client"), QStringLiteral("会员资料")},
+        {QStringLiteral("S_CardPwdHistory"), QStringLiteral("会员卡密钥记录")},
+        {QStringLiteral("B_TaoCanType"), QStringLiteral("套餐类别")},
+        {QStringLiteral("B_TaoCan"), QStringLiteral("套餐")},
+        {QStringLiteral("B_TaoCanBOM"), QStringLiteral("套餐内容")},
+        {QStringLiteral("B_JG"), QStringLiteral("加工方式类别")},
+        {QStringLiteral("B_JGWay"), QStringLiteral("加工方式")},
+        {QStringLiteral("B_ChupinJGWay"), QStringLiteral("菜品加工方式")},
+        {QStringLiteral("B_Memo"), QStringLiteral("常用原因")},
+        {QStringLiteral("B_BillRemrak"), QStringLiteral("单据备注")},
+        {QStringLiteral("B_LW"), QStringLiteral("礼物")},
+        {QStringLiteral("B_MRTJ"), QStringLiteral("每日特价")},
+        {QStringLiteral("B_PayWay"), QStringLiteral("付款方式")},
+        {QStringLiteral("B_Ticket"), QStringLiteral("代金券")},
+        {QStringLiteral("B_BC"), QStringLiteral("营业班次")},
+        {QStringLiteral("B_ChuPinBOM"), QStringLiteral("菜品配方")},
+        {QStringLiteral("B_ClientList"), QStringLiteral("团体会员成员")},
+        {QStringLiteral("B_ClientXY"), QStringLiteral("会员协议")},
+        {QStringLiteral("B_VendorType"), QStringLiteral("供应商类别")},
+        {QStringLiteral("B_Area"), QStringLiteral("地区")},
+        {QStringLiteral("B_Vendor"), QStringLiteral("供应商")},
+        {QStringLiteral("B_Store"), QStringLiteral("仓库")},
+        {QStringLiteral("B_Address"), QStringLiteral("常用地址")},
+        {QStringLiteral("B_AddressTel"), QStringLiteral("电话簿")},
+        {QStringLiteral("S_Option"), QStringLiteral("系统参数")},
+        {QStringLiteral("L_FD"), QStringLiteral("分店")},
+        {QStringLiteral("B_UGroup"), QStringLiteral("操作员组")},
+        {QStringLiteral("B_User"), QStringLiteral("操作员")},
+        {QStringLiteral("B_GMRight"), QStringLiteral("操作员组模块权限")},
+        {QStringLiteral("B_UMRight"), QStringLiteral("操作员模块权限")},
+        {QStringLiteral("B_UGRRight"), QStringLiteral("操作员组报表权限")},
+        {QStringLiteral("B_UMRRight"), QStringLiteral("操作员报表权限")},
+        {QStringLiteral("B_Model"), QStringLiteral("功能模块")},
+        {QStringLiteral("S_Rep"), QStringLiteral("报表定义")},
+        {QStringLiteral("D_BID"), QStringLiteral("单据编号规则")},
+        {QStringLiteral("dit_Grid"), QStringLiteral("表格布局")},
+        {QStringLiteral("RepQuery"), QStringLiteral("查询定义")},
+        {QStringLiteral("RepQuery1"), QStringLiteral("查询条件")},
+        {QStringLiteral("dit_Base"), QStringLiteral("基础资料字典")},
+        {QStringLiteral("B_MPrint"), QStringLiteral("打印格式")},
+        {QStringLiteral("RoomColor"), QStringLiteral("房台状态颜色")},
+        {QStringLiteral("B_VType"), QStringLiteral("会员类型")},
+        {QStringLiteral("P_VIPSet"), QStringLiteral("会员服务器设置")},
+        {QStringLiteral("B_XSName"), QStringLiteral("姓氏")},
+        {QStringLiteral("B_ClientRecordRule"), QStringLiteral("积分规则")},
+        {QStringLiteral("B_ClientRecordRuleDetail"), QStringLiteral("积分规则明细")},
+        {QStringLiteral("B_CZJ"), QStringLiteral("证件类型")},
+        {QStringLiteral("B_CLY"), QStringLiteral("客人来源")},
+        {QStringLiteral("S_RepFilter"), QStringLiteral("报表筛选条件")},
+        {QStringLiteral("R_ProSQL"), QStringLiteral("报表过程")},
+        {QStringLiteral("RepCenter"), QStringLiteral("报表中心")},
+        {QStringLiteral("S_Bill"), QStringLiteral("库存单据类别")},
+        };
+        QHash<QString, QString> h;
+        for (const auto &[name, title] : rows)
+            h.insert(name.toLower(), title);
+        return h;
+    }();
+    return QStringLiteral("正在转移：") + titles.value(table.toLower(), QStringLiteral("其他资料"));
 }
 } // namespace texts
 

@@ -67,6 +67,9 @@ QString networkOther();    // repair and learning set in the network edition
 QString inUse();
 QString describe(const Result &r);   // a reason for a failed result
 QString otherEngine(bool fileIsNetwork);   // a backup of the other edition
+// What the repair does while it carries a table over, e.g. "正在转移：菜品"; a
+// table without a Chinese name of its own reads as "其他资料".
+QString carrying(const QString &table);
 }
 
 // Backup, checked restore, repair, clearing and learning sets of the database.

@@ -7,7 +7,7 @@
 // are created only when missing, since they hold the station's own branding and grid layouts (an existing
 // sysDit.db only gains the default layouts of forms it has none of). Learn/Sample.cbt
 // (the learning set offered at start) is rebuilt; Account.ini, which lists the
-// sets, only when missing.
+// sets, only when missing. Seeded rows without a caption get the default one.
 #include "Db.h"
 #include "SchemaFiles.h"
 #include "SchemaInstaller.h"
@@ -43,6 +43,17 @@ static bool addMissingLayouts(const QString &target)
          && db.exec(QStringLiteral("INSERT INTO dit_Grid (%1) SELECT %1 FROM defaults.dit_Grid WHERE TableName NOT IN "
                                    "(SELECT TableName FROM main.dit_Grid)")
                         .arg(cols))
+         // Rows the station seeded without captions take the default caption of
+         // their column (and whether it shows): a grid hides uncaptioned columns.
+         && db.exec(QStringLiteral("UPDATE main.dit_Grid SET "
+                                   "Caption = (SELECT d.Caption FROM defaults.dit_Grid d WHERE d.TableName = dit_Grid.TableName "
+                                   "AND lower(d.Fileld) = lower(dit_Grid.Fileld) AND d.Caption <> '' ORDER BY d.Aut_ID LIMIT 1), "
+                                   "isShow = (SELECT d.isShow FROM defaults.dit_Grid d WHERE d.TableName = dit_Grid.TableName "
+                                   "AND lower(d.Fileld) = lower(dit_Grid.Fileld) AND d.Caption <> '' ORDER BY d.Aut_ID LIMIT 1), "
+                                   "isSet = 1 "
+                                   "WHERE COALESCE(Caption, '') = '' AND COALESCE(CusterCaption, '') = '' AND EXISTS "
+                                   "(SELECT 1 FROM defaults.dit_Grid d WHERE d.TableName = dit_Grid.TableName "
+                                   "AND lower(d.Fileld) = lower(dit_Grid.Fileld) AND d.Caption <> '')"))
          && db.exec(QStringLiteral("DETACH DATABASE defaults"));
     if (!ok)
         std::fprintf(stderr, "schemagen: %s: %s\n", qPrintable(target), qPrintable(db.lastError()));

@@ -674,6 +674,17 @@ void DataGrid::applyLayout(QList<GridLayoutRow> rows)
     updateGeometries();
 }
 
+void DataGrid::hideUncaptioned()
+{
+    for (int c = 0; c < columnCount(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        const QString title = columnTitle(c).trimmed();
+        if (title.isEmpty() || title.compare(fieldName(c), Qt::CaseInsensitive) == 0)
+            setColumnHidden(c, true);
+    }
+}
+
 QList<GridLayoutRow> DataGrid::seedLayout(const QString &key) const
 {
     QList<GridLayoutRow> rows;

@@ -70,6 +70,10 @@ public:
     // column's current width and visibility, no caption and not offered in the
     // column dialog.
     QList<GridLayoutRow> seedLayout(const QString &key) const;
+    // Hides every shown column without a caption of its own: an empty title or
+    // the bare field name (ids and keys included). A layout applied to the grid
+    // ends with it, so a grid never shows a database column name as a header.
+    void hideUncaptioned();
     // The rows of rows that name a column, with isOrder and iWidth taken from the
     // grid (a hidden column keeps its stored width).
     QList<GridLayoutRow> currentPositions(const QList<GridLayoutRow> &rows) const;

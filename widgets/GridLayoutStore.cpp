@@ -171,9 +171,12 @@ bool GridLayoutStore::apply(DataGrid &grid, const QString &key)
         return false;
     if (rows.isEmpty()) {
         rows = grid.seedLayout(key);
-        return insert(&rows);
+        const bool ok = insert(&rows);
+        grid.hideUncaptioned();
+        return ok;
     }
     grid.applyLayout(rows);
+    grid.hideUncaptioned();
     return true;
 }
 

@@ -65,7 +65,8 @@ public:
     bool savePositions(const QList<GridLayoutRow> &rows);
 
     // Restores key on grid; when key has no rows yet, stores one row per grid
-    // column (in the grid's current order) and leaves the grid as it is.
+    // column (in the grid's current order) and leaves the grid as it is. Either
+    // way, columns left without a caption are hidden (DataGrid::hideUncaptioned).
     bool apply(DataGrid &grid, const QString &key);
     // Writes the grid's current column positions and widths back to the rows of key.
     bool save(const DataGrid &grid, const QString &key);

@@ -38,7 +38,7 @@ std::function<bool(QString *)> TFrmBaseSysOption::reloadOptions = [](QString *er
     return golPub && golPub->LoadOptions(error);
 };
 std::function<QString(QWidget *)> TFrmBaseSysOption::chooseBoxFile = [](QWidget *parent) {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("All files (*)"));
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), QStringLiteral("所有文件 (*)"));
 };
 std::function<std::optional<QColor>(QWidget *, const QColor &)> TFrmBaseSysOption::chooseColour =
     [](QWidget *parent, const QColor &start) -> std::optional<QColor> {

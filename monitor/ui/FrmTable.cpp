@@ -134,12 +134,14 @@ void TFrmTable::redrawIfChanged()
 void TFrmTable::drawSkin()
 {
     // Black lists; the target window stands out with a yellow frame and caption.
+    // Only the window's own children: the dialogs it opens (the cook picker, the
+    // quantity pad) keep their light look and would get white text on it.
     const QString frame = m_highlighted ? QStringLiteral("#f0c000") : QStringLiteral("#606060");
     setStyleSheet(QStringLiteral("zq--cookboard--TFrmTable { border: 3px solid %1; background: #202020; }"
-                                 "QLabel { color: white; }"
-                                 "QLabel#lblCaption { background: %1; color: black; }"
-                                 "QTableWidget { background: black; color: white; gridline-color: #404040;"
-                                 " selection-background-color: #2060c0; selection-color: white; }")
+                                 "zq--cookboard--TFrmTable > QLabel { color: white; }"
+                                 "zq--cookboard--TFrmTable > QLabel#lblCaption { background: %1; color: black; }"
+                                 "zq--cookboard--TFrmTable > QTableWidget { background: black; color: white;"
+                                 " gridline-color: #404040; selection-background-color: #2060c0; selection-color: white; }")
                       .arg(frame));
 }
 

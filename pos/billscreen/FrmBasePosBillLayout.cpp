@@ -119,7 +119,9 @@ QWidget *TFrmBasePosBill::buildLeft()
     mid->addWidget(gbReceivable);
 
     bsSkinPageControl1 = named(new QTabWidget, "bsSkinPageControl1");
-    bsSkinPageControl1->setStyleSheet(QStringLiteral("QLabel { color: #202020; font-size: 12px; }"));
+    // Dark texts on a light ground of its own, whatever the skin.
+    bsSkinPageControl1->setStyleSheet(QStringLiteral("QTabWidget::pane, QTabWidget > QStackedWidget > QWidget { background: #f4f4f4; }"
+                                                     " QLabel { color: #202020; font-size: 12px; }"));
     bsSkinPageControl1->setUsesScrollButtons(false);
     auto *info = new QWidget;
     auto *ig = new QGridLayout(info);
@@ -299,8 +301,10 @@ QWidget *TFrmBasePosBill::buildCodePage()
 
 QWidget *TFrmBasePosBill::buildPayPage()
 {
-    auto *page = new QWidget;
-    page->setStyleSheet(QStringLiteral("QLabel, QGroupBox { color: #303030; }"));
+    auto *page = named(new QWidget, "PayPage");
+    // The amounts keep their own dark and red texts in every skin: the page
+    // brings the light ground they are drawn for.
+    page->setStyleSheet(QStringLiteral("QWidget#PayPage { background: #f4f4f4; } QLabel, QGroupBox { color: #303030; }"));
     auto *h = new QHBoxLayout(page);
 
     // Left half: amounts, boxes, payment rows

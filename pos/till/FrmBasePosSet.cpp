@@ -269,7 +269,7 @@ void TFrmBasePosSet::sbtCloseClick()
 
 void TFrmBasePosSet::BitBtn1Click()
 {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), edtpath->text(), QStringLiteral("All files (*)"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), edtpath->text(), QStringLiteral("所有文件 (*)"));
     if (!file.isEmpty())
         edtpath->setText(file);
 }

@@ -342,7 +342,7 @@ void TFrmDataUpgrade::btnRepairClick()
             ProgressBar1->setValue(done);
             const int index = done - 2;   // step 1 is the new database
             if (index >= 0 && index < list.size())
-                lblTable->setText(list.at(index).name);
+                lblTable->setText(zq::vault::texts::carrying(list.at(index).name));
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         },
         [&](int done, int total) {

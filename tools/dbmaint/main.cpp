@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DbWaitCursor.h"
 #include "Messenger.h"
+#include "QtChinese.h"
 #include "SingleInstance.h"
 #include "VaultkeepForms.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     zq::core::BoxMessenger::useAsDefault();
     zq::widgets::installDbWaitCursor();
+    zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Vaultkeep"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Vaultkeep"));
     if (!instance->tryAcquire()) {

@@ -2,6 +2,7 @@
 // with an icon in the notification area while it runs.
 #include "AppPaths.h"
 #include "PictureSync.h"
+#include "QtChinese.h"
 #include "SingleInstance.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Picferry"));
     QApplication::setApplicationDisplayName(QStringLiteral("图片传输"));
     QApplication::setQuitOnLastWindowClosed(false);

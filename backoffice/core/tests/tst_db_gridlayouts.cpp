@@ -20,18 +20,22 @@ using zq::widgets::GridLayoutStore;
 
 namespace {
 
-// A grid of a form: three columns with their field names as header texts.
+// A grid of a form: three columns (fields Code, Name, Price) with the form's
+// own titles.
 struct Form {
     QStandardItemModel model;
     DataGrid grid;
     Form()
     {
         model.setColumnCount(3);
-        model.setHorizontalHeaderLabels({"Code", "Name", "Price"});
+        model.setHorizontalHeaderLabels({"编号", "名称", "价格"});
         const QList<QStringList> rows = {{"01", "茶", "0.1000"}, {"02", "饭", "0.2000"}, {"03", "汤", "0.4000"}};
         for (const QStringList &r : rows)
             model.appendRow({new QStandardItem(r[0]), new QStandardItem(r[1]), new QStandardItem(r[2])});
         grid.setModel(&model);
+        grid.setFieldName(0, "Code");
+        grid.setFieldName(1, "Name");
+        grid.setFieldName(2, "Price");
         grid.setColumnWidth(0, 50);
         grid.setColumnWidth(1, 100);
         grid.setColumnWidth(2, 70);
@@ -74,6 +78,7 @@ private slots:
     void copyLocalServerLocal();
     void copyWithoutCaptionsCopiesNothing();
     void databaseErrorsAreReported();
+    void bareColumnNamesAreHidden();
 
 private:
     std::unique_ptr<zqtest::TestDb> m_server;
@@ -121,7 +126,7 @@ void TestDbGridLayouts::applyChangeSaveRestore()
     {
         Form f;
         QVERIFY(GridLayouts::ApplyGridLayout(db, f.grid, key));
-        QCOMPARE(f.grid.columnTitle(1), QStringLiteral("Name"));
+        QCOMPARE(f.grid.columnTitle(1), QStringLiteral("名称"));
         QList<GridLayoutRow> rows = rowsOf(db, key);
         QCOMPARE(rows.size(), 3);
         for (int i = 0; i < 3; ++i) {
@@ -136,7 +141,7 @@ void TestDbGridLayouts::applyChangeSaveRestore()
         Form f;
         QVERIFY(GridLayouts::ApplyGridLayout(db, f.grid, key));
         QCOMPARE(f.order(), QStringList({"Code", "Name", "Price"}));
-        QCOMPARE(f.grid.columnTitle(2), QStringLiteral("Price"));
+        QCOMPARE(f.grid.columnTitle(2), QStringLiteral("价格"));
         QCOMPARE(f.grid.columnWidth(1), 100);
         QCOMPARE(rowsOf(db, key).size(), 3); // not seeded twice
         f.grid.horizontalHeader()->moveSection(2, 0);
@@ -290,6 +295,37 @@ void TestDbGridLayouts::databaseErrorsAreReported()
     QVERIFY(!GridLayouts::CopyGridLayout(m_server->db(), *m_local, true, "FrmX"));
     QCOMPARE(m_messenger.errors.size(), 3);
     QCOMPARE(f.order(), QStringList({"Code", "Name", "Price"}));
+}
+
+// A grid over a query shows its field names until a layout gives captions: a
+// column left with none, or with its bare field name as caption, is hidden.
+void TestDbGridLayouts::bareColumnNamesAreHidden()
+{
+    QStandardItemModel model(1, 4);
+    model.setHorizontalHeaderLabels({"Aut_ID", "C_ID", "C_Name", "Price"});
+    DataGrid grid;
+    grid.setModel(&model);
+    // First sight of the key: seeded, and nothing shows a column name.
+    QVERIFY(GridLayouts::ApplyGridLayout(*m_local, grid, "FrmBare"));
+    for (int c = 0; c < 4; ++c)
+        QVERIFY2(grid.isColumnHidden(c), qPrintable(grid.fieldName(c)));
+
+    QList<GridLayoutRow> rows = rowsOf(*m_local, "FrmBare");
+    byField(rows, "C_ID")->caption = QStringLiteral("编号");
+    byField(rows, "C_Name")->customCaption = QStringLiteral("出品名称");
+    byField(rows, "Price")->caption = QStringLiteral("Price");   // a caption that is the field's name
+    for (GridLayoutRow &r : rows)
+        r.isShow = true;
+    GridLayoutStore store(*m_local);
+    QVERIFY(store.saveEdits(&rows));
+    DataGrid again;
+    again.setModel(&model);
+    QVERIFY(GridLayouts::ApplyGridLayout(*m_local, again, "FrmBare"));
+    QVERIFY(again.isColumnHidden(0));
+    QVERIFY(!again.isColumnHidden(1));
+    QCOMPARE(again.columnTitle(2), QStringLiteral("出品名称"));
+    QVERIFY(!again.isColumnHidden(2));
+    QVERIFY(again.isColumnHidden(3));
 }
 
 ZQ_TEST_MAIN(TestDbGridLayouts)

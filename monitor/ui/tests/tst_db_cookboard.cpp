@@ -1,6 +1,7 @@
 // The Cookboard frame driven as staff use it: the command box, the bill windows,
 // the quantity pad and the cook picker, on a floor and on a kitchen station.
 #include "Clock.h"
+#include "Contrast.h"
 #include "DM.h"
 #include "DbValues.h"
 #include "FrmBaseSelCS.h"
@@ -390,6 +391,32 @@ private slots:
         QVERIFY(slip.contains(zq::gbk::encode(QStringLiteral("出品部门:  热菜间\r\n"))));
         QVERIFY(slip.endsWith(zq::gbk::encode(QStringLiteral("出品名称:  鱼(清蒸)\r\n\r\n"))));
         QVERIFY(s.messages.messages.isEmpty());
+    }
+
+    // The cook picker opens over the kitchen's dark bill window and keeps its
+    // own light look: its heading and labels stay readable (4.5:1 at least).
+    void cookPickerIsReadable()
+    {
+        Station s("CBType=1\nCBName=1\nCBCaption=热菜间\n");
+        QVERIFY2(s.ok, qPrintable(s.t.error()));
+        QVERIFY(s.db().exec("INSERT INTO B_ChuPin (Aut_ID, C_ID, C_Name, B_DepartMentChuPinAut_ID) VALUES (1, 'D1', '鱼', 1)"));
+        QVERIFY(s.db().exec("INSERT INTO B_DepartMentChuPin (Aut_ID, DepCName) VALUES (1, '热菜间')"));
+        QVERIFY(s.db().exec("INSERT INTO B_Employee (E_ID, E_Name, isCS) VALUES ('8', '李师傅', 1)"));
+        s.line(s.bill("101", "B1"), 1, QStringLiteral("鱼"), "1", 1);
+        Frame f(s);
+        QVERIFY(f.started);
+        QStringList bad;
+        bool seenHeading = false;
+        zqtest::whenModal<TFrmBaseSelCS>([&](TFrmBaseSelCS *picker) {
+            for (const auto &t : zqtest::textsOnGround(picker))
+                seenHeading |= t.where == QLatin1String("QLabel#lblHeading");
+            bad = zqtest::unreadable(zqtest::textsOnGround(picker));
+            picker->reject();
+        });
+        Station::type(f.frame, QStringLiteral("*1"));
+        Station::type(f.frame, QStringLiteral("-1"));
+        QVERIFY(seenHeading);
+        QVERIFY2(bad.isEmpty(), qPrintable(bad.join(QLatin1Char('\n'))));
     }
 
     // A refresh that fails says so in the message line, with no message box, and

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <memory>
@@ -233,6 +234,47 @@ private slots:
         QCOMPARE(t.messages.confirmations, QStringList());   // no question beyond the gate
         QCOMPARE(t.messages.infos.last(), QStringLiteral("提示: 数据清空完成！"));
         QCOMPARE(t.server->Con.scalar(QStringLiteral("SELECT count(*) FROM B_CRoom WHERE iType <> 1 OR BNo <> ''"))->toInt(), 0);
+    }
+
+    // While the repair carries the tables over, the window says in Chinese what
+    // it is carrying, never a table's name.
+    void theRepairSaysWhatItCarriesInChinese()
+    {
+        if (!sqlite())
+            QSKIP("the repair runs on the stand-alone edition only; the network edition refuses it");
+        Tool t;
+        REQUIRE_TOOL(t);
+        QStringList shown;
+        struct Watch : QObject {
+            QStringList *shown = nullptr;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint) {
+                    const QString text = static_cast<QLabel *>(o)->text();
+                    if (!text.isEmpty() && (shown->isEmpty() || shown->last() != text))
+                        *shown << text;
+                }
+                return false;
+            }
+        } watch;
+        watch.shown = &shown;
+        Tool::answerGate(QStringLiteral("001"), QStringLiteral("secret"));
+        zqtest::whenModal<TFrmDataUpgrade>([&](TFrmDataUpgrade *w) {
+            w->lblTable->installEventFilter(&watch);
+            Tool::answerGate(QStringLiteral("001"), QStringLiteral("secret"));
+            w->btnRepair->click();
+            w->lblTable->removeEventFilter(&watch);
+            w->btnClose->click();
+        });
+        t.server->actMaint->trigger();
+        QCOMPARE(t.ended, 1);   // repaired: the program ends
+        QVERIFY2(shown.size() > 10, qPrintable(shown.join(u'|')));
+        const QRegularExpression tableName(QStringLiteral("[A-Za-z_]{2,}"));
+        for (const QString &text : std::as_const(shown)) {
+            QVERIFY2(!tableName.match(text).hasMatch(), qPrintable(text));
+            QVERIFY2(!text.contains(QStringLiteral("其他资料")), "a carried table without a Chinese name");
+        }
+        QVERIFY(shown.contains(QStringLiteral("正在转移：菜品")));
     }
 
     void theLearningSetChooserAsksForAChoice()
