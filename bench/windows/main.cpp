@@ -290,5 +290,7 @@ int main(int argc, char *argv[])
     golPub = nullptr;
     DM = nullptr;
     Messenger::install(nullptr);
+    // Closed while the relay still carries the connection.
+    db.close();
     return 0;
 }
