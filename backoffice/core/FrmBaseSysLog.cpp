@@ -126,7 +126,7 @@ TFrmBaseSysLog::TFrmBaseSysLog(QWidget *parent) : TFrmBase(parent)
     for (QPushButton *b : {btnFind, btnDelete, btnPrint, btnExport, btnClose})
         b->setAutoDefault(false);
 
-    Model = new QStandardItemModel(0, 5, this);
+    Model = new zq::widgets::ItemTableModel(0, 5, this);
     Model->setObjectName(QStringLiteral("Model"));
     Model->setHorizontalHeaderLabels({QStringLiteral("发生时间"), QStringLiteral("操作员"), QStringLiteral("模块"),
                                       QStringLiteral("操作类别"), QStringLiteral("事件内容")});
@@ -197,13 +197,15 @@ void TFrmBaseSysLog::load(const EventLog::Filter &f)
         Messenger::current().error(DM->DBCon.lastError(), QStringLiteral("错误"));
         return;
     }
+    QList<QList<QStandardItem *>> items;
+    items.reserve(rows->size());
     for (const EventLog::Row &r : *rows) {
         auto *first = new QStandardItem(r.when.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         first->setData(r.autId, Qt::UserRole);
-        Model->appendRow({first, new QStandardItem(r.operatorName), new QStandardItem(r.moduleName),
-                          new QStandardItem(r.kind), new QStandardItem(r.log)});
+        items.append({first, new QStandardItem(r.operatorName), new QStandardItem(r.moduleName),
+                      new QStandardItem(r.kind), new QStandardItem(r.log)});
     }
-    DBGrid1->recalcFooter();
+    Model->resetRows(items);
 }
 
 void TFrmBaseSysLog::btnFindClick()

@@ -1,6 +1,7 @@
 #pragma once
 #include "EventLog.h"
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 
 #include <QPointer>
 
@@ -40,7 +41,7 @@ public:
     QPushButton *btnExport;      // 导出 (menu: EXCEL, WORD, 网页, 文本)
     QPushButton *btnClose;       // 关闭
     zq::widgets::DataGrid *DBGrid1;
-    QStandardItemModel *Model;
+    zq::widgets::ItemTableModel *Model;
 
     // The condition of the query group as it stands.
     zq::core::EventLog::Filter filter() const;

@@ -403,6 +403,11 @@ QWidget *ModuleDispatcher::openWindow(int tag)
     return openWindows().value(tag);
 }
 
+QWidget *ModuleDispatcher::frame()
+{
+    return s_frame.data();
+}
+
 void ModuleDispatcher::setFrame(QWidget *mainWindow, QMdiArea *mdiArea)
 {
     s_frame = mainWindow;

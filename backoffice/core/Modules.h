@@ -109,6 +109,7 @@ public:
 
     // The frame that child windows go into (none: they open as plain windows).
     static void setFrame(QWidget *mainWindow, QMdiArea *mdiArea);
+    static QWidget *frame();
     // Web address of the branding (DBOEM.Http), opened by tag 2902.
     static void setHomePage(const QString &http);
 

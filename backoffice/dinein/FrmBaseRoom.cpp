@@ -375,13 +375,13 @@ void TFrmBaseRoom::buildUi()
 void TFrmBaseRoom::buildListPages()
 {
     auto makeGrid = [this](QWidget *page, const char *gridName, const char *modelName, const Column *cols, int n,
-                           QStandardItemModel **model) {
+                           zq::widgets::ItemTableModel **model) {
         auto *g = new zq::widgets::DataGrid(page);
         g->setObjectName(QLatin1String(gridName));
         g->setEditTriggers(QAbstractItemView::NoEditTriggers);
         g->setSelectionBehavior(QAbstractItemView::SelectRows);
         g->setSelectionMode(QAbstractItemView::SingleSelection);
-        *model = new QStandardItemModel(0, n, this);
+        *model = new zq::widgets::ItemTableModel(0, n, this);
         // Named models are the print templates' data sets.
         (*model)->setObjectName(QLatin1String(modelName));
         g->setModel(*model);
@@ -676,7 +676,8 @@ void TFrmBaseRoom::fillOrders()
     for (const BoardReservation &r : m_reservations)
         if (passesFilter(r, f))
             m_shown << r;
-    QueryOrder->removeRows(0, QueryOrder->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_shown.size());
     for (const BoardReservation &r : m_shown) {
         const QStringList texts{r.cno, r.type, r.guest, r.tel, QString::number(r.guests), QString::number(r.tableCount),
                                 timeText(r.arrival), r.tables, r.salesman, r.deposit.toString(), statusText(r),
@@ -688,19 +689,22 @@ void TFrmBaseRoom::fillOrders()
             item->setForeground(colour);
             row << item;
         }
-        QueryOrder->appendRow(row);
+        rows.append(row);
     }
+    QueryOrder->resetRows(rows);
     if (!m_shown.isEmpty())
         GridOrder->setCurrentIndex(QueryOrder->index(0, 0));
 }
 
 void TFrmBaseRoom::fillMenu()
 {
-    QueryMenu->removeRows(0, QueryMenu->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_dishes.size());
     for (const DishTotal &d : m_dishes) {
-        QueryMenu->appendRow({new QStandardItem(d.code), new QStandardItem(d.name), new QStandardItem(d.unit),
-                              new QStandardItem(d.way), new QStandardItem(d.quantity.toString())});
+        rows.append({new QStandardItem(d.code), new QStandardItem(d.name), new QStandardItem(d.unit),
+                     new QStandardItem(d.way), new QStandardItem(d.quantity.toString())});
     }
+    QueryMenu->resetRows(rows);
 }
 
 void TFrmBaseRoom::applyListFilter()

@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "ReservationBoard.h"
 #include "TableMapService.h"
 
@@ -123,7 +124,7 @@ public:
     QTabBar *TabSet1;             // table types
     QTableWidget *StringGrid1;    // the cells
     zq::widgets::DataGrid *GridOrder;
-    QStandardItemModel *QueryOrder;
+    zq::widgets::ItemTableModel *QueryOrder;
     QWidget *pnlOrderBar;
     QLabel *lblOrderLegend;
     QRadioButton *rbAll, *rbArranged, *rbUnarranged, *rbVoid;
@@ -131,7 +132,7 @@ public:
     QMenu *mnuPrintOrders;
     QAction *actPreviewOrders, *actPrintOrders;
     zq::widgets::DataGrid *GridMenu;
-    QStandardItemModel *QueryMenu;
+    zq::widgets::ItemTableModel *QueryMenu;
     QWidget *pnlMenuBar;
     QPushButton *btnPrintMenu;
     QMenu *mnuPrintMenu;

@@ -227,7 +227,7 @@ TFrmBaseOpenBillCollect::TFrmBaseOpenBillCollect(zq::Db &db, const zq::Clock &cl
     // The list
     GridBills = new zq::widgets::DataGrid(this);
     GridBills->setObjectName(QStringLiteral("GridBills"));
-    BillModel = new QStandardItemModel(0, int(std::size(kColumns)), this);
+    BillModel = new zq::widgets::ItemTableModel(0, int(std::size(kColumns)), this);
     GridBills->setModel(BillModel);
     GridBills->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridBills->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -353,7 +353,8 @@ void TFrmBaseOpenBillCollect::ApplyFilter()
 void TFrmBaseOpenBillCollect::fillGrid()
 {
     const QString current = currentBill() ? currentBill()->billNo : QString();
-    BillModel->removeRows(0, BillModel->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_shown.size());
     for (const AuditBill &b : std::as_const(m_shown)) {
         const QStringList texts{b.billNo,
                                 b.manualNo,
@@ -378,8 +379,9 @@ void TFrmBaseOpenBillCollect::fillGrid()
             item->setForeground(colour);
             row << item;
         }
-        BillModel->appendRow(row);
+        rows.append(row);
     }
+    BillModel->resetRows(rows);
     if (!current.isEmpty() && selectBill(current))
         return;
     if (!m_shown.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 #include "BillAudit.h"
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 
 #include <QList>
 #include <QString>
@@ -88,7 +89,7 @@ public:
     QPushButton *btnFilter;       // 内容查询
     QPushButton *btnDetail, *btnWalkOut, *btnReopen, *btnVoid, *btnClose;
     zq::widgets::DataGrid *GridBills;
-    QStandardItemModel *BillModel;
+    zq::widgets::ItemTableModel *BillModel;
     QWidget *pnlBottom;
     QLabel *lblLegend;
 

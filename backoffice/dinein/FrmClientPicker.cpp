@@ -82,7 +82,7 @@ TFrmBaseSelClient::TFrmBaseSelClient(Db &db, Db *local, QWidget *parent)
             connect(e, &QLineEdit::textChanged, this, [this, p] { applyFilter(p); });
         }
         pl->addWidget(box);
-        models[p] = new QStandardItemModel(this);
+        models[p] = new zq::widgets::ItemTableModel(this);
         grids[p] = makeGrid(page, pages[p].grid, models[p]);
         grids[p]->installEventFilter(this);
         connect(grids[p], &QAbstractItemView::doubleClicked, this, [this, p] { confirmFrom(p); });
@@ -91,7 +91,7 @@ TFrmBaseSelClient::TFrmBaseSelClient(Db &db, Db *local, QWidget *parent)
             h->addWidget(grids[p], 3);
             auto *mg = new QGroupBox(QStringLiteral("团队成员"), page);
             auto *ml = new QVBoxLayout(mg);
-            MemberModel = new QStandardItemModel(0, 5, this);
+            MemberModel = new zq::widgets::ItemTableModel(0, 5, this);
             GridGroupMember = makeGrid(mg, "GridGroupMember", MemberModel);
             const char *titles[] = {"姓名", "性别", "证件号", "电话", "职务"};
             const char *fields[] = {"MName", "Sex", "CarNo", "Tel", "ZW"};
@@ -164,9 +164,9 @@ void TFrmBaseSelClient::openPage(int page)
 
 void TFrmBaseSelClient::applyFilter(int page)
 {
-    QStandardItemModel *m = models[page];
-    m->removeRows(0, m->rowCount());
+    zq::widgets::ItemTableModel *m = models[page];
     const int ncols = m->columnCount();
+    QList<QList<QStandardItem *>> rows;
     for (int i = 0; i < m_rows[page].size(); ++i) {
         const QVariantMap &r = m_rows[page].at(i);
         bool keep = true;
@@ -187,8 +187,9 @@ void TFrmBaseSelClient::applyFilter(int page)
             it->setData(i, RowRole);
             items << it;
         }
-        m->appendRow(items);
+        rows.append(items);
     }
+    m->resetRows(rows);
     if (m->rowCount() > 0)
         grids[page]->setCurrentIndex(m->index(0, 0));
     if (page == 2)
@@ -211,12 +212,14 @@ void TFrmBaseSelClient::loadMembers()
     if (row < 0)
         return;
     m_members = zq::dinein::ClientPicks::groupMembers(m_db, m_rows[2].at(row).value(QStringLiteral("Aut_ID")));
+    QList<QList<QStandardItem *>> rows;
     for (const zq::dinein::GroupMember &m : std::as_const(m_members)) {
         QList<QStandardItem *> items;
         for (const QString &text : {m.name, m.sex, m.idNo, m.tel, m.title})
             items << new QStandardItem(text);
-        MemberModel->appendRow(items);
+        rows.append(items);
     }
+    MemberModel->resetRows(rows);
     if (MemberModel->rowCount() > 0)
         GridGroupMember->setCurrentIndex(MemberModel->index(0, 0));
 }

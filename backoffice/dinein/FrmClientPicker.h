@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "Pickers.h"
 
 #include <QList>
@@ -37,8 +38,8 @@ public:
     QTabWidget *PageControl1;                 // "  常客  ", "  会员  ", "  团队  "
     zq::widgets::DataGrid *grids[3];          // GridGuest, GridMember, GridGroup
     zq::widgets::DataGrid *GridGroupMember;   // 团队成员
-    QStandardItemModel *models[3];
-    QStandardItemModel *MemberModel;
+    zq::widgets::ItemTableModel *models[3];
+    zq::widgets::ItemTableModel *MemberModel;
     // Filter boxes of each page, in the order of the page's captions.
     QVector<QLineEdit *> filters[3];
     QPushButton *btnOk, *btnClose, *btnHelp;

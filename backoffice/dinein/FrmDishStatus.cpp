@@ -233,7 +233,7 @@ TFrmDishListBase::TFrmDishListBase(zq::Db &db, DishList list, const QString &nam
 
     DBGrid1 = new zq::widgets::DataGrid(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DishModel = new QStandardItemModel(0, int(columns.size()), this);
+    DishModel = new zq::widgets::ItemTableModel(0, int(columns.size()), this);
     DishModel->setObjectName(QStringLiteral("qryDishes"));
     DBGrid1->setModel(DishModel);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -317,7 +317,8 @@ void TFrmDishListBase::Reload()
 void TFrmDishListBase::fill()
 {
     m_filling = true;
-    DishModel->removeRows(0, DishModel->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_dishes.size());
     for (const StatusDish &d : std::as_const(m_dishes)) {
         QList<QStandardItem *> row;
         for (const Column &c : std::as_const(m_columns)) {
@@ -340,8 +341,9 @@ void TFrmDishListBase::fill()
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             row << item;
         }
-        DishModel->appendRow(row);
+        rows.append(row);
     }
+    DishModel->resetRows(rows);
     m_filling = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "DishStatus.h"
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 
 #include <QHash>
 #include <QList>
@@ -63,7 +64,7 @@ class TFrmDishListBase : public TFrmBase {
 public:
     QLineEdit *edtCode;   // 编号
     zq::widgets::DataGrid *DBGrid1;
-    QStandardItemModel *DishModel;
+    zq::widgets::ItemTableModel *DishModel;
     QPushButton *btnSave, *btnClose;
 
     zq::dinein::DishList list() const { return m_list; }

@@ -194,7 +194,7 @@ TFrmBaseFSCF::TFrmBaseFSCF(zq::Db &db, const zq::Clock &clock, QWidget *parent)
 
     gridMaster = new zq::widgets::DataGrid(page);
     gridMaster->setObjectName(QStringLiteral("gridMaster"));
-    Master = new QStandardItemModel(this);
+    Master = new zq::widgets::ItemTableModel(this);
     Master->setObjectName(QStringLiteral("Master"));
     gridMaster->setModel(Master);
     setColumns(gridMaster, Master,
@@ -227,7 +227,7 @@ TFrmBaseFSCF::TFrmBaseFSCF(zq::Db &db, const zq::Clock &clock, QWidget *parent)
     auto *right = new QVBoxLayout(itemsPage);
     gridDetail = new zq::widgets::DataGrid(itemsPage);
     gridDetail->setObjectName(QStringLiteral("gridDetail"));
-    Detail = new QStandardItemModel(this);
+    Detail = new zq::widgets::ItemTableModel(this);
     Detail->setObjectName(QStringLiteral("Detail"));
     gridDetail->setModel(Detail);
     setColumns(gridDetail, Detail,
@@ -391,14 +391,16 @@ void TFrmBaseFSCF::LoadAccounts(qint64 keepId)
 void TFrmBaseFSCF::fillMaster()
 {
     m_filling = true;
-    Master->removeRows(0, Master->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_shown.size());
     for (int i : std::as_const(m_shown)) {
         const DrinkAccount &a = m_accounts[i].row;
         QList<QStandardItem *> row;
         for (const QString &t : {a.JID, a.JMan, a.Tel, a.JMemo, timeText(a.JDate), a.operatorName})
             row << new QStandardItem(t);
-        Master->appendRow(row);
+        rows.append(row);
     }
+    Master->resetRows(rows);
     m_filling = false;
 }
 
@@ -566,17 +568,18 @@ void TFrmBaseFSCF::loadItems()
 void TFrmBaseFSCF::fillDetail()
 {
     m_filling = true;
-    Detail->removeRows(0, Detail->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_items.size());
     for (const Item &it : std::as_const(m_items)) {
         const DrinkItem &d = it.row;
         QList<QStandardItem *> row;
         for (const QString &t : {timeText(d.CFDate), d.JSContent, it.daysText, d.COperator, d.Status,
                                  timeText(d.QZDate), d.QOperator, d.Remark})
             row << new QStandardItem(t);
-        Detail->appendRow(row);
+        rows.append(row);
     }
+    Detail->resetRows(rows);
     m_filling = false;
-    gridDetail->recalcFooter();
 }
 
 int TFrmBaseFSCF::currentItem() const

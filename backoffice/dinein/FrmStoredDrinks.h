@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "StoredDrinks.h"
 
 #include <QList>
@@ -72,7 +73,7 @@ public:
     QLineEdit *edtFindName, *edtFindNo;
     QPushButton *btnQuery;
     zq::widgets::DataGrid *gridMaster, *gridDetail;
-    QStandardItemModel *Master, *Detail;   // data sets of the print templates
+    zq::widgets::ItemTableModel *Master, *Detail;   // data sets of the print templates
     QLineEdit *edtJID, *edtJMan, *edtTel, *edtJMemo, *edtJDate;
     QTabWidget *PageDetail;
     QLineEdit *edtCFDate, *edtJSContent, *edtKDateNum, *edtCOperator;

@@ -8,18 +8,21 @@
 #include "CanYinPublic.h"
 #include "DM.h"
 #include "DataGrid.h"
+#include "FrmMain.h"
 #include "GridLook.h"
 #include "Messenger.h"
 #include "Modules.h"
 #include "Options.h"
 #include "TableStates.h"
 
+#include <QCheckBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -68,6 +71,8 @@ TFrmBaseRoomPos *TFrmBaseRoomPos::current()
 }
 
 std::function<void()> TFrmBaseRoomPos::alsoRefresh;
+std::function<void(bool)> TFrmBaseRoomPos::showNavPanel;
+std::function<void()> TFrmBaseRoomPos::restoreNavPanel;
 
 void TFrmBaseRoomPos::refreshIfOpen()
 {
@@ -188,7 +193,7 @@ void TFrmBaseRoomPos::buildUi()
     GridDetail = new zq::widgets::DataGrid(lines);
     GridDetail->setObjectName(QStringLiteral("GridDetail"));
     GridDetail->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DetailModel = new QStandardItemModel(this);
+    DetailModel = new zq::widgets::ItemTableModel(this);
     const QStringList lineFields{QStringLiteral("No"), QStringLiteral("C_ID"), QStringLiteral("C_Name"),
                                  QStringLiteral("Unit"), QStringLiteral("SPrice"), QStringLiteral("JPrice"),
                                  QStringLiteral("AddPrice"), QStringLiteral("Amount"), QStringLiteral("SongAmount"),
@@ -268,6 +273,19 @@ void TFrmBaseRoomPos::buildUi()
 void TFrmBaseRoomPos::FormShow()
 {
     TFrmBase::FormShow();
+    if (showNavPanel)
+        showNavPanel(false);
+    if (m_opened) {
+        // Shown again (restored from minimised): a redraw, not a second opening.
+        DrawTables();
+        return;
+    }
+    m_opened = true;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+        connect(sub, &QMdiSubWindow::aboutToActivate, this, [this] {
+            if (isVisible())
+                activated();
+        });
     if (sweepReservations)
         sweepReservations();
     m_types = m_svc.roomTypes();
@@ -292,6 +310,41 @@ void TFrmBaseRoomPos::FormShow()
         PageControl1->removeTab(PageControl1->indexOf(TabSheet1));
         TabSheet1->hide();
     }
+}
+
+void TFrmBaseRoomPos::activated()
+{
+    if (showNavPanel)
+        showNavPanel(false);
+}
+
+bool TFrmBaseRoomPos::event(QEvent *e)
+{
+    // A map of its own (outside a work area) hears of its activation here.
+    if (e->type() == QEvent::WindowActivate && m_opened && isVisible()
+        && !qobject_cast<QMdiSubWindow *>(parentWidget()))
+        activated();
+    return TFrmBase::event(e);
+}
+
+void TFrmBaseRoomPos::done(int r)
+{
+    Timer1->stop();
+    if (restoreNavPanel)
+        restoreNavPanel();
+    TFrmBase::done(r);
+}
+
+bool TFrmBaseRoomPos::isFrontWindow() const
+{
+    if (!isActiveWindow())
+        return false;
+    // Inside the main window's work area every child shares the main window's
+    // activation: only the active frame is in front.
+    for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+        if (auto *sub = qobject_cast<QMdiSubWindow *>(p))
+            return sub->mdiArea() && sub->mdiArea()->activeSubWindow() == sub;
+    return true;
 }
 
 QColor TFrmBaseRoomPos::stateColour(int state) const
@@ -327,7 +380,10 @@ void TFrmBaseRoomPos::DrawTables()
     layoutGrid();
     paintLegend();
     m_popup = false;
-    if (PageControl1->currentWidget() == TabSheet1 && isActiveWindow())
+    // Focusing a widget of a work-area child brings that child to the front: a
+    // refresh behind another window must leave the keyboard where it is. The
+    // seating grid keeps the focus too, so commands still act on the seating.
+    if (PageControl1->currentWidget() == TabSheet1 && isFrontWindow() && !DTStringGrid1->hasFocus())
         StringGrid1->setFocus();
     if (m_lastCol >= 0 && m_lastRow >= 0 && m_lastRow < StringGrid1->rowCount()
         && m_lastCol < StringGrid1->columnCount())
@@ -336,11 +392,15 @@ void TFrmBaseRoomPos::DrawTables()
     if (m_lastCol >= 0 && m_lastRow >= 0) {
         const int i = cellIndex(m_lastRow, m_lastCol);
         if (i >= 0) {
-            // The selection survives a redraw: its details and popup follow the new state.
+            // The selection survives a redraw: its details, bill and popup follow
+            // the table as it now is (after a move, a merge or a clearing).
             m_selIndex = i;
+            showTable(&m_tables.at(i));
             showTablePopup();
         } else {
             m_selIndex = -1;
+            m_popup = false;
+            showTable(nullptr);
         }
     }
 }
@@ -424,13 +484,7 @@ void TFrmBaseRoomPos::selectCell(int row, int column)
     Timer1->stop();
     m_selIndex = i;
     const RoomStatus t = m_tables.at(i);
-    loadTableInfo(t.code);
-    m_seatings = m_svc.openSeatings(t.code);
-    if (!m_seatings.isEmpty()) {
-        fillSeatingGrid();
-        gbSeating->show();
-    }
-    openSelectionBill(t.billNo);
+    showTable(&t);
     showTablePopup();
     if (!m_drawing) {
         m_lastCol = column;
@@ -441,6 +495,23 @@ void TFrmBaseRoomPos::selectCell(int row, int column)
         if (m_refreshTime > 0)
             Timer1->start();
     }
+}
+
+void TFrmBaseRoomPos::showTable(const RoomStatus *t)
+{
+    loadTableInfo(t ? t->code : QString());
+    m_seatings = t ? m_svc.openSeatings(t->code) : QList<RoomStatus>();
+    if (m_selSeating >= m_seatings.size()) {
+        m_selSeating = -1;
+        m_seatingPopup = false;
+    }
+    if (m_seatings.isEmpty()) {
+        gbSeating->hide();
+    } else {
+        fillSeatingGrid();
+        gbSeating->show();
+    }
+    openSelectionBill(t ? t->billNo : QString());
 }
 
 void TFrmBaseRoomPos::fillSeatingGrid()
@@ -482,14 +553,15 @@ void TFrmBaseRoomPos::selectSeating(int row, int column)
 
 void TFrmBaseRoomPos::openSelectionBill(const QString &billNo)
 {
-    const auto b = m_svc.bill(billNo);
+    const auto b = billNo.isEmpty() ? std::nullopt : m_svc.bill(billNo);
     m_bill = b ? *b : OpenBill();
     lblCName->setText(m_bill.guest);
     lblGuests->setText(m_bill.autId ? QString::number(m_bill.guests) : QString());
     lblXID->setText(m_bill.card);
     lblOpenUser->setText(m_bill.openUser);
-    DetailModel->removeRows(0, DetailModel->rowCount());
     const QList<BillLineRow> lines = m_svc.billLines(m_bill.autId).value_or(QList<BillLineRow>());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(lines.size());
     for (const BillLineRow &line : lines) {
         QList<QStandardItem *> row;
         for (const QString &text : line.cells) {
@@ -499,13 +571,14 @@ void TFrmBaseRoomPos::openSelectionBill(const QString &billNo)
             item->setForeground(line.setLine ? QColor(91, 91, 91) : QColor(Qt::black));
             row << item;
         }
-        DetailModel->appendRow(row);
+        rows.append(row);
     }
+    DetailModel->resetRows(rows);
 }
 
 void TFrmBaseRoomPos::loadTableInfo(const QString &code)
 {
-    const auto info = m_svc.tableInfo(code);
+    const auto info = code.isEmpty() ? std::nullopt : m_svc.tableInfo(code);
     const TableInfo i = info ? *info : TableInfo();
     lblTName->setText(i.typeName);
     lblRID->setText(i.code);
@@ -629,6 +702,18 @@ void registerTableMap()
         w->setAttribute(Qt::WA_DeleteOnClose, true);
         w->RightsMask = ctx.rightsMask;
         w->Tag = ctx.tag;
+        // A work-area child is made without an owner: the main window is the dispatcher's frame.
+        if (auto *main = qobject_cast<TFrmMain *>(ctx.owner ? ctx.owner : ModuleDispatcher::frame())) {
+            QPointer<TFrmMain> frame(main);
+            TFrmBaseRoomPos::showNavPanel = [frame](bool show) {
+                if (frame)
+                    frame->ShowNavPanel(show);
+            };
+            TFrmBaseRoomPos::restoreNavPanel = [frame] {
+                if (frame)
+                    frame->ShowNavPanel(frame->bsSkinCheckRadioBox1->isChecked());
+            };
+        }
         return w;
     }, [](QWidget *w) {
         // The map fills the main window's work area.

@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "TableMapLook.h"
 #include "TableMapService.h"
 
@@ -69,6 +70,10 @@ public:
     static std::function<void()> sweepReservations;
     // Colour dialog of the legend; default QColorDialog. Invalid colour = cancelled.
     static std::function<QColor(QWidget *parent, const QColor &initial)> chooseColour;
+    // The main window's navigation panel: hidden while the map is shown, put back
+    // as the main window's setting says when it closes.
+    static std::function<void(bool show)> showNavPanel;
+    static std::function<void()> restoreNavPanel;
 
     // The open table map, or nullptr; other windows refresh it after changing tables.
     static TFrmBaseRoomPos *current();
@@ -93,7 +98,7 @@ public:
     QGroupBox *gbOpen;             // 开台信息
     QLabel *lblCName, *lblGuests, *lblXID, *lblOpenUser;
     zq::widgets::DataGrid *GridDetail;   // 已经点单内容
-    QStandardItemModel *DetailModel;
+    zq::widgets::ItemTableModel *DetailModel;
     QPushButton *btnHelp, *btnClose, *btnOpen, *btnFollow, *btnNotify, *btnCheckout;
     QVector<QLabel *> legend;      // P1..P8
     QTimer *Timer1;
@@ -109,7 +114,7 @@ public:
     QAction *actPreview, *actPrintBills;
     QRadioButton *rbAll, *rbFinished, *rbOpen;
     zq::widgets::DataGrid *GridUnit;
-    QStandardItemModel *BillModel;
+    zq::widgets::ItemTableModel *BillModel;
 
     // State for tests and the commands
     const QList<zq::dinein::RoomStatus> &tables() const { return m_tables; }
@@ -147,6 +152,8 @@ public:
 
 protected:
     void FormShow() override;
+    bool event(QEvent *e) override;
+    void done(int r) override;
     void resizeEvent(QResizeEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
@@ -163,6 +170,12 @@ private:
     void showSeatingPopup();
     void openSelectionBill(const QString &billNo);
     void loadTableInfo(const QString &code);
+    // Side panel, seatings and bill lines of the table; an empty code clears them.
+    void showTable(const zq::dinein::RoomStatus *t);
+    // True while the map is the window in front (its own frame when it lives in a work area).
+    bool isFrontWindow() const;
+    // The map came to the front: the navigation panel goes.
+    void activated();
     bool seatingFocused() const;
     // The selected table or seating, while its index lies within the list.
     const zq::dinein::RoomStatus *selection() const;
@@ -199,6 +212,7 @@ private:
     int m_selSeating = -1;
     int m_lastCol = -1, m_lastRow = -1;
     bool m_drawing = false;
+    bool m_opened = false;
     bool m_popup = false;
     bool m_seatingPopup = false;
     int m_columns = 0;

@@ -90,7 +90,7 @@ void TFrmBaseRoomPos::buildBillPage()
     GridUnit->setObjectName(QStringLiteral("GridUnit"));
     GridUnit->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GridUnit->setSelectionBehavior(QAbstractItemView::SelectRows);
-    BillModel = new QStandardItemModel(this);
+    BillModel = new zq::widgets::ItemTableModel(this);
     const QStringList billFields{QStringLiteral("BNo"), QStringLiteral("X_ID"), QStringLiteral("R_ID"),
                                  QStringLiteral("R_Name"), QStringLiteral("X_Date"), QStringLiteral("C_Name"),
                                  QStringLiteral("MNum"), QStringLiteral("Pay"), QStringLiteral("YTotal"),
@@ -166,7 +166,8 @@ void TFrmBaseRoomPos::loadBills()
 
 void TFrmBaseRoomPos::applyBillFilter()
 {
-    BillModel->removeRows(0, BillModel->rowCount());
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_bills.size());
     for (const BillRow &b : m_bills) {
         if ((rbFinished->isChecked() && !b.finished) || (rbOpen->isChecked() && b.finished))
             continue;
@@ -192,9 +193,9 @@ void TFrmBaseRoomPos::applyBillFilter()
         text(b.finished ? QStringLiteral("1") : QStringLiteral("0"));
         money(b.gathered);
         money(b.change);
-        BillModel->appendRow(row);
+        rows.append(row);
     }
-    GridUnit->recalcFooter();
+    BillModel->resetRows(rows);
 }
 
 void TFrmBaseRoomPos::locateGuest()

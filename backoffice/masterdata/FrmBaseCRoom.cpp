@@ -8,6 +8,7 @@
 #include "Messenger.h"
 #include "Money.h"
 #include "SetMealService.h"
+#include "TableMap.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -486,12 +487,16 @@ void TFrmBaseCRoom::sbtSaveClick()
         if (r.outcome == RoomService::SaveResult::Saved) {
             wayMoved();
             refreshRooms();
+            TFrmBaseRoomPos::refreshIfOpen();
         }
         return;
     }
     const RoomService::SaveResult r = RoomService::saveRooms(m_db, Setup);
     RoomService::report(r);
     refreshRooms();
+    // An open table map shows the tables as saved, without being reopened.
+    if (r.outcome == RoomService::SaveResult::Saved)
+        TFrmBaseRoomPos::refreshIfOpen();
 }
 
 void TFrmBaseCRoom::sbtDeleteClick()
@@ -601,9 +606,12 @@ void TFrmBaseCRoom::typeSave()
     if (!masterHasRight(8, RightsMask))
         return;
     setFocus();
-    RoomService::report(RoomService::saveTypes(m_db, Setup));
+    const RoomService::SaveResult r = RoomService::saveTypes(m_db, Setup);
+    RoomService::report(r);
     refreshTypes();
     refreshRooms();
+    if (r.outcome == RoomService::SaveResult::Saved)
+        TFrmBaseRoomPos::refreshIfOpen();
 }
 
 void TFrmBaseCRoom::typeDelete()

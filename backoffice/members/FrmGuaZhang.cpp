@@ -133,7 +133,7 @@ TFrmBaseGuaZhang::TFrmBaseGuaZhang(Db &db, QWidget *parent) : TFrmBase(parent), 
     findRow->addWidget(btnFindClient);
     findRow->addStretch(1);
     clientLayout->addWidget(findBox);
-    m_clients = new QStandardItemModel(0, ClColumns, this);
+    m_clients = new widgets::ItemTableModel(0, ClColumns, this);
     m_clients->setObjectName(QStringLiteral("Client"));
     m_clients->setHorizontalHeaderLabels({QStringLiteral("Aut_ID"), QStringLiteral("编号"), QStringLiteral("客户名称"),
                                           QStringLiteral("挂账余额"), QStringLiteral("挂账限额"), QStringLiteral("联系人"),
@@ -167,7 +167,7 @@ TFrmBaseGuaZhang::TFrmBaseGuaZhang(Db &db, QWidget *parent) : TFrmBase(parent), 
     periodRow->addWidget(btnQuery);
     periodRow->addStretch(1);
     statementLayout->addLayout(periodRow);
-    m_statement = new QStandardItemModel(0, StColumns, this);
+    m_statement = new widgets::ItemTableModel(0, StColumns, this);
     m_statement->setObjectName(QStringLiteral("Zhang"));
     m_statement->setHorizontalHeaderLabels(
         {QStringLiteral("Aut_ID"), QStringLiteral("单号"), QStringLiteral("日期"), QStringLiteral("类别"),
@@ -237,16 +237,18 @@ bool TFrmBaseGuaZhang::loadClients()
     // The filter narrows the list in memory: each filled field must be part of
     // its column, both when both are filled.
     int row = -1;
+    QList<QList<QStandardItem *>> rows;
     for (const ChargeClient &c : *list) {
         if (!m_nameFilter.isEmpty() && !c.name.contains(m_nameFilter, Qt::CaseInsensitive))
             continue;
         if (!m_codeFilter.isEmpty() && !c.code.contains(m_codeFilter, Qt::CaseInsensitive))
             continue;
         if (c.id == keep)
-            row = m_clients->rowCount();
-        m_clients->appendRow({item(QString::number(c.id)), item(c.code), item(c.name), item(c.balance.toPlainString()),
-                              item(c.limit.toPlainString()), item(c.linkMan), item(c.tel), item(c.mobile)});
+            row = int(rows.size());
+        rows.append({item(QString::number(c.id)), item(c.code), item(c.name), item(c.balance.toPlainString()),
+                     item(c.limit.toPlainString()), item(c.linkMan), item(c.tel), item(c.mobile)});
     }
+    m_clients->resetRows(rows);
     if (m_clients->rowCount() > 0)
         grdClients->setCurrentIndex(m_clients->index(row < 0 ? 0 : row, ClCode));
     loadStatement();
@@ -273,12 +275,15 @@ void TFrmBaseGuaZhang::loadStatement()
         core::Messenger::current().error(error, windowTitle());
         return;
     }
+    QList<QList<QStandardItem *>> items;
+    items.reserve(rows->size());
     for (const ChargeEntry &e : *rows) {
-        m_statement->appendRow({item(QString::number(e.id)), item(e.number), item(timeText(e.when)), item(e.kind),
-                                item(e.in.toPlainString()), item(e.out.toPlainString()),
-                                item(e.balance.toPlainString()), item(e.ticket), item(e.ticketMoney.toPlainString()),
-                                item(e.person), item(e.way), item(e.operatorName), item(e.memo)});
+        items.append({item(QString::number(e.id)), item(e.number), item(timeText(e.when)), item(e.kind),
+                      item(e.in.toPlainString()), item(e.out.toPlainString()), item(e.balance.toPlainString()),
+                      item(e.ticket), item(e.ticketMoney.toPlainString()), item(e.person), item(e.way),
+                      item(e.operatorName), item(e.memo)});
     }
+    m_statement->resetRows(items);
 }
 
 void TFrmBaseGuaZhang::btnFindClientClick()

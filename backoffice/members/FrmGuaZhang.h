@@ -1,6 +1,7 @@
 #pragma once
 #include "ChargeLedger.h"
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 
 #include <QDateTime>
 
@@ -69,8 +70,8 @@ private:
     void loadStatement();
     qint64 currentClientId() const;
     zq::Db &m_db;
-    QStandardItemModel *m_clients = nullptr;
-    QStandardItemModel *m_statement = nullptr;
+    zq::widgets::ItemTableModel *m_clients = nullptr;
+    zq::widgets::ItemTableModel *m_statement = nullptr;
     QString m_nameFilter, m_codeFilter;
 };
 

@@ -325,7 +325,7 @@ TFrmBaseCreateVIP::TFrmBaseCreateVIP(zq::Db &db, QWidget *parent) : TFrmBase(par
 
     gridCards = new zq::widgets::DataGrid(this);
     gridCards->setObjectName(QStringLiteral("gridCards"));
-    Cards = new QStandardItemModel(this);
+    Cards = new zq::widgets::ItemTableModel(this);
     gridCards->setModel(Cards);
     const QStringList titles{QStringLiteral("卡号"),   QStringLiteral("到期日期"), QStringLiteral("使用状态"),
                              QStringLiteral("可挂账"), QStringLiteral("储值卡"),   QStringLiteral("面值"),
@@ -416,16 +416,17 @@ void TFrmBaseCreateVIP::Generate()
 
 void TFrmBaseCreateVIP::fill()
 {
-    Cards->removeRows(0, Cards->rowCount());
     const auto flag = [](bool b) { return b ? QStringLiteral("是") : QStringLiteral("否"); };
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(m_cards.size());
     for (const BatchCard &c : std::as_const(m_cards)) {
         QList<QStandardItem *> row;
         for (const QString &t : {c.code, c.expiry.toString(QStringLiteral("yyyy-MM-dd")), c.useState, flag(c.chargeable),
                                  flag(c.storedValue), c.faceValue.toString(), flag(c.limited), QString::number(c.times)})
             row << new QStandardItem(t);
-        Cards->appendRow(row);
+        rows.append(row);
     }
-    gridCards->recalcFooter();
+    Cards->resetRows(rows);
 }
 
 void TFrmBaseCreateVIP::DeleteSelected()

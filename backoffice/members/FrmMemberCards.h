@@ -1,6 +1,7 @@
 #pragma once
 #include "CardBatch.h"
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 
 #include <QList>
 #include <QString>
@@ -98,7 +99,7 @@ public:
     QRadioButton *rbGuest, *rbGroup, *rbMember;
     QPushButton *btnGenerate, *btnClose, *btnDelete, *btnSave, *btnHelp;
     zq::widgets::DataGrid *gridCards;
-    QStandardItemModel *Cards;
+    zq::widgets::ItemTableModel *Cards;
 
     const QList<zq::members::BatchCard> &pending() const { return m_cards; }
 

@@ -291,7 +291,7 @@ TFrmBaseVIPRecordUse::TFrmBaseVIPRecordUse(Db &db, QWidget *parent) : TFrmBase(p
     opForm->addRow(new QLabel(QStringLiteral("说明：加积分用整数，减积分用负数"), opBox));
     top->addWidget(opBox);
     top->addWidget(new QLabel(QStringLiteral("【处理历史】"), this));
-    m_history = new QStandardItemModel(0, 5, this);
+    m_history = new widgets::ItemTableModel(0, 5, this);
     m_history->setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("时间"), QStringLiteral("积分数量"),
                                           QStringLiteral("积分说明"), QStringLiteral("操作员")});
     grdHistory = new widgets::DataGrid(this);
@@ -343,10 +343,13 @@ void TFrmBaseVIPRecordUse::showMember(const QVector<MemberCard> &found)
         core::Messenger::current().error(error, windowTitle());
         return;
     }
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(list->size());
     for (const PointsAdjustment &a : *list) {
-        m_history->appendRow({item(a.number), item(a.day.toString(QStringLiteral("yyyy-MM-dd"))),
-                              item(a.points.toPlainString()), item(a.reason), item(a.operatorName)});
+        rows.append({item(a.number), item(a.day.toString(QStringLiteral("yyyy-MM-dd"))),
+                     item(a.points.toPlainString()), item(a.reason), item(a.operatorName)});
     }
+    m_history->resetRows(rows);
 }
 
 void TFrmBaseVIPRecordUse::cbtSaveClick()

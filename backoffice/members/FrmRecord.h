@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "MemberPoints.h"
 #include "StoredValueDesk.h"
 
@@ -81,6 +82,6 @@ public slots:
 private:
     void showMember(const QVector<zq::members::MemberCard> &found);
     zq::Db &m_db;
-    QStandardItemModel *m_history = nullptr;
+    zq::widgets::ItemTableModel *m_history = nullptr;
     QVector<zq::members::MemberCard> m_members;
 };

@@ -556,7 +556,7 @@ TFrmBaseVIPMoneyFind::TFrmBaseVIPMoneyFind(Db &db, QWidget *parent) : TFrmBaseVI
 
     auto *histPage = new QWidget(pcTop);
     auto *histLayout = new QVBoxLayout(histPage);
-    m_history = new QStandardItemModel(0, HistColumns, this);
+    m_history = new widgets::ItemTableModel(0, HistColumns, this);
     m_history->setObjectName(QStringLiteral("VIPMoney"));
     m_history->setHorizontalHeaderLabels({QStringLiteral("单号"), QStringLiteral("时间"), QStringLiteral("说明"),
                                           QStringLiteral("金额"), QStringLiteral("操作人"), QStringLiteral("消费单号"),
@@ -599,12 +599,13 @@ void TFrmBaseVIPMoneyFind::membersChanged()
         core::Messenger::current().error(error, windowTitle());
         return;
     }
+    QList<QList<QStandardItem *>> rows;
+    rows.reserve(h->rows.size());
     for (const HistoryRow &r : h->rows) {
-        m_history->appendRow({item(r.number), item(r.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), item(r.kind),
-                              item(r.amount.toPlainString()), item(r.operatorName), item(r.reference),
-                              item(r.remark)});
+        rows.append({item(r.number), item(r.when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), item(r.kind),
+                     item(r.amount.toPlainString()), item(r.operatorName), item(r.reference), item(r.remark)});
     }
-    grdHistory->recalcFooter();
+    m_history->resetRows(rows);
 }
 
 void TFrmBaseVIPMoneyFind::btnChangePwdClick()

@@ -1,5 +1,6 @@
 #pragma once
 #include "FrmBase.h"
+#include "ItemTableModel.h"
 #include "StoredValueDesk.h"
 
 #include <functional>
@@ -145,7 +146,7 @@ protected:
     void membersChanged() override;
 
 private:
-    QStandardItemModel *m_history = nullptr;
+    zq::widgets::ItemTableModel *m_history = nullptr;
 };
 
 // "储值卡设置" (6108): the settings row; the card key saved on its own, masked.

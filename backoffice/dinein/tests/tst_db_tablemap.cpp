@@ -17,6 +17,9 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -124,6 +127,8 @@ void resetHooks()
     TFrmBaseRoomPos::openCheckout = nullptr;
     TFrmBaseRoomPos::sweepReservations = nullptr;
     TFrmBaseRoomPos::inputText = nullptr;
+    TFrmBaseRoomPos::showNavPanel = nullptr;
+    TFrmBaseRoomPos::restoreNavPanel = nullptr;
 }
 } // namespace
 
@@ -538,6 +543,101 @@ private slots:
         }
         QCOMPARE(TFrmBaseRoomPos::current(), nullptr);
         TFrmBaseRoomPos::refreshIfOpen();   // no map: nothing
+    }
+
+    // Another station moved, merged or cleared the selected table: the refresh
+    // shows the table as it now is, not the bill it had.
+    void sidePanelFollowsTheTable_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("guest");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("seatings");
+        QTest::newRow("cleared") << "A04" << "UPDATE B_CRoom SET iType = 1, BNo = '' WHERE R_ID = 'A04'"
+                                 << "" << 0 << false;
+        QTest::newRow("bill moved here") << "A01" << "UPDATE B_CRoom SET iType = 4, BNo = 'XF004' WHERE R_ID = 'A01'"
+                                         << "客人1" << 2 << false;
+        QTest::newRow("merged with a seating")
+            << "V03" << "INSERT INTO XFDTRoom (R_ID, NR_ID, BNo, MBNo, X_ID, iType, isFinish) "
+                        "VALUES ('V03', 'V03-A', 'XF004', 'XF103', 'K1', 4, 0)"
+            << "客人6" << 0 << true;
+    }
+    void sidePanelFollowsTheTable()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, change);
+        QFETCH(QString, guest);
+        QFETCH(int, lines);
+        QFETCH(bool, seatings);
+        Fixture f;
+        ZQ_REQUIRE_DB(f.t);
+        QVERIFY(f.ok);
+        auto w = f.open();
+        select(*w, code);
+        QVERIFY(!w->gbSeating->isVisibleTo(w.get()));
+        QVERIFY(f.t.db().exec(change));
+        TFrmBaseRoomPos::refreshIfOpen();
+        QCOMPARE(w->tables().at(w->selectedIndex()).code, code);
+        QCOMPARE(w->lblRID->text(), code);
+        QCOMPARE(w->lblCName->text(), guest);
+        QCOMPARE(w->DetailModel->rowCount(), lines);
+        QCOMPARE(w->gbSeating->isVisibleTo(w.get()), seatings);
+        QCOMPARE(w->seatings().isEmpty(), !seatings);
+    }
+
+    // In the main window's work area a refresh behind another window (the timer,
+    // another station's change) leaves that window in front and its keyboard focus
+    // where it is; in front, the map's grid takes the focus.
+    void refreshBehindAnotherWindowKeepsFocus()
+    {
+        Fixture f;
+        ZQ_REQUIRE_DB(f.t);
+        QVERIFY(f.ok);
+        f.opts.refreshTime = 0;
+        QMdiArea area;
+        area.resize(1000, 800);
+        auto *map = new TFrmBaseRoomPos(f.t.db(), f.clock, f.opts);
+        map->RightsMask = 4093;
+        QMdiSubWindow *mapSub = area.addSubWindow(map);
+        auto *other = new QLineEdit;
+        QMdiSubWindow *otherSub = area.addSubWindow(other);
+        area.show();
+        mapSub->show();
+        otherSub->show();
+        area.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&area));
+        area.setActiveSubWindow(otherSub);
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        map->RefreshTables();
+        map->timerTick();
+        QCOMPARE(area.activeSubWindow(), otherSub);
+        QVERIFY(other->hasFocus());
+        area.setActiveSubWindow(mapSub);
+        map->RefreshTables();
+        QVERIFY(map->StringGrid1->hasFocus());
+    }
+
+    // The navigation panel goes while the map is shown and comes back on closing;
+    // showing the map again (restored from minimised) is no second opening.
+    void navigationPanelAndShowingAgain()
+    {
+        Fixture f(false);
+        ZQ_REQUIRE_DB(f.t);
+        QList<bool> panel;
+        int restored = 0;
+        TFrmBaseRoomPos::showNavPanel = [&panel](bool show) { panel << show; };
+        TFrmBaseRoomPos::restoreNavPanel = [&restored] { ++restored; };
+        auto w = f.open();
+        QCOMPARE(panel, QList<bool>{false});
+        QCOMPARE(restored, 0);
+        w->hide();
+        w->show();
+        QCOMPARE(rec.messages, QStringList{"1132"});
+        QCOMPARE(panel, (QList<bool>{false, false}));
+        w->close();
+        QCOMPARE(restored, 1);
     }
 };
 

@@ -21,6 +21,7 @@
 #include "RecordingMessenger.h"
 #include "RoadFixture.h"
 #include "SetMealService.h"
+#include "TableMap.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
 #include "WindowDriving.h"
@@ -40,6 +41,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace zq;
 using namespace zq::core;
@@ -142,7 +145,16 @@ private slots:
         Db &db = s.dm.DBCon;
         golPub->AppPath = dir.path();
 
-        // ---- 房台设置: a way with a band, a type, a table.
+        // ---- 房台设置: a way with a band, a type, a table. The table map stays
+        // open meanwhile and shows the new table as soon as it is saved.
+        TFrmBaseRoomPos map(db, golPub->clock(), *golPub);
+        map.resize(900, 700);
+        map.show();
+        const auto onMap = [&map](const QString &code) {
+            return std::any_of(map.tables().cbegin(), map.tables().cend(),
+                               [&code](const RoomStatus &t) { return t.code == code; });
+        };
+        QVERIFY(!onMap("Z9"));
         bool roomsDone = false;
         whenModal<TFrmBaseCRoom>([&](TFrmBaseCRoom *w) {
             QVERIFY(w->waysPage());
@@ -198,6 +210,7 @@ private slots:
                      QString("测试区"));
             QTest::mouseClick(w->sbtSave, Qt::LeftButton);
             QCOMPARE(rec.ids.value(rec.ids.size() - 1), QString("1029"));
+            QVERIFY(onMap("Z9"));
             roomsDone = true;
             QTest::mouseClick(w->cbtClose, Qt::LeftButton);
         });
