@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlField>
 #include <QSqlQueryModel>
@@ -359,7 +360,16 @@ void DataGrid::setModel(QAbstractItemModel *model)
                                               && m_count != m_model->rowCount(rootIndex()))
                                               recalcFooter();
                                       })
-                           << connect(model, &QAbstractItemModel::modelReset, this, recalc)
+                           << connect(model, &QAbstractItemModel::modelReset, this,
+                                      [this] {
+                                          recalcFooter();
+                                          fitDateColumns();
+                                      })
+                           << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                      [this](const QModelIndex &parent, int first) {
+                                          if (parent == rootIndex() && first < kDateScanRows)
+                                              fitDateColumns();
+                                      })
                            << connect(model, &QAbstractItemModel::layoutChanged, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, recalc)
@@ -370,6 +380,33 @@ void DataGrid::setModel(QAbstractItemModel *model)
     }
     m_footerModel->setColumns(columnCount());
     recalcFooter();
+    fitDateColumns();
+}
+
+void DataGrid::fitDateColumns()
+{
+    if (!m_model)
+        return;
+    // Text cells count too: SQLite hands dates over as text.
+    static const QRegularExpression dateText(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
+    const QFontMetrics fm(font());
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    const int rows = qMin(kDateScanRows, m_model->rowCount(rootIndex()));
+    for (int col = 0; col < columnCount(); ++col) {
+        if (isColumnHidden(col))
+            continue;
+        int need = 0;
+        for (int row = 0; row < rows; ++row) {
+            const QVariant v = m_model->index(row, col, rootIndex()).data(Qt::DisplayRole);
+            const int type = v.metaType().id();
+            if (type != QMetaType::QDate && type != QMetaType::QDateTime
+                && !(type == QMetaType::QString && dateText.match(v.toString()).hasMatch()))
+                continue;
+            need = qMax(need, fm.horizontalAdvance(cellText(row, col)) + margin);
+        }
+        if (need > columnWidth(col))
+            setColumnWidth(col, need);
+    }
 }
 
 int DataGrid::columnCount() const
@@ -671,6 +708,7 @@ void DataGrid::applyLayout(QList<GridLayoutRow> rows)
     horizontalHeader()->headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     viewport()->update();
     recalcFooter();
+    fitDateColumns();
     updateGeometries();
 }
 

@@ -144,6 +144,23 @@ private slots:
         f.gridChoices->setCurrentCell(0, 0);
         QTest::mouseClick(f.btnAddChosen, Qt::LeftButton);
         QCOMPARE(f.gridChoices->rowCount(), 0);
+        // A double click in the chosen list takes an entry back, but never a compulsory one.
+        // As a real double click comes: a click, then the second press.
+        const auto dblClick = [](QTableWidget *g, int row) {
+            const QPoint at = g->visualRect(g->model()->index(row, 1 % g->columnCount())).center();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        };
+        const auto dblClickChosen = [&](int row) { dblClick(f.gridChosen, row); };
+        QCOMPARE(f.gridChosen->rowCount(), 2);
+        dblClickChosen(0);
+        QCOMPARE(f.gridChosen->rowCount(), 2);
+        dblClickChosen(1);
+        QCOMPARE(f.gridChosen->rowCount(), 1);
+        QCOMPARE(f.gridChoices->rowCount(), 1);
+        QCOMPARE(f.gridChosen->item(0, 0)->text(), QStringLiteral("√"));
+        dblClick(f.gridChoices, 0);
+        QCOMPARE(f.gridChosen->rowCount(), 2);
         QTest::mouseClick(f.btnAddSetMeal, Qt::LeftButton);
         QCOMPARE(f.order().lines.size(), 6);
         QVERIFY(f.order().lines.at(3).isHead());
