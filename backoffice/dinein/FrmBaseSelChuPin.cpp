@@ -312,6 +312,9 @@ void TFrmBaseSelChuPin::buildUi()
     cbEmployee->setObjectName(QStringLiteral("cbEmployee"));
     btnEmployee = makeButton(GroupOrder, QStringLiteral("btnEmployee"), QStringLiteral("..."));
     btnEmployee->setMaximumWidth(28);
+    // Narrow "..." keys: a skin's button padding would leave no room for the dots.
+    for (QPushButton *b : {btnWays, btnEmployee})
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     sbtNum = makeButton(GroupOrder, QStringLiteral("sbtNum"), QStringLiteral("按人数"));
 
     auto *ed = new QGridLayout;
