@@ -1,11 +1,12 @@
 #include "DataGrid.h"
 
+#include "DateColumns.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
 #include <QHeaderView>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSqlField>
 #include <QSqlQueryModel>
@@ -385,28 +386,7 @@ void DataGrid::setModel(QAbstractItemModel *model)
 
 void DataGrid::fitDateColumns()
 {
-    if (!m_model)
-        return;
-    // Text cells count too: SQLite hands dates over as text.
-    static const QRegularExpression dateText(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}"));
-    const QFontMetrics fm(font());
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    const int rows = qMin(kDateScanRows, m_model->rowCount(rootIndex()));
-    for (int col = 0; col < columnCount(); ++col) {
-        if (isColumnHidden(col))
-            continue;
-        int need = 0;
-        for (int row = 0; row < rows; ++row) {
-            const QVariant v = m_model->index(row, col, rootIndex()).data(Qt::DisplayRole);
-            const int type = v.metaType().id();
-            if (type != QMetaType::QDate && type != QMetaType::QDateTime
-                && !(type == QMetaType::QString && dateText.match(v.toString()).hasMatch()))
-                continue;
-            need = qMax(need, fm.horizontalAdvance(cellText(row, col)) + margin);
-        }
-        if (need > columnWidth(col))
-            setColumnWidth(col, need);
-    }
+    widenDateColumns(this);
 }
 
 int DataGrid::columnCount() const

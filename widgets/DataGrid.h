@@ -22,8 +22,6 @@ class DataGridGroupModel;
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    // Rows looked at when fitting date columns.
-    static constexpr int kDateScanRows = 50;
     explicit DataGrid(QWidget *parent = nullptr);
     ~DataGrid() override;
 

@@ -1,6 +1,7 @@
 // Shared dialogs on small screens: the touch keypad stays on the free part of
 // the screen, a question's text shows whole.
 #include "BoxMessenger.h"
+#include "DateColumns.h"
 #include "FrmBaseKeyBoard.h"
 #include "QtChinese.h"
 #include "Skins.h"
@@ -9,8 +10,10 @@
 #include "WindowDriving.h"
 #include "ZqTest.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTableWidget>
 
 class TestScreenFit : public QObject {
     Q_OBJECT
@@ -64,6 +67,27 @@ private slots:
                                                            .arg(frame.x()).arg(frame.y())
                                                            .arg(frame.width()).arg(frame.height())));
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+    }
+
+    // A list grid filled cell by cell, as the front desk's lists are, shows
+    // its dates and times whole once the fill is done; other columns keep their width.
+    void listGridDatesShowWhole()
+    {
+        QTableWidget g(0, 3);
+        g.horizontalHeader()->setDefaultSectionSize(70);
+        zq::widgets::keepDateColumnsWide(&g);
+        g.show();
+        const QStringList row{QStringLiteral("2026-12-18 09:30:05"), QStringLiteral("一二三四五六七八九十一二三"),
+                              QStringLiteral("2026-12-18")};
+        for (int r = 0; r < 3; ++r) {
+            g.insertRow(r);
+            for (int c = 0; c < 3; ++c)
+                g.setItem(r, c, new QTableWidgetItem(row.at(c)));
+        }
+        QApplication::processEvents();
+        QVERIFY(g.columnWidth(0) > g.fontMetrics().horizontalAdvance(row.at(0)));
+        QVERIFY(g.columnWidth(2) > g.fontMetrics().horizontalAdvance(row.at(2)));
+        QCOMPARE(g.columnWidth(1), 70);
     }
 
     // A question without a blank in it still shows every character.
