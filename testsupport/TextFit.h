@@ -5,13 +5,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
@@ -177,11 +175,10 @@ inline QStringList clippedTexts(QWidget *root, int slack = 4)
     return out;
 }
 
-// Puts a top-level window at size (within the offscreen screen) and lets it lay out.
+// Gives a top-level window size (as a maximised window gets it), shows it and
+// lets it lay out.
 inline void showAtSize(QWidget *w, const QSize &size)
 {
-    if (QScreen *s = QGuiApplication::primaryScreen())
-        Q_UNUSED(s);
     w->resize(size);
     w->show();
     (void)QTest::qWaitForWindowExposed(w);
