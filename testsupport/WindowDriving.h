@@ -50,11 +50,12 @@ inline void onNextModal(std::function<void(QWidget *)> act, QWidget *skip = null
     timer->start(10);
 }
 
-// The first of buttons whose text is text; nullptr when none.
+// The first of buttons whose text is text (a caption broken onto lines to fit
+// its button counts as one line); nullptr when none.
 inline QPushButton *buttonNamed(const QList<QPushButton *> &buttons, const QString &text)
 {
     for (QPushButton *b : buttons)
-        if (b->text() == text)
+        if (b->text() == text || QString(b->text()).remove(QLatin1Char('\n')) == text)
             return b;
     return nullptr;
 }

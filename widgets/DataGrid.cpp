@@ -1,5 +1,7 @@
 #include "DataGrid.h"
 
+#include "DateColumns.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QFont>
@@ -359,7 +361,16 @@ void DataGrid::setModel(QAbstractItemModel *model)
                                               && m_count != m_model->rowCount(rootIndex()))
                                               recalcFooter();
                                       })
-                           << connect(model, &QAbstractItemModel::modelReset, this, recalc)
+                           << connect(model, &QAbstractItemModel::modelReset, this,
+                                      [this] {
+                                          recalcFooter();
+                                          fitDateColumns();
+                                      })
+                           << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                      [this](const QModelIndex &parent, int first) {
+                                          if (parent == rootIndex() && first < kDateScanRows)
+                                              fitDateColumns();
+                                      })
                            << connect(model, &QAbstractItemModel::layoutChanged, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsInserted, this, recalc)
                            << connect(model, &QAbstractItemModel::columnsRemoved, this, recalc)
@@ -370,6 +381,12 @@ void DataGrid::setModel(QAbstractItemModel *model)
     }
     m_footerModel->setColumns(columnCount());
     recalcFooter();
+    fitDateColumns();
+}
+
+void DataGrid::fitDateColumns()
+{
+    widenDateColumns(this);
 }
 
 int DataGrid::columnCount() const
@@ -671,6 +688,7 @@ void DataGrid::applyLayout(QList<GridLayoutRow> rows)
     horizontalHeader()->headerDataChanged(Qt::Horizontal, 0, qMax(0, columnCount() - 1));
     viewport()->update();
     recalcFooter();
+    fitDateColumns();
     updateGeometries();
 }
 

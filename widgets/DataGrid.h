@@ -59,6 +59,9 @@ public:
     // difference when rows are inserted, removed or edited; call after changing
     // data behind the model's back.
     void recalcFooter();
+    // Widens the columns whose first rows hold dates or times until those show
+    // whole (never narrows one); done after every reset, fill and layout.
+    void fitDateColumns();
 
     // A cell as the grid shows it.
     QString cellText(int row, int column) const;

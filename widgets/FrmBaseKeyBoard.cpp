@@ -109,8 +109,9 @@ QLineEdit *TFrmBaseKeyBoard::target() const
 void TFrmBaseKeyBoard::FormShow()
 {
     if (const QScreen *s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-        const QRect r = s->geometry();
-        move(r.width() - width(), r.height() - height() - 25);
+        // The title bar and borders count too, and the task bar's strip is not free.
+        const QSize frame = frameGeometry().size().expandedTo(size());
+        move(placeOnScreen(s->availableGeometry(), frame));
     }
     ResultOk = false;
     ResultText.clear();
@@ -124,6 +125,13 @@ void TFrmBaseKeyBoard::FormShow()
     Edit1->setEchoMode(Masked ? QLineEdit::Password : QLineEdit::Normal);
     if (TargetEdit && Masked)
         TargetEdit->setEchoMode(QLineEdit::Password);
+}
+
+QPoint TFrmBaseKeyBoard::placeOnScreen(const QRect &available, const QSize &frame)
+{
+    const int x = available.x() + available.width() - frame.width();
+    const int y = available.y() + available.height() - frame.height() - 25;
+    return {qMax(available.x(), x), qMax(available.y(), y)};
 }
 
 void TFrmBaseKeyBoard::keyPressed(const QString &text)

@@ -37,6 +37,11 @@ public:
     // The edit the keys type into.
     QLineEdit *target() const;
 
+    // Where a keypad whose frame has size frame goes: at the bottom right of
+    // the screen's free area (25 pixels above its foot), never past its top or
+    // left edge.
+    static QPoint placeOnScreen(const QRect &available, const QSize &frame);
+
     // Shows a keypad modally; the typed text, empty when it was closed without "确定".
     static QString TouchKeyboardInput(bool masked, QLineEdit *target, QWidget *parent = nullptr);
     // True when the employee's password was typed on the keypad.

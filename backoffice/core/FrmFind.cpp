@@ -1,6 +1,10 @@
 #include "FrmFind.h"
 
+#include "CanYinPublic.h"
+#include "DM.h"
+#include "DataGrid.h"
 #include "FrmQueryField.h"
+#include "GridLayouts.h"
 #include "Messenger.h"
 #include "QueryDefinitions.h"
 #include "QueryPanel.h"
@@ -20,10 +24,6 @@
 using namespace zq;
 using namespace zq::core;
 
-std::function<void(QTableView *, const QString &)> TFrmBaseFind::applyGridLayout;
-std::function<void(QTableView *, const QString &)> TFrmBaseFind::saveGridLayout;
-std::function<bool(const QString &, QWidget *)> TFrmBaseFind::gridColumnDialog;
-
 TFrmBaseFind::TFrmBaseFind(Db &db, QWidget *parent)
     : TFrmBase(parent)
     , m_db(db)
@@ -39,7 +39,7 @@ TFrmBaseFind::TFrmBaseFind(Db &db, QWidget *parent)
     PanelFind->installEventFilter(this);
     lay->addWidget(PanelFind);
 
-    Grid = new QTableView(this);
+    Grid = new zq::widgets::DataGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->setModel(m_model);
     Grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -103,8 +103,8 @@ void TFrmBaseFind::openList()
         return;
     }
     m_listOpen = true;
-    if (applyGridLayout)
-        applyGridLayout(Grid, TableName);
+    if (LayoutDb)
+        GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, TableName);
     if (!QueryPanel::build(m_db, PanelFind, FindId, {TableName}, &error))
         Messenger::current().error(error);
     wirePanel();
@@ -192,10 +192,10 @@ void TFrmBaseFind::sbtEnterClick()
 
 void TFrmBaseFind::cbtFieldClick()
 {
-    if (!gridColumnDialog || TableName.isEmpty())
+    if (!LayoutDb || !m_listOpen || TableName.isEmpty())
         return;
-    if (gridColumnDialog(TableName, this) && applyGridLayout)
-        applyGridLayout(Grid, TableName);
+    if (GridLayouts::ShowGridColumnDialog(*LayoutDb, TableName, IsAdmin, this))
+        GridLayouts::ApplyGridLayout(*LayoutDb, *Grid, TableName);
 }
 
 void TFrmBaseFind::cbtQueryClick()
@@ -205,8 +205,8 @@ void TFrmBaseFind::cbtQueryClick()
 
 void TFrmBaseFind::done(int r)
 {
-    if (m_listOpen && saveGridLayout)
-        saveGridLayout(Grid, TableName);
+    if (m_listOpen && LayoutDb)
+        GridLayouts::SaveGridLayout(*LayoutDb, *Grid, TableName);
     TFrmBase::done(r);
 }
 
@@ -252,6 +252,9 @@ QString TFrmBaseFind::run(Db &db, const QString &findId, QWidget *parent)
 {
     TFrmBaseFind f(db, parent);
     f.FindId = findId;
+    if (DM && DM->ConDit.isOpen())
+        f.LayoutDb = &DM->ConDit;
+    f.IsAdmin = golPub && golPub->IsAdmin;
     f.exec();
     return f.Chosen ? f.chosenValue() : QString();
 }

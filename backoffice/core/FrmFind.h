@@ -3,17 +3,17 @@
 
 #include <QString>
 
-#include <functional>
-
 class QFrame;
 class QPushButton;
-class QTableView;
 
 namespace zq {
 class Db;
 }
 namespace zq::core {
 class LookupTableModel;
+}
+namespace zq::widgets {
+class DataGrid;
 }
 
 // Lookup dialog: lists the table named by the RepQuery1 row of FindId, with a
@@ -29,7 +29,7 @@ public:
     bool Chosen = false;     // the user picked a row
 
     QFrame *PanelFind;
-    QTableView *Grid;
+    zq::widgets::DataGrid *Grid;
     QFrame *PanelBottom;
     QPushButton *cbtField;   // 列设置
     QPushButton *cbtQuery;   // 查询设置
@@ -49,13 +49,13 @@ public:
     bool findNext(bool includeCurrent = false);
     int rowCount() const;
 
-    // Grid layouts and the column dialog of a grid key; the program installs them.
-    static std::function<void(QTableView *, const QString &key)> applyGridLayout;
-    static std::function<void(QTableView *, const QString &key)> saveGridLayout;
-    static std::function<bool(const QString &key, QWidget *parent)> gridColumnDialog;
+    // The station file holding the list layouts (keyed by TableName); none:
+    // the list keeps its own columns. IsAdmin may change them in "列设置".
+    zq::Db *LayoutDb = nullptr;
+    bool IsAdmin = false;
 
-    // Creates the dialog for id, shows it modally and returns the key value of
-    // the picked row, or an empty text.
+    // Creates the dialog for id (with the station's layout file and the operator's
+    // rights), shows it modally and returns the key value of the picked row, or an empty text.
     static QString run(zq::Db &db, const QString &findId, QWidget *parent = nullptr);
 
 public slots:

@@ -234,8 +234,8 @@ void TFrmBaseSelChuPin::buildUi()
     gridChosen = makeGrid(GroupSetItems, QStringLiteral("gridChosen"),
                           {QStringLiteral("必选"), QStringLiteral("出品名称"), QStringLiteral("单位"),
                            QStringLiteral("数量")});
-    gridChosen->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                | QAbstractItemView::AnyKeyPressed);
+    // A double click removes the entry; the quantity is typed over (or F2).
+    gridChosen->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     lblChosenSum = new QLabel(GroupSetItems);
     lblChosenSum->setObjectName(QStringLiteral("lblChosenSum"));
     btnAddChosen = makeButton(GroupSetItems, QStringLiteral("btnAddChosen"), QStringLiteral("增加到已选"));
@@ -312,6 +312,9 @@ void TFrmBaseSelChuPin::buildUi()
     cbEmployee->setObjectName(QStringLiteral("cbEmployee"));
     btnEmployee = makeButton(GroupOrder, QStringLiteral("btnEmployee"), QStringLiteral("..."));
     btnEmployee->setMaximumWidth(28);
+    // Narrow "..." keys: a skin's button padding would leave no room for the dots.
+    for (QPushButton *b : {btnWays, btnEmployee})
+        b->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
     sbtNum = makeButton(GroupOrder, QStringLiteral("sbtNum"), QStringLiteral("按人数"));
 
     auto *ed = new QGridLayout;
@@ -425,6 +428,12 @@ void TFrmBaseSelChuPin::buildUi()
     connect(btnAddChosen, &QPushButton::clicked, this, addChosen);
     connect(gridChoices, &QTableWidget::doubleClicked, this, addChosen);
     connect(btnRemoveChosen, &QPushButton::clicked, this, removeChosen);
+    connect(gridChosen, &QTableWidget::doubleClicked, this, [this](const QModelIndex &ix) {
+        if (m_composer.remove(ix.row())) {
+            refreshChosen();
+            refreshChoices();
+        }
+    });
     connect(gridChosen, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (m_refreshing || item->column() != 3 || item->row() >= m_composer.chosen.size())
             return;

@@ -1,5 +1,7 @@
 #include "ListGrid.h"
 
+#include "DateColumns.h"
+
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -15,6 +17,7 @@ QTableWidget *makeListGrid(QWidget *parent, const QString &name, const QStringLi
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
+    zq::widgets::keepDateColumnsWide(g);
     return g;
 }
 

@@ -3,6 +3,8 @@
 #include "Money.h"
 
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QRegularExpression>
 
 using zq::Money;
@@ -13,6 +15,22 @@ QuantityEdit::QuantityEdit(QWidget *parent) : QAbstractSpinBox(parent)
     setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
     setKeyboardTracking(false);
     lineEdit()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+QSize QuantityEdit::minimumSizeHint() const
+{
+    ensurePolished();
+    const QFontMetrics fm(font());
+    // As the spin boxes measure themselves: the widest text, two pixels for the cursor.
+    const QSize text(fm.horizontalAdvance(QStringLiteral("9999.99")) + 2, lineEdit()->minimumSizeHint().height());
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, text, this).expandedTo(QAbstractSpinBox::minimumSizeHint());
+}
+
+QSize QuantityEdit::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(QAbstractSpinBox::sizeHint());
 }
 
 void QuantityEdit::setText(const QString &text)

@@ -14,6 +14,10 @@ public:
     void stepBy(int steps) override;
     QValidator::State validate(QString &input, int &pos) const override;
     void fixup(QString &input) const override;
+    // Room for a quantity such as "9999.99" beside the arrows: with no range of
+    // its own the spin box would ask for room for an empty text only.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // An arrow (or the Up/Down key) changed the text.

@@ -123,6 +123,7 @@ TFrmBaseList::TFrmBaseList(zq::Db &db, QWidget *parent) : TFrmBase(parent), m_db
     PanelFind->setObjectName(QStringLiteral("PanelFind"));
     PanelFind->setMinimumHeight(44);
     sbtFind = button(PanelFind, "sbtFind", QStringLiteral("查询(Ctrl+&F)"));
+    sbtFind->resize(sbtFind->sizeHint());
     sbtFind->move(700, 8);
     rightBox->addWidget(PanelFind);
     GBList = new QGroupBox(right);
@@ -236,8 +237,22 @@ void TFrmBaseList::FormShow()
     QString error;
     zq::core::QueryPanel::build(m_db, PanelFind, formName(),
                                 Desc.findTables.isEmpty() ? QStringList{Desc.table} : Desc.findTables, &error);
+    placeFindButton();
     GBList->setTitle(windowTitle());
     PageList->setTabText(0, windowTitle());
+}
+
+void TFrmBaseList::placeFindButton()
+{
+    // Right after the last filter control, whole, however narrow the window:
+    // a fixed place would leave it off the panel on a small screen.
+    int x = 10;
+    for (QWidget *w : PanelFind->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != sbtFind && !w->isHidden())
+            x = qMax(x, w->geometry().right() + 1 + 10);
+    sbtFind->ensurePolished();
+    sbtFind->resize(sbtFind->sizeHint());
+    sbtFind->move(x, qMax(0, (PanelFind->minimumHeight() - sbtFind->height()) / 2));
 }
 
 void TFrmBaseList::fillTree(const QString &table, const QString &codeColumn, const QString &nameColumn, bool coded)

@@ -79,6 +79,8 @@ public:
     bool locate(qint64 autId);
     void fillTree(const QString &table, const QString &codeColumn, const QString &nameColumn, bool coded);
     QString formName() const;
+    // Puts "查询" after the filter controls of the find panel.
+    void placeFindButton();
 
 public slots:
     virtual void pmNewClick();

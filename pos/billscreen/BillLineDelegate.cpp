@@ -61,7 +61,10 @@ void BillLineDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, co
 
 QSize BillLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
 {
-    return QSize(option.rect.width(), PanelHeight);
+    // No width of its own: a line is as wide as the list's visible part, so the
+    // amount at its right end never slides under the scroll bar.
+    Q_UNUSED(option);
+    return QSize(1, PanelHeight);
 }
 
 } // namespace zq::pos

@@ -1,6 +1,7 @@
 #include "FrmBasePosBill.h"
 
 #include "BillScreenCore.h"
+#include "ButtonCaption.h"
 #include "CallerId.h"
 #include "CanYinPublic.h"
 #include "CustomerScreen.h"
@@ -119,8 +120,9 @@ void TFrmBasePosBill::paint(QPushButton *b, int bgKey, int fgKey) const
 {
     const QColor bg = panelColour(bgKey);
     const QColor fg = panelColour(fgKey);
+    // Little padding: the skin's would take a fifth of a dish button's width.
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
-                                    " font-size: 13px; }"
+                                    " font-size: 13px; padding: 2px; }"
                                     "QPushButton:pressed { background-color: %3; }"
                                     "QPushButton:disabled { background-color: #b8b8b8; color: #eeeeee; }")
                          .arg(bg.name(), fg.name(), bg.darker(140).name()));
@@ -232,6 +234,10 @@ void TFrmBasePosBill::keyPressEvent(QKeyEvent *e)
 
 bool TFrmBasePosBill::eventFilter(QObject *o, QEvent *e)
 {
+    if (ChuPin && o == ChuPin->viewport() && e->type() == QEvent::Resize) {
+        placeMenuGrid();
+        return false;
+    }
     if (o == bsSkinStatusPanel2 && e->type() == QEvent::MouseButtonDblClick) {
         bsSkinStatusPanel2DblClick();
         return true;
@@ -271,20 +277,19 @@ void TFrmBasePosBill::gotoPage(int index)
 
 // ---------------------------------------------------------------- menu panels
 
-void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, int columns,
-                                   bool skinColours, int bgKey, int fgKey)
+void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, bool skinColours,
+                                   int bgKey, int fgKey)
 {
     qDeleteAll(m_dishButtons);
     m_dishButtons.clear();
-    columns = qMax(1, columns);
+    m_gridCell = size;
     const QString formColour = palette().color(QPalette::Window).name();
     for (int i = 0; i < items.size(); ++i) {
         const MenuButtonItem &s = items.at(i);
         auto *b = new QPushButton(m_dishInner);
         b->setObjectName(QStringLiteral("dish_") + s.hint);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry((i % columns) * size.width(), (i / columns) * size.height(), size.width(), size.height());
-        b->setText(s.caption);
+        b->resize(size);
         b->setToolTip(s.hint);
         b->setProperty("hint", s.hint);
         b->setProperty("tag", s.soldOut ? qint64(-9) : s.tag);
@@ -300,18 +305,30 @@ void TFrmBasePosBill::fillMenuGrid(const QList<MenuButtonItem> &items, const QSi
             f.setStrikeOut(true);
             b->setFont(f);
             b->setStyleSheet(QStringLiteral("QPushButton { color: %1; background-color: #9a9a9a; border: 1px solid #777; "
-                                            "border-radius: 4px; text-decoration: line-through; }")
+                                            "border-radius: 4px; padding: 2px; text-decoration: line-through; }")
                                  .arg(formColour));
         } else if (!skinColours) {
             paint(b, bgKey, fgKey);
         }
+        // Measured with the font the button's style gives it.
+        b->setText(fitCaption(s.caption, b));
         connect(b, &QPushButton::clicked, this, [this, b] { DishButtonClick(b); });
         b->show();
         m_dishButtons << b;
     }
-    const int rows = items.isEmpty() ? 0 : (items.size() - 1) / columns + 1;
-    m_dishInner->resize(columns * size.width(), qMax(1, rows * size.height()));
+    placeMenuGrid();
     ChuPin->verticalScrollBar()->setValue(0);
+}
+
+void TFrmBasePosBill::placeMenuGrid()
+{
+    const int w = qMax(1, m_gridCell.width()), h = m_gridCell.height();
+    // Whole buttons only: a column reaching under the scroll bar would be cut off.
+    const int columns = qMax(1, ChuPin->viewport()->width() / w);
+    for (int i = 0; i < m_dishButtons.size(); ++i)
+        m_dishButtons.at(i)->move((i % columns) * w, (i / columns) * h);
+    const int rows = m_dishButtons.isEmpty() ? 0 : (int(m_dishButtons.size()) - 1) / columns + 1;
+    m_dishInner->resize(columns * w, qMax(1, rows * h));
 }
 
 void TFrmBasePosBill::bsSkinSpeedButton16Click()

@@ -84,7 +84,7 @@ public:
     // page 0 图像模式
     QScrollArea *TypeStrip;              // category strip
     QPushButton *bsSkinSpeedButton6, *bsSkinSpeedButton1;
-    QScrollArea *ChuPin;                 // dish grid
+    QScrollArea *ChuPin = nullptr;       // dish grid
     QScrollArea *SPJGWay;                // cooking ways
     // page 1 编号模式
     QLineEdit *edtKw;
@@ -212,8 +212,10 @@ private:
     QColor panelColour(int k) const;
     void paint(QPushButton *b, int bgKey, int fgKey) const;
 
-    void fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, int columns, bool skinColours,
-                      int bgKey, int fgKey);
+    void fillMenuGrid(const QList<MenuButtonItem> &items, const QSize &size, bool skinColours, int bgKey, int fgKey);
+    // Places the menu buttons in as many whole columns as the grid's visible
+    // width holds; again whenever that width changes (maximised, scroll bar).
+    void placeMenuGrid();
     void ShowCookingWayButtons();
     void ShowPaymentWayButtons();
     void ShowDiscountPlanButtons();
@@ -248,6 +250,7 @@ private:
     QWidget *m_planInner = nullptr;
     QList<QPushButton *> m_dishButtons, m_typeButtons, m_wayButtons, m_payButtons, m_planButtons;
     QSize m_dishSize{92, 88};
+    QSize m_gridCell{92, 88};   // size of the buttons on the grid now (dishes or set meals)
     bool m_pricesOnButtons = false;
     bool m_ownWaysOnly = false;
     bool m_setMealMode = false;

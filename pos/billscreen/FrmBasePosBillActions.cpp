@@ -2,6 +2,8 @@
 // calls the bill model, the menu or the screen's core, and shows the result.
 #include "FrmBasePosBill.h"
 
+#include "ButtonCaption.h"
+
 #include "BillLineDelegate.h"
 #include "BillModel.h"
 #include "BillScreenCore.h"
@@ -84,6 +86,7 @@ void TFrmBasePosBill::ShowCategoryButtons()
         b->setGeometry(x, 0, 92, 46);
         x += 92;
         paint(b, 5, 6);
+        b->setText(fitCaption(b->text(), b));
         connect(b, &QPushButton::clicked, this, [this, id = c.ID] {
             m_setMealMode = false;
             bsSkinSpeedButton23->setText(QStringLiteral("套餐"));
@@ -120,8 +123,7 @@ void TFrmBasePosBill::ShowDishButtons(const QString &prefix)
             s.picture = folder + QString::number(d.Aut_ID) + QStringLiteral(".bmp");
         items << s;
     }
-    const int columns = (ChuPin->viewport()->width() + 10) / m_dishSize.width();
-    fillMenuGrid(items, m_dishSize, columns, false, 3, 4);
+    fillMenuGrid(items, m_dishSize, false, 3, 4);
 }
 
 void TFrmBasePosBill::ShowSetMealButtons()
@@ -143,7 +145,7 @@ void TFrmBasePosBill::ShowSetMealButtons()
             s.picture = folder + QString::number(m.Aut_ID) + QStringLiteral(".bmp");
         items << s;
     }
-    fillMenuGrid(items, QSize(184, 93), ChuPin->viewport()->width() / 184, false, 7, 8);
+    fillMenuGrid(items, QSize(184, 93), false, 7, 8);
 }
 
 void TFrmBasePosBill::ShowDailySpecials()
@@ -164,8 +166,7 @@ void TFrmBasePosBill::ShowDailySpecials()
             s.picture = folder + QString::number(sp.B_ChuPinAut_ID) + QStringLiteral(".bmp");
         items << s;
     }
-    const int columns = (ChuPin->viewport()->width() + 10) / m_dishSize.width();
-    fillMenuGrid(items, m_dishSize, columns, true, 0, 0);
+    fillMenuGrid(items, m_dishSize, true, 0, 0);
 }
 
 void TFrmBasePosBill::DishButtonClick(QPushButton *button)
@@ -255,6 +256,7 @@ void TFrmBasePosBill::ShowCookingWayButtons()
         b->setToolTip(way.JPrice.toPlainString());
         b->setGeometry((i % columns) * w, (i / columns) * h, w, h);
         paint(b, 11, 12);
+        b->setText(fitCaption(way.JGWay, b));
         connect(b, &QPushButton::clicked, this, [this, caption = way.JGWay, price = way.JPrice] {
             showResult(*m_core, m_core->model().addCookingWay(caption, price), this);
         });
@@ -634,6 +636,7 @@ void TFrmBasePosBill::ShowPaymentWayButtons()
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry((i % 3) * w, (i / 3) * h, w, h);
         paint(b, 9, 10);
+        b->setText(fitCaption(row.PName, b));
         connect(b, &QPushButton::clicked, this, [this, i] { PaymentWayButtonClick(i); });
         b->show();
         m_payButtons << b;
@@ -659,6 +662,7 @@ void TFrmBasePosBill::ShowDiscountPlanButtons()
         b->setToolTip(plan.discount.toPlainString());
         b->setGeometry((i % 3) * w, (i / 3) * h, w, h);
         paint(b, 11, 12);
+        b->setText(fitCaption(plan.disName, b));
         connect(b, &QPushButton::clicked, this, [this, plan] {
             // An amount typed into the paid box stays; an untouched one follows
             // the discounted receivable.

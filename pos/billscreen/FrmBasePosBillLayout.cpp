@@ -92,6 +92,7 @@ QWidget *TFrmBasePosBill::buildLeft()
     DBCtrlGrid1->setItemDelegate(new BillLineDelegate(DBCtrlGrid1));
     DBCtrlGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBCtrlGrid1->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    DBCtrlGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBCtrlGrid1->setFocusPolicy(Qt::NoFocus);
     DBCtrlGrid1->setStyleSheet(QStringLiteral("QListWidget { background: #20303f; border: 1px solid #0d1720; }"));
     v->addWidget(DBCtrlGrid1, 1);
@@ -205,6 +206,7 @@ QWidget *TFrmBasePosBill::buildPicturePage()
     zq::widgets::makeHeldScroll(bsSkinSpeedButton1, TypeStrip->horizontalScrollBar(), 92);
 
     ChuPin = buttonArea("ChuPin", &m_dishInner);
+    ChuPin->viewport()->installEventFilter(this);
     v->addWidget(ChuPin, 1);
 
     SPJGWay = buttonArea("SPJGWay", &m_wayInner);
@@ -469,10 +471,14 @@ void TFrmBasePosBill::buildToolbar()
     h->addStretch();
     for (QPushButton *b : {bsSkinSpeedButton16, bsSkinSpeedButton17, sbtSave, sbtClose})
         h->addWidget(b);
-    for (QPushButton *b : ptoolse->findChildren<QPushButton *>())
-        b->setMinimumSize(72, 52);
-    sbtSave->setMinimumWidth(120);
+    // Thirteen keys share a 1024-pixel screen: the skin's wide padding would cut
+    // four-character captions, and no key may be narrower than its caption.
+    ptoolse->setStyleSheet(QStringLiteral("QPushButton { padding: 2px 4px; }"));
     sbtSave->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    for (QPushButton *b : ptoolse->findChildren<QPushButton *>()) {
+        b->ensurePolished();
+        b->setMinimumSize(qMax(b == sbtSave ? 120 : 72, b->sizeHint().width()), 52);
+    }
 
     zq::widgets::makeHeldScroll(bsSkinSpeedButton79, SPJGWay->verticalScrollBar(), -40);
     zq::widgets::makeHeldScroll(bsSkinSpeedButton41, SPJGWay->verticalScrollBar(), 40);

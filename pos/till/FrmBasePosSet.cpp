@@ -52,6 +52,10 @@ TFrmBasePosSet::TFrmBasePosSet(QWidget *parent) : TFrmBase(parent)
     setWindowTitle(QStringLiteral("参数设置"));
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Every tab in view: the form grows to its tab row rather than hiding tabs
+    // behind scroll arrows.
+    PageControl1->setUsesScrollButtons(false);
+    PageControl1->setElideMode(Qt::ElideNone);
 
     // 通用
     auto *general = new QWidget;

@@ -75,6 +75,7 @@ private slots:
     void seedAndCurrentPositions();
     void tabSkipsColumnsWithoutCursorAndReadOnlyRefusesEditor();
     void exportColumnsFollowTheGrid();
+    void dateColumnsShowWhole();
 };
 
 void TestDataGrid::footerSumIsExact_data()
@@ -481,4 +482,38 @@ void TestDataGrid::exportColumnsFollowTheGrid()
 }
 
 ZQ_TEST_MAIN(TestDataGrid)
+// Dates and times show whole whether the model hands them over typed or, as
+// SQLite does, as text; a layout's narrower width gives way; other columns keep theirs.
+void TestDataGrid::dateColumnsShowWhole()
+{
+    QStandardItemModel m;
+    const QDateTime when(QDate(2026, 12, 18), QTime(9, 30, 5));
+    fill(m, {"BDate", "XDate", "Name", "Day"},
+         {{when, QStringLiteral("2026-12-18 09:30:05"), QStringLiteral("一二三四五六七八九十一二三四五"), QDate(2026, 12, 18)}});
+    DataGrid g;
+    g.horizontalHeader()->setDefaultSectionSize(60);
+    g.setModel(&m);
+    const auto fits = [&g](int col) {
+        return g.columnWidth(col) > g.fontMetrics().horizontalAdvance(g.cellText(0, col));
+    };
+    QVERIFY(fits(0));
+    QVERIFY(fits(1));
+    QVERIFY(fits(3));
+    QCOMPARE(g.columnWidth(2), 60);
+
+    GridLayoutRow narrow = row("BDate", 0);
+    narrow.width = 40;
+    g.applyLayout({narrow});
+    QVERIFY(fits(0));
+
+    // A fill after the first showing widens too.
+    fill(m, {"BDate", "XDate", "Name", "Day"}, {});
+    for (int c = 0; c < 4; ++c)
+        g.setColumnWidth(c, 50);
+    zqtest::appendRows(m, {{when, QStringLiteral("2026-12-18 09:30:05"), QStringLiteral("x"), QDate(2026, 12, 18)}});
+    QVERIFY(fits(0));
+    QVERIFY(fits(1));
+    QCOMPARE(g.columnWidth(2), 50);
+}
+
 #include "tst_datagrid.moc"

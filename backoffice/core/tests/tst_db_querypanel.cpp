@@ -1,11 +1,18 @@
+#include "CanYinPublic.h"
+#include "DM.h"
+#include "DataGrid.h"
+#include "DatabaseOpener.h"
+#include "FrmBaseGridCol.h"
 #include "FrmFind.h"
 #include "FrmQueryField.h"
+#include "GridLayoutStore.h"
 #include "Messenger.h"
 #include "MessengerTest.h"
 #include "Money.h"
 #include "QueryPanel.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
+#include "WindowDriving.h"
 #include "ZqTest.h"
 
 #include <QGroupBox>
@@ -342,6 +349,61 @@ private slots:
         QVERIFY(f.Chosen);
         QVERIFY(!f.isVisible());
         QVERIFY(rec.messages.isEmpty());
+    }
+
+    // Opened the way the program opens it, the list takes the layout of its
+    // table from the station file, keeps a changed width for next time, and
+    // "列设置" runs the column dialog for that table.
+    void findDialogLayout()
+    {
+        zqtest::TestAppDir app;
+        TestDb t;
+        ZQ_REQUIRE_DB(t);
+        makeList(t);
+        QVERIFY(t.db().exec("INSERT INTO RepQuery1 (ID, TableName, Caption, KeyField) VALUES ('F1', 'T_QP', '选择', 'Aut_ID')"));
+        TDM dm;
+        QString error;
+        QVERIFY2(DatabaseOpener::openStationFile(dm.ConDit, app.file("Report/sysDit.db"), "21_gridlayouts.sql",
+                                                 "dit_Grid", &error),
+                 qPrintable(error));
+        TCanYinPublic pub(&dm);
+        pub.IsAdmin = true;
+        DM = &dm;
+        golPub = &pub;
+        struct Reset {
+            ~Reset() { golPub = nullptr; DM = nullptr; }
+        } reset;
+
+        int nameColumn = -1;
+        QString columnKey;
+        zqtest::whenModal<TFrmBaseFind>([&](TFrmBaseFind *f) {
+            nameColumn = f->Grid->columnForField("C_Name");
+            f->Grid->setColumnWidth(nameColumn, 177);
+            zqtest::whenModal<TFrmBaseGridCol>([&](TFrmBaseGridCol *d) {
+                columnKey = d->GridKey;
+                d->reject();
+            });
+            f->cbtField->click();
+            f->sbtClose->click();
+        });
+        QCOMPARE(TFrmBaseFind::run(t.db(), "F1"), QString());
+        QCOMPARE(columnKey, QString("T_QP"));
+        QList<zq::widgets::GridLayoutRow> rows;
+        QVERIFY(zq::widgets::GridLayoutStore(dm.ConDit).load("T_QP", &rows));
+        QCOMPARE(rows.size(), 5);
+        int stored = 0;
+        for (const auto &r : rows)
+            if (r.field.compare("C_Name", Qt::CaseInsensitive) == 0)
+                stored = r.width;
+        QCOMPARE(stored, 177);
+
+        int widthShown = 0;
+        zqtest::whenModal<TFrmBaseFind>([&](TFrmBaseFind *f) {
+            widthShown = f->Grid->columnWidth(nameColumn);
+            f->sbtClose->click();
+        });
+        TFrmBaseFind::run(t.db(), "F1");
+        QCOMPARE(widthShown, 177);
     }
 
     void findDialogFirstUse()

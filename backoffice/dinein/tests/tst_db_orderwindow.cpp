@@ -16,6 +16,8 @@
 #include "Options.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
+#include "TextFit.h"
+#include "Skins.h"
 #include "ZqTest.h"
 
 #include <QApplication>
@@ -144,6 +146,23 @@ private slots:
         f.gridChoices->setCurrentCell(0, 0);
         QTest::mouseClick(f.btnAddChosen, Qt::LeftButton);
         QCOMPARE(f.gridChoices->rowCount(), 0);
+        // A double click in the chosen list takes an entry back, but never a compulsory one.
+        // As a real double click comes: a click, then the second press.
+        const auto dblClick = [](QTableWidget *g, int row) {
+            const QPoint at = g->visualRect(g->model()->index(row, 1 % g->columnCount())).center();
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        };
+        const auto dblClickChosen = [&](int row) { dblClick(f.gridChosen, row); };
+        QCOMPARE(f.gridChosen->rowCount(), 2);
+        dblClickChosen(0);
+        QCOMPARE(f.gridChosen->rowCount(), 2);
+        dblClickChosen(1);
+        QCOMPARE(f.gridChosen->rowCount(), 1);
+        QCOMPARE(f.gridChoices->rowCount(), 1);
+        QCOMPARE(f.gridChosen->item(0, 0)->text(), QStringLiteral("√"));
+        dblClick(f.gridChoices, 0);
+        QCOMPARE(f.gridChosen->rowCount(), 2);
         QTest::mouseClick(f.btnAddSetMeal, Qt::LeftButton);
         QCOMPARE(f.order().lines.size(), 6);
         QVERIFY(f.order().lines.at(3).isHead());
@@ -355,6 +374,41 @@ private slots:
             TFrmBase::captionCaptureProvider = keepCapture;
             QCOMPARE(key, QStringLiteral("FrmBaseSelChuPin"));
         }
+    }
+
+    // At both screen sizes, in the back office's look, nothing on the window is
+    // cut off: the quantity box shows a quantity with decimals whole.
+    void screenSizes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize &s : zqtest::screenSizes())
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()))) << s;
+    }
+    void screenSizes()
+    {
+        QFETCH(QSize, size);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("skins"));
+        zqtest::TestDb t;
+        ZQ_REQUIRE_DB(t);
+        orderfix::Ids ids;
+        QVERIFY(orderfix::seed(t.db(), ids));
+        core::Skins::apply(1);
+        struct Plain {
+            ~Plain() { qApp->setStyleSheet(QString()); }
+        } plain;
+        FixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(12, 0)));
+        core::Options options;
+        options.isBillMan = true;
+        TFrmBaseSelChuPin f(t.db(), clock, options, QStringLiteral("收银"));
+        f.BillAutId = int(ids.bill);
+        f.BillNo = QStringLiteral("B001");
+        zqtest::showAtSize(&f, size);
+        QVERIFY(f.addDishByCode(QStringLiteral("D01")));
+        f.edtAmount->setText(QStringLiteral("1234.5"));
+        QApplication::processEvents();
+        const QStringList clipped = zqtest::clippedTexts(&f);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 
     void orderTakerRequired()

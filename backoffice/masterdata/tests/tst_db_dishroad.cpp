@@ -19,8 +19,10 @@
 #include "QueryPanel.h"
 #include "RecordingMessenger.h"
 #include "RoadFixture.h"
+#include "Skins.h"
 #include "TestAppDir.h"
 #include "TestDb.h"
+#include "TextFit.h"
 #include "WindowDriving.h"
 #include "ZqTest.h"
 
@@ -299,6 +301,37 @@ private slots:
         list.bsSkinButton1->click();
         QCOMPARE(rec.ids, (QStringList{"1641", "1144"}));
         QCOMPARE(db.scalar("SELECT JianPin FROM B_ChuPin WHERE C_ID = '0101'")->toString(), QString("PHG"));
+    }
+
+    // On either screen, in the back office's look, the find panel shows its
+    // filter and its "查询" key whole.
+    void findPanelFits_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize &s : zqtest::screenSizes())
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(s.width()).arg(s.height()))) << s;
+    }
+    void findPanelFits()
+    {
+        QFETCH(QSize, size);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("skins"));
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        RoadStation s;
+        QVERIFY(s.logIn(t));
+        Skins::apply(1);
+        struct Plain {
+            ~Plain() { qApp->setStyleSheet(QString()); }
+        } plain;
+        TFrmBaseListChuPin list(s.dm.DBCon);
+        list.RightsMask = 2 | 8;
+        zqtest::showAtSize(&list, size);
+        QVERIFY(list.PanelFind->findChild<QLineEdit *>());   // the learning set's name filter
+        QVERIFY2(list.PanelFind->rect().contains(list.sbtFind->geometry()),
+                 qPrintable(QStringLiteral("%1 wide, key at %2").arg(list.PanelFind->width()).arg(list.sbtFind->x())));
+        const QStringList clipped = zqtest::clippedTexts(list.PanelFind);
+        QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
     }
 
     // The kitchen form's modeless picker: picks go to the current kitchen;

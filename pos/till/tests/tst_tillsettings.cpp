@@ -4,7 +4,9 @@
 #include "FrmBasePosSet.h"
 #include "IniFile.h"
 #include "PosSettings.h"
+#include "Skins.h"
 #include "TestAppDir.h"
+#include "TextFit.h"
 #include "TillPaths.h"
 #include "ZqTest.h"
 
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 using namespace zq;
@@ -101,6 +105,40 @@ private slots:
 
     // Every control goes to its key and comes back; unticked boxes are written
     // "false", so a file without them has them all after one 确定.
+    // The form opens at the size its content needs, in every look the till
+    // offers: each page shows whole, every tab is in view, and the form fits
+    // the smaller screen.
+    void formFitsItsContent_data()
+    {
+        QTest::addColumn<int>("skin");
+        for (int skin = 1; skin <= zq::core::Skins::Count; ++skin)
+            QTest::newRow(qPrintable(QStringLiteral("skin %1").arg(skin))) << skin;
+    }
+    void formFitsItsContent()
+    {
+        QFETCH(int, skin);
+        zqtest::TestAppDir dir;
+        QVERIFY(dir.copyFromBuild("skins"));
+        QVERIFY(dir.copyFromBuild("PosSet.ini"));
+        zq::core::Skins::apply(skin);
+        struct Plain {
+            ~Plain() { qApp->setStyleSheet(QString()); }
+        } plain;
+        TFrmBasePosSet f;
+        f.ComboBox2->setCurrentIndex(2);   // the drawer program's path row shown too
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QVERIFY(f.width() <= 1024 && f.height() <= 768);
+        QTabBar *tabs = f.PageControl1->tabBar();
+        for (int i = 0; i < f.PageControl1->count(); ++i) {
+            QVERIFY2(tabs->rect().contains(tabs->tabRect(i)), qPrintable(f.PageControl1->tabText(i)));
+            f.PageControl1->setCurrentIndex(i);
+            QApplication::processEvents();
+            const QStringList clipped = zqtest::clippedTexts(&f);
+            QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QLatin1Char('\n'))));
+        }
+    }
+
     void roundTrip()
     {
         zqtest::TestAppDir dir;
