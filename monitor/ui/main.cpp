@@ -3,6 +3,7 @@
 #include "Clock.h"
 #include "DM.h"
 #include "FrmMain.h"
+#include "MonitorSettings.h"
 #include "QtChinese.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char *argv[])
     zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Cookboard"));
     QApplication::setApplicationDisplayName(QStringLiteral("厨吧出品"));
+    // "--settings <file>": a second station on this computer keeps its own settings.
+    zq::monitor::MonitorSettings::useFile(zq::monitor::MonitorSettings::fileFromArguments(app.arguments()));
 
     zq::core::DM = new zq::core::TDM;
     int rc = 0;
