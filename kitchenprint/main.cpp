@@ -3,7 +3,7 @@
 #include "DM.h"
 #include "FrmServer.h"
 #include "BoxMessenger.h"
-#include "Messenger.h"
+#include "SecondStart.h"
 #include "SingleInstance.h"
 #include "SpoolerWatch.h"
 #include "TicketPrinter.h"
@@ -18,10 +18,8 @@ int main(int argc, char *argv[])
     zq::core::BoxMessenger::useAsDefault();
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
-    if (!instance->tryAcquire()) {
-        zq::core::Messenger::current().info(QStringLiteral("程序已运行"));
+    if (!zq::widgets::startOnce(*instance))
         return 0;
-    }
     QApplication::setApplicationDisplayName(QStringLiteral("打印服务器"));
     // The window lives hidden in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -33,6 +31,7 @@ int main(int argc, char *argv[])
     {
         zq::kitchenprint::TFrmServer server(zq::core::DM->DBCon, zq::Clock::system(), spooler, printer);
         server.releaseInstance = [&instance] { instance.reset(); };
+        zq::widgets::comeToFrontOnSecondStart(*instance, &server);
         server.show();
         if (!server.FormShow())
             return 0;

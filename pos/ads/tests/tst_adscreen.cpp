@@ -182,6 +182,75 @@ private slots:
         QCOMPARE(s.player->vol, 2500);
     }
 
+    // Nothing of the media stack is touched unless a video is to be shown: a
+    // station whose media back end is missing or broken starts like any other.
+    void playerMadeOnlyForAVideo_data()
+    {
+        QTest::addColumn<QString>("kcset");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("picture mode, videos in the folder") << "ADIndex=0\n" << QStringList{"a.jpg", "v.avi"} << false;
+        QTest::newRow("video mode, no video") << "ADIndex=1\n" << QStringList{"a.jpg"} << false;
+        QTest::newRow("empty folder") << "ADIndex=1\n" << QStringList{} << false;
+        QTest::newRow("video mode with a video") << "ADIndex=1\n" << QStringList{"a.jpg", "v.avi"} << true;
+    }
+    void playerMadeOnlyForAVideo()
+    {
+        QFETCH(QString, kcset);
+        QFETCH(QStringList, files);
+        QFETCH(bool, made);
+        AdFolder f(kcset, files);
+        int makes = 0;
+        TFrmBaseAD ad(f.dir.path(), TFrmBaseAD::PlayerMaker([&makes] {
+            ++makes;
+            return std::unique_ptr<AdVideoPlayer>(new FakePlayer);
+        }));
+        ad.FormShow();
+        QCOMPARE(makes, made ? 1 : 0);
+        QCOMPARE(ad.player() != nullptr, made);
+        if (made)
+            QCOMPARE(ad.playingVideo(), f.dir.file("ADimage/v.avi"));
+    }
+
+    // No player to be had, or the file cannot be played: the screen stays up
+    // with its pictures, shown at once and changing on the timer.
+    void failingPlayerLeavesThePictures_data()
+    {
+        QTest::addColumn<bool>("backEnd");
+        QTest::newRow("no media back end") << false;
+        QTest::newRow("the file cannot be played") << true;
+    }
+    void failingPlayerLeavesThePictures()
+    {
+        QFETCH(bool, backEnd);
+        AdFolder f("ADIndex=1\nADTime=\n", {"a.jpg", "b.jpg", "broken.avi"});
+        struct Refusing : FakePlayer {
+            void play(const QString &file) override
+            {
+                FakePlayer::play(file);
+                onError(QStringLiteral("broken"));
+            }
+        };
+        TFrmBaseAD ad(f.dir.path(), TFrmBaseAD::PlayerMaker([backEnd]() -> std::unique_ptr<AdVideoPlayer> {
+            if (!backEnd)
+                return nullptr;
+            return std::make_unique<Refusing>();
+        }));
+        ad.FormShow();
+        QTRY_VERIFY(ad.videoFailed());
+        QVERIFY(ad.PageControl->isTabVisible(0));
+        QVERIFY(!ad.PageControl->isTabVisible(1));
+        QCOMPARE(ad.PageControl->currentIndex(), 0);
+        QCOMPARE(QFileInfo(ad.shownPicture()).fileName(), QString("a.jpg"));
+        QVERIFY(ad.Timer1->isActive());
+        ad.Timer1Timer();
+        QCOMPARE(QFileInfo(ad.shownPicture()).fileName(), QString("b.jpg"));
+        QVERIFY(ad.playingVideo().isEmpty());
+        // The end of a video that never played changes nothing.
+        ad.videoEnded();
+        QVERIFY(ad.playingVideo().isEmpty());
+    }
+
     void title_data()
     {
         QTest::addColumn<QString>("kcset");
