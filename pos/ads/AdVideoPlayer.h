@@ -27,6 +27,9 @@ public:
 
     // The real player (Qt Multimedia); nullptr when the station has no media back end.
     static std::unique_ptr<AdVideoPlayer> createDefault();
+    // Whether Qt Multimedia finds a back end it can play through (asked before any
+    // of it is created: without one it would end the program).
+    static bool backEndUsable();
 };
 
 } // namespace zq::pos

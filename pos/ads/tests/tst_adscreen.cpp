@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -210,6 +211,45 @@ private slots:
         QCOMPARE(ad.player() != nullptr, made);
         if (made)
             QCOMPARE(ad.playingVideo(), f.dir.file("ADimage/v.avi"));
+    }
+
+    // Qt Multimedia ends the program when it has no back end, and its GStreamer
+    // back end crashes without GStreamer's decoders: both are looked for first,
+    // and such a station gets no player instead of a dead till.
+    void noBackEndNoPlayer_data()
+    {
+        QTest::addColumn<bool>("gstreamerEmpty");
+        QTest::newRow("no media back end") << false;
+        QTest::newRow("GStreamer without its plugins") << true;
+    }
+    void noBackEndNoPlayer()
+    {
+        QFETCH(bool, gstreamerEmpty);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QList<QPair<QByteArray, QByteArray>> env{{"QT_MEDIA_BACKEND", "none"}};
+        if (gstreamerEmpty) {
+            const QByteArray dir = empty.path().toLocal8Bit();
+            env = {{"QT_MEDIA_BACKEND", "gstreamer"},
+                   {"GST_PLUGIN_SYSTEM_PATH_1_0", dir},
+                   {"GST_PLUGIN_PATH_1_0", dir},
+                   {"GST_REGISTRY_1_0", dir + "/registry.bin"}};
+        }
+        QList<QPair<QByteArray, QByteArray>> before;
+        for (const auto &kv : env) {
+            before.append({kv.first, qgetenv(kv.first.constData())});
+            qputenv(kv.first.constData(), kv.second);
+        }
+        const bool usable = AdVideoPlayer::backEndUsable();
+        const bool made = AdVideoPlayer::createDefault() != nullptr;
+        for (const auto &kv : before) {
+            if (kv.second.isEmpty())
+                qunsetenv(kv.first.constData());
+            else
+                qputenv(kv.first.constData(), kv.second);
+        }
+        QVERIFY(!usable);
+        QVERIFY(!made);
     }
 
     // No player to be had, or the file cannot be played: the screen stays up
