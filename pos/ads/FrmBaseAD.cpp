@@ -46,9 +46,6 @@ protected:
     }
 };
 
-} // namespace
-
-namespace {
 // A given player, handed over the first time a video is to be shown.
 TFrmBaseAD::PlayerMaker handOver(std::unique_ptr<AdVideoPlayer> player)
 {
@@ -57,6 +54,7 @@ TFrmBaseAD::PlayerMaker handOver(std::unique_ptr<AdVideoPlayer> player)
     auto held = std::make_shared<std::unique_ptr<AdVideoPlayer>>(std::move(player));
     return [held] { return std::move(*held); };
 }
+
 } // namespace
 
 TFrmBaseAD::TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> player, QWidget *parent)
