@@ -6,6 +6,7 @@
 #include "BoxMessenger.h"
 #include "Messenger.h"
 #include "QtChinese.h"
+#include "SecondStart.h"
 #include "SingleInstance.h"
 #include "SpoolerWatch.h"
 #include "TicketPrinter.h"
@@ -22,10 +23,8 @@ int main(int argc, char *argv[])
     zq::widgets::installQtChinese(app);
     QApplication::setApplicationName(QStringLiteral("Galleyjet"));
     auto instance = std::make_unique<zq::SingleInstance>(QStringLiteral("Galleyjet"));
-    if (!instance->tryAcquire()) {
-        zq::core::Messenger::current().info(QStringLiteral("程序已运行"));
+    if (!zq::widgets::startOnce(*instance))
         return 0;
-    }
     QApplication::setApplicationDisplayName(QStringLiteral("打印服务器"));
     // The window lives hidden in the notification area.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -37,6 +36,7 @@ int main(int argc, char *argv[])
     {
         zq::kitchenprint::TFrmServer server(zq::core::DM->DBCon, zq::Clock::system(), spooler, printer);
         server.releaseInstance = [&instance] { instance.reset(); };
+        zq::widgets::comeToFrontOnSecondStart(*instance, &server);
         server.show();
         if (!server.FormShow())
             return 0;

@@ -7,6 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev qt6-serialport-dev
+  # Qt Multimedia plays the advertising videos through GStreamer (AVI, MJPEG, MPEG-4)
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libsodium-dev libxlsxwriter-dev libcups2-dev
   fonts-wqy-zenhei qt6-translations-l10n
   postgresql postgresql-client

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardItemModel>
@@ -344,6 +345,9 @@ TFrmBaseEditBill::TFrmBaseEditBill(zq::Db &db, int editorNumber, QWidget *parent
     key(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printClick(false); });
     edtBar->installEventFilter(this);
     Grid->installEventFilter(this);
+    // A double click where no line is (an empty bill, or below its lines) picks
+    // goods for a new line: the mouse's way to the first line.
+    Grid->viewport()->installEventFilter(this);
     connect(Grid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
         if (i.column() == column(QStringLiteral("G_Name")) && !locked())
             showGoodsPicker(true);
@@ -948,6 +952,12 @@ bool TFrmBaseEditBill::eventFilter(QObject *o, QEvent *e)
         && (static_cast<QKeyEvent *>(e)->key() == Qt::Key_Return || static_cast<QKeyEvent *>(e)->key() == Qt::Key_Enter);
     if (o == edtBar && enter) {
         edtBarEnter();
+        return true;
+    }
+    if (o == Grid->viewport() && e->type() == QEvent::MouseButtonDblClick && !locked() && m_hasBill
+        && !Grid->indexAt(static_cast<QMouseEvent *>(e)->position().toPoint()).isValid()) {
+        Grid->setProperty("replaceLine", false);
+        showGoodsPicker(true);
         return true;
     }
     if (o == Grid && enter && !locked() && Grid->currentIndex().column() == column(QStringLiteral("G_Name"))) {

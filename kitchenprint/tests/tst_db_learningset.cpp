@@ -1,6 +1,7 @@
-// A newcomer on the learning set: three dishes ordered at A01 and released by
-// the front desk's services, then the print server started on a program folder
-// as the build ships it (its printset.ini and printmodel.ini, no set-up).
+// A newcomer on the learning set (with or without its sample bills): three
+// dishes ordered at A01 and released by the front desk's services, then the
+// print server started on a program folder as the build ships it (its
+// printset.ini and printmodel.ini, no set-up).
 #include "Clock.h"
 #include "FrmServer.h"
 #include "LearningOrder.h"
@@ -37,14 +38,19 @@ private:
 void TstDbLearningSet::orderReachesTheKitchen_data()
 {
     QTest::addColumn<QStringList>("installed");
-    QTest::newRow("the learning set's printer is there") << QStringList{QStringLiteral("PDF")};
-    QTest::newRow("no such queue") << QStringList{QStringLiteral("Office")};
+    QTest::addColumn<bool>("history");
+    QTest::newRow("the learning set's printer is there") << QStringList{QStringLiteral("PDF")} << false;
+    QTest::newRow("no such queue") << QStringList{QStringLiteral("Office")} << false;
+    // Four weeks of bills and today's lunch went through the kitchen already:
+    // the newcomer's order is the only thing to print.
+    QTest::newRow("with the sample bills") << QStringList{QStringLiteral("PDF")} << true;
 }
 
 void TstDbLearningSet::orderReachesTheKitchen()
 {
     QFETCH(QStringList, installed);
-    zqtest::TestDb t(zqtest::TestDb::Schema::WithSample);
+    QFETCH(bool, history);
+    zqtest::TestDb t(history ? zqtest::TestDb::Schema::WithSampleBills : zqtest::TestDb::Schema::WithSample);
     ZQ_REQUIRE_DB(t);
     zqtest::TestAppDir app;
     // The shipped settings; the templates come from the program's own defaults.

@@ -13,11 +13,36 @@ int intOr(const QString &text, int fallback)
     const int v = text.trimmed().toInt(&ok);
     return ok ? v : fallback;
 }
+
+QString &chosenFile()
+{
+    static QString file;
+    return file;
+}
 } // namespace
 
 QString MonitorSettings::filePath(const QString &appDir)
 {
-    return QDir(appDir).filePath(QStringLiteral("CBSysOption.ini"));
+    const QString &chosen = chosenFile();
+    return QDir(appDir).filePath(chosen.isEmpty() ? QStringLiteral("CBSysOption.ini") : chosen);
+}
+
+void MonitorSettings::useFile(const QString &file)
+{
+    chosenFile() = file.trimmed();
+}
+
+QString MonitorSettings::fileFromArguments(const QStringList &arguments)
+{
+    static const QString option = QStringLiteral("--settings");
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == option)
+            return i + 1 < arguments.size() ? arguments.at(i + 1).trimmed() : QString();
+        if (a.startsWith(option + QLatin1Char('=')))
+            return a.mid(option.size() + 1).trimmed();
+    }
+    return QString();
 }
 
 MonitorSettings MonitorSettings::load(const QString &appDir)

@@ -24,8 +24,15 @@ struct MonitorSettings {
     bool isKitchen() const { return kind == StationKind::Kitchen; }
 
     static QString section() { return QStringLiteral("CBSysOption"); }
-    // <appDir>/CBSysOption.ini
+    // <appDir>/CBSysOption.ini, or the file chosen with useFile().
     static QString filePath(const QString &appDir);
+    // Another settings file for this process, so that two stations (a kitchen and
+    // a floor one) run on one computer: a relative name is taken in the program
+    // folder. Empty goes back to CBSysOption.ini.
+    static void useFile(const QString &file);
+    // The file named on the command line by "--settings <file>" or
+    // "--settings=<file>"; empty when none (or the option lacks its value).
+    static QString fileFromArguments(const QStringList &arguments);
     // The dialog's lists.
     static QStringList ports() { return {QStringLiteral("LTP1"), QStringLiteral("LTP2"), QStringLiteral("Com1"), QStringLiteral("Com2")}; }
     static QStringList pageSizes() { return {QStringLiteral("58"), QStringLiteral("78")}; }

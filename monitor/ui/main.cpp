@@ -4,6 +4,7 @@
 #include "DM.h"
 #include "FrmMain.h"
 #include "DbWaitCursor.h"
+#include "MonitorSettings.h"
 #include "QtChinese.h"
 
 #include <QApplication>
@@ -16,6 +17,8 @@ int main(int argc, char *argv[])
     zq::widgets::installDbWaitCursor();
     QApplication::setApplicationName(QStringLiteral("Cookboard"));
     QApplication::setApplicationDisplayName(QStringLiteral("厨吧出品"));
+    // "--settings <file>": a second station on this computer keeps its own settings.
+    zq::monitor::MonitorSettings::useFile(zq::monitor::MonitorSettings::fileFromArguments(app.arguments()));
 
     zq::core::DM = new zq::core::TDM;
     int rc = 0;

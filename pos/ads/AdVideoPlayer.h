@@ -22,9 +22,14 @@ public:
 
     std::function<void(qint64 position, qint64 duration)> onPosition;
     std::function<void()> onEnded;
+    // The file cannot be played (no decoder, broken file, no media back end).
+    std::function<void(const QString &why)> onError;
 
-    // The real player (Qt Multimedia).
+    // The real player (Qt Multimedia); nullptr when the station has no media back end.
     static std::unique_ptr<AdVideoPlayer> createDefault();
+    // Whether Qt Multimedia finds a back end it can play through (asked before any
+    // of it is created: without one it would end the program).
+    static bool backEndUsable();
 };
 
 } // namespace zq::pos

@@ -46,12 +46,26 @@ protected:
     }
 };
 
+// A given player, handed over the first time a video is to be shown.
+TFrmBaseAD::PlayerMaker handOver(std::unique_ptr<AdVideoPlayer> player)
+{
+    if (!player)
+        return &AdVideoPlayer::createDefault;
+    auto held = std::make_shared<std::unique_ptr<AdVideoPlayer>>(std::move(player));
+    return [held] { return std::move(*held); };
+}
+
 } // namespace
 
 TFrmBaseAD::TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> player, QWidget *parent)
+    : TFrmBaseAD(appPath, handOver(std::move(player)), parent)
+{
+}
+
+TFrmBaseAD::TFrmBaseAD(const QString &appPath, PlayerMaker makePlayer, QWidget *parent)
     : QWidget(parent)
     , m_appPath(appPath)
-    , m_player(player ? std::move(player) : AdVideoPlayer::createDefault())
+    , m_makePlayer(std::move(makePlayer))
 {
     setObjectName(QStringLiteral("FrmBaseAD"));
     setWindowFlag(Qt::FramelessWindowHint);
@@ -70,10 +84,11 @@ TFrmBaseAD::TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> pl
 
     auto *videoPage = new QWidget;
     auto *vl = new QVBoxLayout(videoPage);
-    VideoWindow = m_player->takeVideoWidget();
-    if (!VideoWindow)
-        VideoWindow = new QWidget;
+    // The player's own window goes in here once a video is to be shown.
+    VideoWindow = new QWidget;
     VideoWindow->setObjectName(QStringLiteral("VideoWindow"));
+    auto *videoLayout = new QVBoxLayout(VideoWindow);
+    videoLayout->setContentsMargins(0, 0, 0, 0);
     vl->addWidget(VideoWindow, 1);
     auto *bars = new QHBoxLayout;
     PositionBar = new QSlider(Qt::Horizontal);
@@ -128,12 +143,10 @@ TFrmBaseAD::TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> pl
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     connect(Timer1, &QTimer::timeout, this, &TFrmBaseAD::Timer1Timer);
-    connect(VolumeBar, &QSlider::valueChanged, this, [this](int v) { m_player->setVolume(v); });
-    m_player->onPosition = [this](qint64 pos, qint64 duration) {
-        PositionBar->setRange(0, int(qMin<qint64>(duration, INT_MAX)));
-        PositionBar->setValue(int(qMin<qint64>(pos, INT_MAX)));
-    };
-    m_player->onEnded = [this] { videoEnded(); };
+    connect(VolumeBar, &QSlider::valueChanged, this, [this](int v) {
+        if (m_player)
+            m_player->setVolume(v);
+    });
 
     CustomerScreen::setCurrent(this);
 }
@@ -189,12 +202,23 @@ bool TFrmBaseAD::eventFilter(QObject *o, QEvent *e)
     return QWidget::eventFilter(o, e);
 }
 
+QScreen *TFrmBaseAD::customerMonitor()
+{
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        if (screen != primary)
+            return screen;
+    }
+    return nullptr;
+}
+
 void TFrmBaseAD::FormShow()
 {
-    // The monitor right of the primary one; with one screen the window simply
-    // starts past its right edge, as the station has always done.
-    if (QScreen *primary = QGuiApplication::primaryScreen())
-        move(primary->geometry().width() + 100, y());
+    // The customers' monitor; the start screen opens this one only when there is one.
+    if (QScreen *monitor = customerMonitor()) {
+        setScreen(monitor);
+        move(monitor->geometry().topLeft());
+    }
     setWindowState(windowState() | Qt::WindowMaximized);
     load(8);
     const QString logo = QDir(m_appPath).filePath(QStringLiteral("logo.jgp"));
@@ -240,14 +264,57 @@ void TFrmBaseAD::load(int emptyInterval)
         PageControl->setTabText(0, title);
         PageControl->setTabText(1, title);
     }
-    const bool videoMode = adSetting(QStringLiteral("ADIndex")).trimmed() == QLatin1String("1");
+    applyMode();
+}
+
+void TFrmBaseAD::applyMode()
+{
+    const bool videoMode =
+        !m_videoFailed && adSetting(QStringLiteral("ADIndex")).trimmed() == QLatin1String("1");
     PageControl->setTabVisible(0, !videoMode);
     PageControl->setTabVisible(1, videoMode);
     PageControl->setCurrentIndex(videoMode ? 1 : 0);
-    m_player->stop();
+    if (m_player)
+        m_player->stop();
     m_playingVideo.clear();
     if (videoMode && !m_videos.isEmpty())
         playVideo(0);
+}
+
+bool TFrmBaseAD::ensurePlayer()
+{
+    if (m_player)
+        return true;
+    if (m_makePlayer)
+        m_player = m_makePlayer();
+    m_makePlayer = nullptr;   // one try: a station without a media back end keeps its pictures
+    if (!m_player)
+        return false;
+    if (QWidget *video = m_player->takeVideoWidget())
+        VideoWindow->layout()->addWidget(video);
+    m_player->onPosition = [this](qint64 pos, qint64 duration) {
+        PositionBar->setRange(0, int(qMin<qint64>(duration, INT_MAX)));
+        PositionBar->setValue(int(qMin<qint64>(pos, INT_MAX)));
+    };
+    m_player->onEnded = [this] { videoEnded(); };
+    // Reported from inside the player's own calls: handled once they have returned.
+    m_player->onError = [this](const QString &why) {
+        QMetaObject::invokeMethod(this, [this, why] { videoFailedWith(why); }, Qt::QueuedConnection);
+    };
+    return true;
+}
+
+void TFrmBaseAD::videoFailedWith(const QString &why)
+{
+    if (m_videoFailed)
+        return;
+    qWarning("advertising screen: video off, pictures only: %s", qPrintable(why));
+    m_videoFailed = true;
+    applyMode();
+    if (!m_pictures.isEmpty()) {
+        m_index = 0;
+        showPicture(0);
+    }
 }
 
 void TFrmBaseAD::Timer1Timer()
@@ -270,6 +337,10 @@ void TFrmBaseAD::showPicture(int index)
 
 void TFrmBaseAD::playVideo(int index)
 {
+    if (!ensurePlayer()) {
+        videoFailedWith(QStringLiteral("没有可用的视频播放组件"));
+        return;
+    }
     m_playingVideo = QDir(folder()).filePath(m_videos.at(index));
     m_player->play(m_playingVideo);
     VolumeBar->setValue(m_player->volume());
@@ -277,7 +348,7 @@ void TFrmBaseAD::playVideo(int index)
 
 void TFrmBaseAD::videoEnded()
 {
-    if (m_videos.isEmpty())
+    if (m_videos.isEmpty() || !m_player || m_videoFailed)
         return;
     m_index = (m_index + 1) % m_videos.size();
     m_player->stop();
@@ -289,6 +360,8 @@ void TFrmBaseAD::Image2DblClick()
 {
     TFrmBaseADSet dialog(this);
     dialog.exec();
+    // A changed folder may play now; a player that cannot be made is not tried again.
+    m_videoFailed = false;
     load(2);
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -16,21 +17,30 @@ class QSpinBox;
 class QLabel;
 class QListView;
 class QModelIndex;
+class QScreen;
 class QSlider;
 class QTabWidget;
 class QTimer;
 
 namespace zq::pos {
 
-// The screen facing the customers on the monitor right of the primary one:
+// The screen facing the customers on the monitor beside the till's own:
 // advertising pictures (a slide show on a timer) or videos from <AppPath>/ADimage,
 // and along the bottom the lines of the bill being rung up and the amount due.
 class TFrmBaseAD : public QWidget, public CustomerScreen {
     Q_OBJECT
 public:
-    // player: nullptr takes the Qt Multimedia player.
+    using PlayerMaker = std::function<std::unique_ptr<AdVideoPlayer>()>;
+
+    // player: nullptr takes the Qt Multimedia player. Either is set up only when
+    // a video is to be shown.
     explicit TFrmBaseAD(const QString &appPath, std::unique_ptr<AdVideoPlayer> player = nullptr,
                         QWidget *parent = nullptr);
+    TFrmBaseAD(const QString &appPath, PlayerMaker makePlayer, QWidget *parent = nullptr);
+
+    // The monitor the screen goes to: the first one that is not the primary
+    // (the till's); nullptr on a station with one monitor.
+    static QScreen *customerMonitor();
     ~TFrmBaseAD() override;
 
     static QString defaultTitle() { return QStringLiteral("欢迎光临..."); }
@@ -55,6 +65,10 @@ public:
     // The file the picture page shows now (empty before the first one).
     QString shownPicture() const { return m_shownPicture; }
     QString playingVideo() const { return m_playingVideo; }
+    // The player in use, once a video was to be shown (nullptr before, or when none could be made).
+    AdVideoPlayer *player() const { return m_player.get(); }
+    // A player could not be made or failed: pictures only from then on.
+    bool videoFailed() const { return m_videoFailed; }
 
     void bindLines(QAbstractItemModel *lines) override;
     void ShowAmount(const QString &caption, const QString &amount) override;
@@ -76,10 +90,15 @@ private:
     bool scanFolder();
     void showPicture(int index);
     void playVideo(int index);
+    bool ensurePlayer();
+    void videoFailedWith(const QString &why);
+    void applyMode();
     QString folder() const;
 
     QString m_appPath;
+    PlayerMaker m_makePlayer;
     std::unique_ptr<AdVideoPlayer> m_player;
+    bool m_videoFailed = false;
     QStringList m_pictures, m_videos;
     int m_index = 0;
     bool m_shown = false;

@@ -142,13 +142,13 @@ SaleSaveResult DeliveryOrders::SaveDeliveryOrder(Db &db, const Clock &clock, Pos
         QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID, TCWay, X_ID,"
                        " C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, MRemark, isFinish, YTotal, Total,"
                        " XFTotal, disCount, disMemo, GathTotal, GathRate, NoGath, Return, GathUID, GathName,"
-                       " GathRemark, ClassID)"
+                       " GathRemark, ClassID, OpenUser)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 0, ?, ?, ?, ?, ?, 0, 0, 0, 0, '', '',"
-                       " ?, ?)") + SaleSave::headNumberTaken(),
+                       " ?, ?, ?)") + SaleSave::headNumberTaken(),
         {h.BNo, dates::toDb(h.X_Date.isValid() ? h.X_Date : now), h.R_ID, h.R_Name, h.B_XFAut_ID, h.disFAAut_ID,
          h.TCWay, xId, h.C_Name, h.CAut_ID, idOrNull(h.tcB_EmployeeAut_ID), h.V_ID, remark(), plate,
          h.YTotal.toDb(), h.Total.toDb(), h.Total.toDb(), h.disCount.toDb(), h.disMemo, h.GathRemark,
-         context.shiftId});
+         context.shiftId, context.operatorName});
     if (!headId)
         return failed(QStringLiteral("XFMaster"));
     if (headId->isNull()) {

@@ -38,6 +38,7 @@ struct DeliveryCustomer {
 
 // Who stores a delivery order, where.
 struct DeliveryContext {
+    QString operatorName;      // OpenUser: the cashier the receipt names
     int shiftId = 0;           // ClassID
     QString plate;             // the plate box: X_ID ("送餐" when empty) and MRemark
     QString appPath;           // ErrorBill/ lives there

@@ -244,14 +244,14 @@ SaleSaveResult SaleSave::SaveSale(Db &db, const Clock &clock, PosBill &bill, con
         QStringLiteral("INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, B_XFAut_ID, disFAAut_ID, TCWay, X_ID,"
                        " C_Name, CAut_ID, tcB_EmployeeAut_ID, V_ID, MNum, Remark, MRemark, isFinish, YTotal, Total,"
                        " XFTotal, disCount, disMemo, GathTotal, GathRate, NoGath, Return, GathUID, GathName,"
-                       " GathDate, GathRemark, ClassID)"
+                       " GathDate, GathRemark, ClassID, OpenUser)"
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?, ?, 1, ?, ?, ?, ?, ?, ?, 100, ?, ?, ?, ?,"
-                       " ?, ?, ?)") + headNumberTaken(),
+                       " ?, ?, ?, ?)") + headNumberTaken(),
         {h.BNo, dates::toDb(h.X_Date.isValid() ? h.X_Date : now), h.R_ID, h.R_Name, h.B_XFAut_ID, h.disFAAut_ID,
          h.TCWay, xId, h.C_Name, h.CAut_ID, idOrNull(h.tcB_EmployeeAut_ID), h.V_ID, h.Remark, plate,
          h.YTotal.toDb(), r.receivable.toDb(), r.receivable.toDb(), h.disCount.toDb(), h.disMemo, r.paid.toDb(),
          r.writeOff.toDb(), r.change.toDb(), context.operatorId, context.operatorName, nowDb, h.GathRemark,
-         context.shiftId});
+         context.shiftId, context.operatorName});
     if (!headId)
         return failed(QStringLiteral("XFMaster"));
     if (headId->isNull())

@@ -201,6 +201,7 @@ BillScreenCore::Confirmed BillScreenCore::saveDelivery(const QString &name, cons
     m_model->recalcBillTotal();
     note(m_display->showPaid(m_model->paid()), out.messages);
     DeliveryContext ctx;
+    ctx.operatorName = m_pub.OperatorName;
     ctx.shiftId = m_pub.ShiftId;
     ctx.plate = plate;
     ctx.appPath = m_pub.AppPath;

@@ -9,6 +9,7 @@
 #include "BillScreenCore.h"
 #include "CallerId.h"
 #include "CanYinPublic.h"
+#include "PictureFolders.h"
 #include "DeliveryForms.h"
 #include "DeliveryOrders.h"
 #include "Clock.h"
@@ -110,7 +111,7 @@ void TFrmBasePosBill::ShowDishButtons(const QString &prefix)
         m_core->tell(error, this);
     QList<MenuButtonItem> items;
     items.reserve(dishes.size());
-    const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/Chupin/");
+    const QString folder = zq::core::dishPictureFolder(m_pub.AppPath, m_pub.imgFile) + QLatin1Char('/');
     for (const PosDish &d : dishes) {
         MenuButtonItem s;
         s.caption = splitCaption(d.C_Name);
@@ -133,7 +134,7 @@ void TFrmBasePosBill::ShowSetMealButtons()
     if (!error.isEmpty())
         m_core->tell(error, this);
     QList<MenuButtonItem> items;
-    const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/TalCan/");
+    const QString folder = zq::core::setMealPictureFolder(m_pub.AppPath, m_pub.imgFile) + QLatin1Char('/');
     for (const auto &m : meals) {
         MenuButtonItem s;
         s.caption = m.TName;
@@ -156,7 +157,7 @@ void TFrmBasePosBill::ShowDailySpecials()
     if (!error.isEmpty())
         m_core->tell(error, this);
     QList<MenuButtonItem> items;
-    const QString folder = m_pub.AppPath + m_pub.imgFile + QStringLiteral("/Chupin/");
+    const QString folder = zq::core::dishPictureFolder(m_pub.AppPath, m_pub.imgFile) + QLatin1Char('/');
     for (const PosSpecial &sp : specials) {
         MenuButtonItem s;
         s.caption = splitCaption(sp.C_Name);

@@ -134,14 +134,18 @@ bool PosReceipts::load(Db &db, qint64 billAutId, ReceiptData &out, QString *erro
         ok = readSet(db, QStringLiteral("SELECT * FROM B_Client WHERE 1 = 0"), {}, vip, error);
     if (!ok)
         return false;
+    // A delivery order's customer: name, address and phone for the rider.
+    DataSet songCan;
+    if (!readSet(db, QStringLiteral("SELECT * FROM XFSongCan WHERE XFMasterAut_ID = ? ORDER BY Aut_ID"), {billAutId},
+                 songCan, error))
+        return false;
 
     out.found = master.rowCount() > 0;
     out.dataSets.insert(masterSet(), master);
     out.dataSets.insert(detailSet(), detail);
     out.dataSets.insert(payListSet(), pays);
     out.dataSets.insert(vipSet(), vip);
-    // Delivery orders are not kept by this station: the set is offered empty.
-    out.dataSets.insert(songCanSet(), DataSet());
+    out.dataSets.insert(songCanSet(), songCan);
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -206,14 +207,21 @@ bool TFrmMainKC::FormShow()
     // 12-16: the look.
     showMaximized();
     applyLook();
-    // 14: the advertising screen, shown beside the start screen until the program ends.
+    // 14: the advertising screen, shown on the customers' monitor until the program
+    // ends. A till with one monitor has nowhere to show it: it would cover the till.
     if (PosSettings::check(QStringLiteral("bsSkinCheckRadioBox7")) && CustomerScreen::maker() && !m_adScreen) {
-        m_adScreen.reset(CustomerScreen::maker()());
-        if (m_adScreen)
-            m_adScreen->show();
+        if (QGuiApplication::screens().size() < 2) {
+            if (!m_toldOneMonitor) {
+                m_toldOneMonitor = true;
+                m_pub->ShowMessageById(QStringLiteral("1980"), false, this);
+            }
+        } else {
+            m_adScreen.reset(CustomerScreen::maker()());
+            if (m_adScreen)
+                m_adScreen->show();
+        }
     }
-    if (zq::hasMarker(QStringLiteral("sample")))
-        Label1->setText(Label1->text() + QStringLiteral("-[学习帐套]"));
+    markLearningSet();
     if (m_pub->readCarLogin) {
         bsSkinSpeedButton1->setVisible(false);
         bsSkinSpeedButton2->setVisible(false);
@@ -238,6 +246,13 @@ void TFrmMainKC::readPracticeMode()
 {
     m_pub->PracticeMode = PosSettings::check(QStringLiteral("CBLX"));
     bsSkinSpeedButton1->setText(m_pub->PracticeMode ? QStringLiteral("练习模式") : QStringLiteral("登陆点菜"));
+}
+
+void TFrmMainKC::markLearningSet()
+{
+    static const QString mark = QStringLiteral("-[学习帐套]");
+    if (zq::hasMarker(QStringLiteral("sample")) && !Label1->text().endsWith(mark))
+        Label1->setText(Label1->text() + mark);
 }
 
 void TFrmMainKC::applyLook()
@@ -356,6 +371,8 @@ void TFrmMainKC::bsSkinSpeedButton2Click()
     applyLook();
     readPracticeMode();
     ConnectDatabase();
+    // Connecting wrote the brand's title over the mark.
+    markLearningSet();
     Edit1->setFocus();
 }
 

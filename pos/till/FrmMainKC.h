@@ -92,6 +92,8 @@ protected:
 private:
     void applyLook();
     void readPracticeMode();
+    // "-[学习帐套]" after the title on a station with the sample marker.
+    void markLearningSet();
     bool passwordLogin(bool adminMode);
     void openScreen(bool bill);
     void identified(const TillLogin::Result &r);
@@ -101,6 +103,7 @@ private:
     const zq::Clock &m_clock;
     std::unique_ptr<TCanYinPublic> m_pub;
     std::unique_ptr<QWidget> m_adScreen;
+    bool m_toldOneMonitor = false;
     bool m_busy = false;
     bool m_fingerLogin = false;
     bool m_polling = false;

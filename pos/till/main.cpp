@@ -7,13 +7,13 @@
 #include "DbWaitCursor.h"
 #include "LibfprintEngine.h"
 #include "QtChinese.h"
+#include "SecondStart.h"
 #include "SingleInstance.h"
 #include "TillDM.h"
 #include "TillScreens.h"
 #include "TillShiftScreens.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 #include <exception>
@@ -60,10 +60,8 @@ int main(int argc, char *argv[])
     zq::widgets::installDbWaitCursor();
 
     zq::SingleInstance instance(QStringLiteral("Snaptill"));
-    if (!instance.tryAcquire()) {
-        QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("程序已运行"));
+    if (!zq::widgets::startOnce(instance))
         return 0;
-    }
 
     zq::pos::TillScreens::billScreen() = [](zq::pos::TCanYinPublic &pub, QWidget *parent) -> QDialog * {
         return new zq::pos::TFrmBasePosBill(pub, parent);
@@ -79,10 +77,7 @@ int main(int argc, char *argv[])
     {
         zq::pos::TFrmMainKC frame(*dm, zq::Clock::system());
         app.frame = &frame;
-        QObject::connect(&instance, &zq::SingleInstance::activationRequested, &frame, [&frame] {
-            frame.raise();
-            frame.activateWindow();
-        });
+        zq::widgets::comeToFrontOnSecondStart(instance, &frame);
         frame.showMaximized();
         if (frame.FormShow())
             rc = app.exec();

@@ -27,12 +27,14 @@ INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, MNum, C_Name, X_ID, OpenUser, B
   JOIN B_CRoom R ON R.R_ID = b.room
   ORDER BY b.bno;
 
--- The lines, some served in part (ChuPinAmount below Amount).
+-- The lines, some served in part (ChuPinAmount below Amount). Ordered before
+-- the newcomer sits down: their kitchen, floor and table tickets are printed.
 INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, Unit, UnitRate, DYPrice, YPrice, SPrice, Price,
-                      Amount, ChuPinAmount, YTotal, Total, TypeName, XDate, Operator, isPrint, PrintType, R_ID)
+                      Amount, ChuPinAmount, YTotal, Total, TypeName, XDate, Operator, isPrint, PrintType, isDLPrint,
+                      isPBPrint, R_ID)
   SELECT M.Aut_ID, l.no, C.Aut_ID, C.C_ID, C.C_Name, C.Unit1, 1, C.UPrice1, C.UPrice1, C.UPrice1, C.UPrice1,
          l.amount, l.served, C.UPrice1 * l.amount, C.UPrice1 * l.amount,
-         (SELECT T.TName FROM B_ChuPinType T WHERE T.Aut_ID = C.B_ChuPinTypeAut_ID), M.X_Date, '李小红', 1, 0, M.R_ID
+         (SELECT T.TName FROM B_ChuPinType T WHERE T.Aut_ID = C.B_ChuPinTypeAut_ID), M.X_Date, '李小红', 1, 3, 1, 1, M.R_ID
   FROM (SELECT 'LX0001' AS bno, 1 AS no, '0103' AS code, 1 AS amount, 1 AS served
         UNION ALL SELECT 'LX0001', 2, '0201', 1, 0
         UNION ALL SELECT 'LX0001', 3, '0501', 2, 1

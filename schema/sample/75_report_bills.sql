@@ -41,14 +41,15 @@ INSERT INTO XFMaster (BNo, X_Date, R_ID, R_Name, MNum, C_Name, X_ID, OpenUser, B
   ORDER BY d.n DESC, s.k;
 
 -- Three or four dishes a bill, the quantities changing with the day; now and
--- then a returned or gifted portion.
+-- then a returned or gifted portion. Each line went through the kitchen as on a
+-- real day: its kitchen, floor and table tickets printed, the dish served.
 INSERT INTO XFDetail (XFMasterAut_ID, No, B_ChuPinAut_ID, C_ID, C_Name, Unit, UnitRate, DYPrice, YPrice, SPrice, Price,
                       Amount, TuiAmount, SongAmount, ChuPinAmount, YTotal, Total, TypeName, XDate, Operator, isPrint,
-                      PrintType, isChuPin, R_ID)
+                      PrintType, isDLPrint, isPBPrint, isChuPin, R_ID)
   SELECT M.Aut_ID, l.no, C.Aut_ID, C.C_ID, C.C_Name, C.Unit1, 1, C.UPrice1, C.UPrice1, C.UPrice1, C.UPrice1,
          l.amount + M.Aut_ID % 2, l.tui, l.song, l.amount + M.Aut_ID % 2,
          C.UPrice1 * (l.amount + M.Aut_ID % 2), C.UPrice1 * (l.amount + M.Aut_ID % 2 - l.tui - l.song),
-         (SELECT T.TName FROM B_ChuPinType T WHERE T.Aut_ID = C.B_ChuPinTypeAut_ID), M.X_Date, '李小红', 1, 0, 1, M.R_ID
+         (SELECT T.TName FROM B_ChuPinType T WHERE T.Aut_ID = C.B_ChuPinTypeAut_ID), M.X_Date, '李小红', 1, 3, 1, 1, 1, M.R_ID
   FROM XFMaster M
   JOIN (SELECT '1' AS k, 1 AS no, '0103' AS code, 1 AS amount, 0 AS tui, 0 AS song
         UNION ALL SELECT '1', 2, '0501', 2, 0, 0

@@ -34,6 +34,25 @@ INSERT INTO BillDetail (BillType, BNo, B_GoodsAut_ID, G_ID, G_Name, Unit_1, Rate
   JOIN B_ChuPin g ON g.C_ID = l.cid
   JOIN BillMaster m ON m.BNo = l.bno;
 
+-- Dated before the four weeks of sales, relative to the day the set is made:
+-- the receipts 30 days back, the transfer and the requisition 29. The numbers
+-- carry their dates as the numbering gives them.
+--@sqlite
+UPDATE BillMaster SET BDate = datetime(date(%NOW%, CASE WHEN BNo LIKE 'RK%' THEN '-30 days' ELSE '-29 days' END))
+  WHERE BNo IN ('RK2601050001', 'RK2601050002', 'CD2601060001', 'LL2601060001');
+--@pg
+UPDATE BillMaster SET BDate = CAST(CAST(%NOW% AS DATE) - CASE WHEN BNo LIKE 'RK%' THEN 30 ELSE 29 END AS TIMESTAMP)
+  WHERE BNo IN ('RK2601050001', 'RK2601050002', 'CD2601060001', 'LL2601060001');
+UPDATE BillDetail SET BNo = (SELECT SUBSTR(m.BNo, 1, 2) || SUBSTR(CAST(m.BDate AS VARCHAR(30)), 3, 2)
+                                    || SUBSTR(CAST(m.BDate AS VARCHAR(30)), 6, 2)
+                                    || SUBSTR(CAST(m.BDate AS VARCHAR(30)), 9, 2) || SUBSTR(m.BNo, 9)
+                             FROM BillMaster m WHERE m.BNo = BillDetail.BNo)
+  WHERE BNo IN ('RK2601050001', 'RK2601050002', 'CD2601060001', 'LL2601060001');
+UPDATE BillMaster SET BNo = SUBSTR(BNo, 1, 2) || SUBSTR(CAST(BDate AS VARCHAR(30)), 3, 2)
+                            || SUBSTR(CAST(BDate AS VARCHAR(30)), 6, 2) || SUBSTR(CAST(BDate AS VARCHAR(30)), 9, 2)
+                            || SUBSTR(BNo, 9)
+  WHERE BNo IN ('RK2601050001', 'RK2601050002', 'CD2601060001', 'LL2601060001');
+
 -- Stock after posting: main store 01 and kitchen store 02, counted in the second
 -- unit and kept, as posting keeps it, in the base unit.
 INSERT INTO S_StoreSum (B_StoreAut_ID, S_ID, S_Name, B_GoodsAut_ID, C_ID, C_Name, Unit1, Amount1, Amount2, Amount3)

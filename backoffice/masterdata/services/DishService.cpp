@@ -2,6 +2,7 @@
 
 #include "BillNumbers.h"
 #include "DataRoutines.h"
+#include "PictureFolders.h"
 #include "Db.h"
 #include "JianPin.h"
 #include "Rights.h"
@@ -194,7 +195,7 @@ int DishService::regenerateJianPin(zq::Db &db, int rightsMask, QString *error,
 
 QString DishService::pictureFile(const QString &appPath, const QString &imgFile, qint64 autId)
 {
-    return DataRoutines::picturePath(appPath + QLatin1Char('/') + imgFile + QStringLiteral("/chupin"), QString::number(autId));
+    return DataRoutines::picturePath(zq::core::dishPictureFolder(appPath, imgFile), QString::number(autId));
 }
 
 DishService::Picture DishService::storePicture(const QString &source, const QString &appPath, const QString &imgFile,
@@ -204,7 +205,8 @@ DishService::Picture DishService::storePicture(const QString &source, const QStr
     reader.setDecideFormatFromContent(true);
     if (reader.format().toLower() != "bmp" || !reader.canRead() || reader.size().isEmpty())
         return Picture::NotBmp;
-    const QString folder = appPath + QLatin1Char('/') + imgFile + (learningMode ? QStringLiteral("/schupin") : QStringLiteral("/chupin"));
+    const QString folder = learningMode ? appPath + QLatin1Char('/') + imgFile + QStringLiteral("/schupin")
+                                        : zq::core::dishPictureFolder(appPath, imgFile);
     if (!DataRoutines::storePicture(source, folder, QString::number(autId)))
         return Picture::Failed;
     if (written)

@@ -4,6 +4,7 @@
 #include "DataRoutines.h"
 #include "Db.h"
 #include "DishService.h"
+#include "PictureFolders.h"
 #include "Money.h"
 #include "Rights.h"
 
@@ -209,8 +210,7 @@ QStringList SetMealService::unitsOfLine(zq::Db &db, const SetMealRecord &rec, in
 
 QString SetMealService::pictureFile(const QString &appPath, const QString &imgFile, qint64 autId)
 {
-    return DataRoutines::picturePath(appPath + QLatin1Char('/') + imgFile + QStringLiteral("/TalCan"),
-                                     QString::number(autId));
+    return DataRoutines::picturePath(zq::core::setMealPictureFolder(appPath, imgFile), QString::number(autId));
 }
 
 SetMealService::Picture SetMealService::storePicture(const QString &source, const QString &appPath,
@@ -221,8 +221,8 @@ SetMealService::Picture SetMealService::storePicture(const QString &source, cons
     reader.setDecideFormatFromContent(true);
     if (reader.format().toLower() != "bmp" || !reader.canRead() || reader.size().isEmpty())
         return Picture::NotBmp;
-    const QString folder = appPath + QLatin1Char('/') + imgFile
-        + (learningMode ? QStringLiteral("/sTalCan") : QStringLiteral("/TalCan"));
+    const QString folder = learningMode ? appPath + QLatin1Char('/') + imgFile + QStringLiteral("/sTalCan")
+                                        : zq::core::setMealPictureFolder(appPath, imgFile);
     if (!DataRoutines::storePicture(source, folder, QString::number(autId)))
         return Picture::Failed;
     if (written)

@@ -71,7 +71,8 @@ void chooseFirst(TFrmBaseEditBill *e, const QString &column)
     l->box->setCurrentIndex(1);
 }
 
-// Picks the goods of code in the picker the editor opens modally.
+// Picks the goods of code in the picker the editor opens modally on a double
+// click below the lines (on an empty bill, anywhere in the grid).
 void pickInPicker(TFrmBaseEditBill *e, const QString &code)
 {
     whenModal<TFrmBaseSelGoods>([code](TFrmBaseSelGoods *p) {
@@ -83,7 +84,10 @@ void pickInPicker(TFrmBaseEditBill *e, const QString &code)
             }
         p->reject();
     });
-    e->showGoodsPicker(true);
+    QWidget *area = e->Grid->viewport();
+    const QPoint below(10, area->height() - 4);
+    QVERIFY(!e->Grid->indexAt(below).isValid());
+    QTest::mouseDClick(area, Qt::LeftButton, {}, below);
 }
 
 TFrmBaseBill *openList(int tag)

@@ -209,6 +209,59 @@ private slots:
         QCOMPARE(s.printRow, 3);
         QCOMPARE(MonitorSettings::read(dir.path(), "CBPrint"), QString("true"));
     }
+
+    void settingsFileFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("none") << QStringList{"Cookboard"} << QString();
+        QTest::newRow("separate value") << QStringList{"Cookboard", "--settings", "floor.ini"} << "floor.ini";
+        QTest::newRow("joined value") << QStringList{"Cookboard", "--settings=/etc/zq/kitchen.ini"}
+                                      << "/etc/zq/kitchen.ini";
+        QTest::newRow("no value") << QStringList{"Cookboard", "--settings"} << QString();
+        // The program's own name is never taken for the option.
+        QTest::newRow("program name") << QStringList{"--settings=x.ini"} << QString();
+    }
+    void settingsFileFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QCOMPARE(MonitorSettings::fileFromArguments(arguments), file);
+    }
+
+    // A kitchen and a floor station on one computer, one program folder: each
+    // reads and saves its own file; the other's stays as it was.
+    void twoStationsOneFolder()
+    {
+        zqtest::TestAppDir dir;
+        const QByteArray floor = "[CBSysOption]\nCBType=0\nRefreshTime=20\n";
+        dir.writeFile("CBSysOption.ini", floor);
+        dir.writeFile("CBSysOption-kitchen.ini", "[CBSysOption]\nCBType=1\nCBName=2\n");
+
+        MonitorSettings::useFile("CBSysOption-kitchen.ini");
+        QCOMPARE(MonitorSettings::filePath(dir.path()), dir.file("CBSysOption-kitchen.ini"));
+        const MonitorSettings kitchen = MonitorSettings::load(dir.path());
+        QCOMPARE(kitchen.kind, StationKind::Kitchen);
+        QCOMPARE(kitchen.department, QString("2"));
+        SettingsForm f;
+        f.kind = StationKind::Kitchen;
+        f.department = "3";
+        f.refreshTime = 40;
+        QVERIFY(saveSettings(dir.path(), f));
+        QCOMPARE(MonitorSettings::read(dir.path(), "CBName"), QString("3"));
+
+        MonitorSettings::useFile(QString());
+        QCOMPARE(dir.readFile("CBSysOption.ini"), floor);
+        const MonitorSettings floorStation = MonitorSettings::load(dir.path());
+        QCOMPARE(floorStation.kind, StationKind::Floor);
+        QCOMPARE(floorStation.refreshTime, 20);
+
+        // An absolute path is taken as it is.
+        const QString elsewhere = dir.file("other/kb.ini");
+        MonitorSettings::useFile(elsewhere);
+        QCOMPARE(MonitorSettings::filePath(QStringLiteral("/nowhere")), elsewhere);
+        MonitorSettings::useFile(QString());
+    }
 };
 
 ZQ_TEST_MAIN(TestCommand)

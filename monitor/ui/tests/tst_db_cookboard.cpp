@@ -478,6 +478,38 @@ private slots:
         QCOMPARE(saved.printPort, QStringLiteral("Com1"));
         QVERIFY(saved.print);
     }
+
+    // A second station on the computer, started with "--settings": its dialog
+    // shows and saves its own file; the first station's file stays as it was.
+    void secondStationOwnSettings()
+    {
+        Station s("RefreshTime=30\nCBType=0\n");
+        QVERIFY2(s.ok, qPrintable(s.t.error()));
+        QVERIFY(s.db().exec("INSERT INTO B_DepartMentChuPin (Aut_ID, DepCName) VALUES (4, '面点间')"));
+        const QByteArray floor = s.dir.readFile(QStringLiteral("CBSysOption.ini"));
+        s.dir.writeFile(QStringLiteral("CBSysOption-kitchen.ini"), "[CBSysOption]\nRefreshTime=45\nCBType=0\n");
+        zq::monitor::MonitorSettings::useFile(zq::monitor::MonitorSettings::fileFromArguments(
+            {QStringLiteral("Cookboard"), QStringLiteral("--settings"), QStringLiteral("CBSysOption-kitchen.ini")}));
+        {
+            Frame f(s);
+            QVERIFY(f.started);
+            f.frame.endProgram = [] {};
+            int shownRefresh = 0;
+            zqtest::whenModal<zq::cookboard::TFrmSysOption>([&shownRefresh](zq::cookboard::TFrmSysOption *dlg) {
+                shownRefresh = dlg->speRefreshTime->value();
+                dlg->rbKitchen->setChecked(true);
+                QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+            });
+            Station::type(f.frame, QStringLiteral("..1"));
+            QCOMPARE(shownRefresh, 45);
+        }
+        const auto kitchen = zq::monitor::MonitorSettings::load(s.dir.path());
+        zq::monitor::MonitorSettings::useFile(QString());
+        QVERIFY(kitchen.isKitchen());
+        QCOMPARE(kitchen.department, QStringLiteral("4"));
+        QCOMPARE(s.dir.readFile(QStringLiteral("CBSysOption.ini")), floor);
+        QVERIFY(!zq::monitor::MonitorSettings::load(s.dir.path()).isKitchen());
+    }
 };
 
 ZQ_TEST_MAIN(TestCookboard)

@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -180,6 +181,114 @@ private slots:
         QCOMPARE(s.player->played, QStringList({"one.avi", "two.avi", "one.avi"}));
         s.ad.VolumeBar->setValue(2500);
         QCOMPARE(s.player->vol, 2500);
+    }
+
+    // Nothing of the media stack is touched unless a video is to be shown: a
+    // station whose media back end is missing or broken starts like any other.
+    void playerMadeOnlyForAVideo_data()
+    {
+        QTest::addColumn<QString>("kcset");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("picture mode, videos in the folder") << "ADIndex=0\n" << QStringList{"a.jpg", "v.avi"} << false;
+        QTest::newRow("video mode, no video") << "ADIndex=1\n" << QStringList{"a.jpg"} << false;
+        QTest::newRow("empty folder") << "ADIndex=1\n" << QStringList{} << false;
+        QTest::newRow("video mode with a video") << "ADIndex=1\n" << QStringList{"a.jpg", "v.avi"} << true;
+    }
+    void playerMadeOnlyForAVideo()
+    {
+        QFETCH(QString, kcset);
+        QFETCH(QStringList, files);
+        QFETCH(bool, made);
+        AdFolder f(kcset, files);
+        int makes = 0;
+        TFrmBaseAD ad(f.dir.path(), TFrmBaseAD::PlayerMaker([&makes] {
+            ++makes;
+            return std::unique_ptr<AdVideoPlayer>(new FakePlayer);
+        }));
+        ad.FormShow();
+        QCOMPARE(makes, made ? 1 : 0);
+        QCOMPARE(ad.player() != nullptr, made);
+        if (made)
+            QCOMPARE(ad.playingVideo(), f.dir.file("ADimage/v.avi"));
+    }
+
+    // Qt Multimedia ends the program when it has no back end, and its GStreamer
+    // back end crashes without GStreamer's decoders: both are looked for first,
+    // and such a station gets no player instead of a dead till.
+    void noBackEndNoPlayer_data()
+    {
+        QTest::addColumn<bool>("gstreamerEmpty");
+        QTest::newRow("no media back end") << false;
+        QTest::newRow("GStreamer without its plugins") << true;
+    }
+    void noBackEndNoPlayer()
+    {
+        QFETCH(bool, gstreamerEmpty);
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        QList<QPair<QByteArray, QByteArray>> env{{"QT_MEDIA_BACKEND", "none"}};
+        if (gstreamerEmpty) {
+            const QByteArray dir = empty.path().toLocal8Bit();
+            env = {{"QT_MEDIA_BACKEND", "gstreamer"},
+                   {"GST_PLUGIN_SYSTEM_PATH_1_0", dir},
+                   {"GST_PLUGIN_PATH_1_0", dir},
+                   {"GST_REGISTRY_1_0", dir + "/registry.bin"}};
+        }
+        QList<QPair<QByteArray, QByteArray>> before;
+        for (const auto &kv : env) {
+            before.append({kv.first, qgetenv(kv.first.constData())});
+            qputenv(kv.first.constData(), kv.second);
+        }
+        const bool usable = AdVideoPlayer::backEndUsable();
+        const bool made = AdVideoPlayer::createDefault() != nullptr;
+        for (const auto &kv : before) {
+            if (kv.second.isEmpty())
+                qunsetenv(kv.first.constData());
+            else
+                qputenv(kv.first.constData(), kv.second);
+        }
+        QVERIFY(!usable);
+        QVERIFY(!made);
+    }
+
+    // No player to be had, or the file cannot be played: the screen stays up
+    // with its pictures, shown at once and changing on the timer.
+    void failingPlayerLeavesThePictures_data()
+    {
+        QTest::addColumn<bool>("backEnd");
+        QTest::newRow("no media back end") << false;
+        QTest::newRow("the file cannot be played") << true;
+    }
+    void failingPlayerLeavesThePictures()
+    {
+        QFETCH(bool, backEnd);
+        AdFolder f("ADIndex=1\nADTime=\n", {"a.jpg", "b.jpg", "broken.avi"});
+        struct Refusing : FakePlayer {
+            void play(const QString &file) override
+            {
+                FakePlayer::play(file);
+                onError(QStringLiteral("broken"));
+            }
+        };
+        TFrmBaseAD ad(f.dir.path(), TFrmBaseAD::PlayerMaker([backEnd]() -> std::unique_ptr<AdVideoPlayer> {
+            if (!backEnd)
+                return nullptr;
+            return std::make_unique<Refusing>();
+        }));
+        ad.FormShow();
+        QTRY_VERIFY(ad.videoFailed());
+        QVERIFY(ad.PageControl->isTabVisible(0));
+        QVERIFY(!ad.PageControl->isTabVisible(1));
+        QCOMPARE(ad.PageControl->currentIndex(), 0);
+        QCOMPARE(QFileInfo(ad.shownPicture()).fileName(), QString("a.jpg"));
+        QVERIFY(ad.Timer1->isActive());
+        ad.Timer1Timer();
+        QCOMPARE(QFileInfo(ad.shownPicture()).fileName(), QString("b.jpg"));
+        QVERIFY(ad.playingVideo().isEmpty());
+        // The end of a video that never played changes nothing.
+        ad.videoEnded();
+        QVERIFY(ad.playingVideo().isEmpty());
     }
 
     void title_data()

@@ -13,13 +13,16 @@
 #include "Report.h"
 #include "ZqTest.h"
 
+#include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -142,6 +145,36 @@ private slots:
         QTest::mouseClick(sc.form.bsSkinSpeedButton23, Qt::LeftButton);
         QCOMPARE(sc.form.bsSkinSpeedButton23->text(), QStringLiteral("套餐"));
         QVERIFY(sc.dish("0101"));
+    }
+
+    // The menu buttons show the pictures Picferry brings: img/chupin and
+    // img/TalCan of the program folder, named by the record's Aut_ID.
+    void picturesFromTheSharedFolders()
+    {
+        Station s;
+        QVERIFY(s.ok);
+        QCOMPARE(s.pub->imgFile, QStringLiteral("img"));
+        const qint64 dish = s.scalarInt("SELECT Aut_ID FROM B_ChuPin WHERE C_ID = ?", {QStringLiteral("0101")});
+        QString meal;
+        qint64 mealId = 0;
+        QVERIFY(s.t.db().eachRow("SELECT T_ID, Aut_ID FROM B_TaoCan WHERE isStop = 0 ORDER BY Aut_ID LIMIT 1", {},
+                                 [&](const QSqlQuery &q) {
+                                     meal = q.value(0).toString();
+                                     mealId = q.value(1).toLongLong();
+                                 }));
+        QVERIFY(dish > 0 && mealId > 0);
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(Qt::green);
+        QVERIFY(QDir().mkpath(s.dir.file("img/chupin")) && QDir().mkpath(s.dir.file("img/TalCan")));
+        QVERIFY(img.save(s.dir.file(QStringLiteral("img/chupin/%1.bmp").arg(dish)), "BMP"));
+        QVERIFY(img.save(s.dir.file(QStringLiteral("img/TalCan/%1.bmp").arg(mealId)), "BMP"));
+        Screen sc(s);
+        QVERIFY(sc.dish("0101"));
+        QVERIFY(!sc.dish("0101")->icon().isNull());
+        QVERIFY(sc.dish("0102") && sc.dish("0102")->icon().isNull());   // no picture of its own
+        QTest::mouseClick(sc.form.bsSkinSpeedButton23, Qt::LeftButton);
+        QVERIFY(sc.dish(meal));
+        QVERIFY(!sc.dish(meal)->icon().isNull());
     }
 
     // Touched dishes become lines and the receivable follows; a sold-out dish

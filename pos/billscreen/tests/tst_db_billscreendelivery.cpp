@@ -4,6 +4,8 @@
 #include "BillScreenFixture.h"
 #include "DeliveryForms.h"
 #include "ErrorBill.h"
+#include "PrintHelpers.h"
+#include "Report.h"
 #include "ZqTest.h"
 
 #include <QCoreApplication>
@@ -71,6 +73,29 @@ bool breakDeliveryTable(zq::Db &db, bool broken)
                                      " AS $$ BEGIN RAISE EXCEPTION 'provoked'; END $$"))
         && db.execRaw(QStringLiteral("CREATE TRIGGER provoked BEFORE INSERT ON XFSongCan FOR EACH ROW EXECUTE FUNCTION"
                                      " provoked_fail()"));
+}
+
+// The printer: every printed report becomes a PDF file in the folder.
+struct PdfOutput : zq::core::PrintOutput {
+    QString folder;
+    QStringList files;
+    void preview(zq::printing::Report &, const QString &, QWidget *) override {}
+    bool print(zq::printing::Report &r, const QString &) override
+    {
+        const QString f = folder + QStringLiteral("/print%1.pdf").arg(files.size() + 1);
+        if (!r.exportPdf(f))
+            return false;
+        files << f;
+        return true;
+    }
+};
+
+QString pdfText(const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Answers the address form with a customer.
@@ -188,6 +213,49 @@ private slots:
                  0);
         QVERIFY(sc.model().bill().lines.isEmpty());
         QCOMPARE(sc.form.bsSkinEdit1->text(), QString());
+    }
+
+    // The delivery receipt, one per bill or one per line, tells the rider whom
+    // to bring it to and names the cashier who took the order.
+    void deliveryReceiptNamesTheCustomer_data()
+    {
+        QTest::addColumn<QString>("printBill");
+        QTest::addColumn<int>("receipts");
+        QTest::newRow("one per bill") << "false" << 1;
+        QTest::newRow("one per line") << "true" << 2;
+    }
+    void deliveryReceiptNamesTheCustomer()
+    {
+        QFETCH(QString, printBill);
+        QFETCH(int, receipts);
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext is not installed");
+        Station s({{QStringLiteral("print"), QStringLiteral("1")}, {QStringLiteral("PrintBill"), printBill}});
+        QVERIFY(s.ok);
+        PdfOutput pdf;
+        pdf.folder = s.dir.path();
+        zq::core::PrintOutput::install(&pdf);
+        {
+            Screen sc(s);
+            sc.form.bsSkinEdit1->setText("13600000000");
+            QVERIFY(sc.touch("0101"));
+            QVERIFY(sc.touch("0105"));
+            zqtest::whenModal<TFrmBaseSongCan>([](TFrmBaseSongCan *f) {
+                f->Edit2->setText("滨江花园5栋");
+                f->Edit3->setText("周先生");
+                f->btnOk->click();
+            });
+            sc.form.sbtSongCan->click();
+            QVERIFY2(s.told.isEmpty(), qPrintable(s.told.join('|')));
+        }
+        zq::core::PrintOutput::install(nullptr);
+        QCOMPARE(pdf.files.size(), receipts);
+        for (const QString &file : std::as_const(pdf.files)) {
+            const QString text = pdfText(file);
+            for (const QString &part : {QStringLiteral("客户:周先生"), QStringLiteral("电话:13600000000"),
+                                        QStringLiteral("地址:滨江花园5栋"), QStringLiteral("收银:收银甲")})
+                QVERIFY2(text.contains(part), qPrintable(part + "\n" + text));
+        }
     }
 
     // A delivery whose save fails stays on screen and leaves two error files;

@@ -196,10 +196,11 @@ private slots:
         QVERIFY(db.scalar("SELECT COUNT(*) FROM XFPayList WHERE XFMasterAut_ID = ?", {id})->toInt()
                 == db.scalar("SELECT COUNT(*) FROM B_PayWay")->toInt());
 
-        // The receipt: number, dishes, total.
+        // The receipt: number, the cashier, dishes, total.
         QCOMPARE(pdf.files.size(), 1);
         const QString receipt = pdfText(pdf.files.first());
         QVERIFY2(receipt.contains(billNo), qPrintable(receipt));
+        QVERIFY2(receipt.contains(QStringLiteral("收银:收银甲")), qPrintable(receipt));
         QVERIFY2(receipt.contains(QStringLiteral("劲脆鸡排堡")) && receipt.contains(QStringLiteral("香辣鸡腿堡套餐")),
                  qPrintable(receipt));
         QVERIFY2(receipt.contains(QStringLiteral("62")), qPrintable(receipt));

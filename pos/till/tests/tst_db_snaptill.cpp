@@ -441,7 +441,15 @@ private slots:
         s.dir.writeFile("PosSet.ini", "[KCset]\ntitle=4\npanel1=255\npanel2=16777215\n");
         Frame f(s);
         QVERIFY(f.start());
-        QVERIFY(f.frame.Label1->text().endsWith(QStringLiteral("-[学习帐套]")));
+        const QString title = f.frame.Label1->text();
+        QVERIFY(title.endsWith(QStringLiteral("-[学习帐套]")));
+        // 参数设置 reconnects and writes the brand's title again; the mark stays, once.
+        whenModal<TFrmBaseLogin>([&](TFrmBaseLogin *l) {
+            whenModal<TFrmBasePosSet>([](TFrmBasePosSet *p) { p->sbtClose->click(); });
+            typeLogin(l, "001", "admin");
+        });
+        QTest::mouseClick(f.frame.bsSkinSpeedButton2, Qt::LeftButton);
+        QCOMPARE(f.frame.Label1->text(), title);
         QCOMPARE(f.frame.pub().ButtonColor, 255);
         QCOMPARE(f.frame.pub().ButtonFontColor, 16777215);
         QVERIFY(f.frame.bsSkinSpeedButton3->styleSheet().contains("rgb(255,0,0)"));

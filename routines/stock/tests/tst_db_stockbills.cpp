@@ -1,10 +1,12 @@
 #include "Clock.h"
+#include "Dates.h"
 #include "Db.h"
 #include "Procedures.h"
 #include "StockBills.h"
 #include "TestDb.h"
 #include "ZqTest.h"
 
+#include <QMap>
 #include <QSet>
 #include <atomic>
 #include <mutex>
@@ -699,6 +701,31 @@ private slots:
         QCOMPARE(got, QStringList({"C"}));
     }
 
+    // The learning set's stock bills are dated, and numbered, relative to the day
+    // the set is made, before its four weeks of sales, as its sales are.
+    void learningSetBillsDatedFromTheDayItIsMade()
+    {
+        TestDb t(TestDb::Schema::WithSample);
+        ZQ_REQUIRE_DB(t);
+        const QDate today = QDate::currentDate();
+        QMap<QString, QDate> expected{{"RK", today.addDays(-30)}, {"CD", today.addDays(-29)}, {"LL", today.addDays(-29)}};
+        QStringList got;
+        QVERIFY(t.db().eachRow("SELECT BNo, BDate FROM BillMaster ORDER BY BNo", {}, [&](const QSqlQuery &q) {
+            const QString bno = q.value(0).toString();
+            const QDateTime when = zq::dates::fromDb(q.value(1));
+            got << bno;
+            QCOMPARE(when.date(), expected.value(bno.left(2)));
+            QCOMPARE(bno.mid(2, 6), when.date().toString("yyMMdd"));
+        }));
+        const QString rk = "RK" + today.addDays(-30).toString("yyMMdd");
+        const QString day29 = today.addDays(-29).toString("yyMMdd");
+        QCOMPARE(got, QStringList({"CD" + day29 + "0001", "LL" + day29 + "0001", rk + "0001", rk + "0002"}));
+        // Every line still belongs to its bill.
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM BillDetail d WHERE NOT EXISTS "
+                               "(SELECT 1 FROM BillMaster m WHERE m.BNo = d.BNo)")->toInt(), 0);
+        QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM BillDetail")->toInt(), 7);
+    }
+
     // The learning set's stock is what its audited bills posted: reversing them
     // all, newest first, leaves every stock row at zero.
     void learningSetStockMatchesItsBills()
@@ -708,7 +735,11 @@ private slots:
         StockBills svc(t.db(), clock);
         QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM S_StoreSum")->toInt(), 7);
         QCOMPARE(t.db().scalar("SELECT COUNT(*) FROM BillMaster WHERE isShenHe = 1")->toInt(), 4);
-        for (const char *bno : {"LL2601060001", "CD2601060001", "RK2601050002", "RK2601050001"}) {
+        QStringList newestFirst;
+        t.db().eachRow("SELECT BNo FROM BillMaster ORDER BY BDate DESC, BNo DESC", {},
+                       [&newestFirst](const QSqlQuery &q) { newestFirst << q.value(0).toString(); });
+        QCOMPARE(newestFirst.size(), 4);
+        for (const QString &bno : std::as_const(newestFirst)) {
             const PostResult p = svc.post(bno, 2, "op", allRights);
             QVERIFY2(p.posted(), qPrintable(QString("%1: %2").arg(bno, p.text)));
         }

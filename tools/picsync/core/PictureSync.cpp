@@ -1,6 +1,7 @@
 #include "PictureSync.h"
 
 #include "IniFile.h"
+#include "PictureFolders.h"
 #include "Registry.h"
 #include "SchemaFiles.h"
 #include "ScriptRunner.h"
@@ -31,7 +32,11 @@ Mode decideMode(const QString &appDir)
 
 QString kindFolder(int kind)
 {
-    return kind == SetMealKind ? QStringLiteral("img/TalCan") : QStringLiteral("img/chupin");
+    // The folders every program reads its pictures from, under the shipped "img".
+    const QString img = QStringLiteral("img");
+    const QString folder = kind == SetMealKind ? zq::core::setMealPictureFolder(QString(), img)
+                                               : zq::core::dishPictureFolder(QString(), img);
+    return QDir::cleanPath(folder);
 }
 
 QString errorLogPath(const QString &appDir)
