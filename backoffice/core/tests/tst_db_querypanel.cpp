@@ -366,6 +366,21 @@ private slots:
         QVERIFY2(DatabaseOpener::openStationFile(dm.ConDit, app.file("Report/sysDit.db"), "21_gridlayouts.sql",
                                                  "dit_Grid", &error),
                  qPrintable(error));
+        {
+            // Captions as a shipped layout has them: a column captioned with its bare field name is hidden.
+            QList<zq::widgets::GridLayoutRow> captions;
+            const QList<QPair<QString, QString>> fields{
+                {"Aut_ID", "序号"}, {"C_Name", "名称"}, {"Price", "价格"}, {"BDate", "日期"}, {"Kind", "类别"}};
+            for (int i = 0; i < fields.size(); ++i) {
+                zq::widgets::GridLayoutRow r;
+                r.tableName = "T_QP";
+                r.field = fields[i].first;
+                r.caption = fields[i].second;
+                r.order = i;
+                captions << r;
+            }
+            QVERIFY(zq::widgets::GridLayoutStore(dm.ConDit).saveEdits(&captions));
+        }
         TCanYinPublic pub(&dm);
         pub.IsAdmin = true;
         DM = &dm;

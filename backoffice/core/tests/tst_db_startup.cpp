@@ -284,7 +284,7 @@ private slots:
         }
         QVERIFY(!loginAsked);
         QCOMPARE(rec.messages.size(), 1);
-        QVERIFY2(rec.messages.first().contains(QStringLiteral("Vaultkeep")), qPrintable(rec.messages.first()));
+        QVERIFY2(rec.messages.first().contains(QStringLiteral("服务器维护程序")), qPrintable(rec.messages.first()));
         QVERIFY(admin.execRaw("DROP DATABASE IF EXISTS vaskdb101 WITH (FORCE)"));
     }
 

@@ -290,14 +290,17 @@ private slots:
         QCOMPARE(w->Query->rowCount(), 0);
         QVERIFY(!w->ListOpen);
 
+        // The set's stock bills are dated from the day it is made: take the week they lie in.
         const QDate first = db.scalar("SELECT min(BDate) FROM BillMaster")->toDate();
-        w->dtStart->setDate(QDate(2026, 1, 1));
-        w->dtEnd->setDate(QDate(2026, 1, 31));
+        QVERIFY(first.isValid());
+        w->dtStart->setDate(first);
+        w->dtEnd->setDate(first.addDays(6));
         QTest::mouseClick(w->sbtFind, Qt::LeftButton);
+        const QString before = first.addDays(7).toString(Qt::ISODate);
         const int lines = count(db, "SELECT count(*) FROM BillDetail D JOIN BillMaster M ON M.BNo = D.BNo "
-                                    "WHERE M.BDate < '2026-02-01' AND M.BillType IN (2, 3, 6, 7, 8)");
+                                    "WHERE M.BDate < '" + before + "' AND M.BillType IN (2, 3, 6, 7, 8)");
         const int twoRowLines = count(db, "SELECT count(*) FROM BillDetail D JOIN BillMaster M ON M.BNo = D.BNo "
-                                          "WHERE M.BDate < '2026-02-01' AND M.BillType IN (4, 5, 10, 11)");
+                                          "WHERE M.BDate < '" + before + "' AND M.BillType IN (4, 5, 10, 11)");
         QVERIFY(twoRowLines > 0 && first.isValid());
         QCOMPARE(w->Query->rowCount(), lines + 2 * twoRowLines);
         QVERIFY(valuesOf(*w->Query, "Caption").contains("购货入库"));

@@ -288,7 +288,10 @@ private slots:
             high << r.sId + ":" + r.gId + ":" + r.difference.toString(0);
         QCOMPARE(low, (QStringList{"01:9001:2500", "01:9004:20", "02:9001:7500"}));
         QCOMPARE(high, QStringList{"01:9005:25000"});
-        const QList<AnalysisRow> a = svc.analysis(QDate(2026, 1, 6), QDate(2026, 1, 6));
+        // The set's stock bills are dated from the day it is made.
+        const QDate req = t.db().scalar("SELECT BDate FROM BillMaster WHERE BNo LIKE 'LL%'")->toDate();
+        QVERIFY(req.isValid());
+        const QList<AnalysisRow> a = svc.analysis(req, req);
         QVERIFY2(svc.error().isEmpty(), qPrintable(svc.error()));
         QCOMPARE(a.size(), 1);
         QCOMPARE(a.first().gId, QString("9002"));
