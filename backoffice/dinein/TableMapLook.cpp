@@ -3,6 +3,7 @@
 #include "TableStates.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -105,6 +106,18 @@ QString legendPercentText(int count, int all)
     return QStringLiteral("%1%").arg((scaled + 1) / 2);
 }
 
+QFont tableTitleFont(const QFont &base, const QString &title, int width)
+{
+    QFont f = base;
+    f.setBold(true);
+    for (int size = 12; size >= 7; --size) {
+        f.setPointSize(size);
+        if (QFontMetrics(f).horizontalAdvance(title) <= width)
+            break;
+    }
+    return f;
+}
+
 namespace {
 
 class TableButtonDelegate : public QStyledItemDelegate {
@@ -173,10 +186,12 @@ void TableButtonDelegate::paint(QPainter *p, const QStyleOptionViewItem &opt, co
     p->setFont(big);
     if (m_seating)
         p->drawText(QRect(r.left() + 10, r.top() + 1, r.width() - 12, 20), Qt::AlignLeft | Qt::AlignTop, t.group);
-    else if (m_posPY)
-        p->drawText(QRect(r.left() + 3, r.top() + 1, r.width() - 5, 20), Qt::AlignLeft | Qt::AlignTop,
-                    p->fontMetrics().elidedText(t.code + QLatin1Char(' ') + t.name, Qt::ElideRight,
-                                                r.width() - 6));
+    else if (m_posPY) {
+        const QString title = t.code + QLatin1Char(' ') + t.name;
+        p->setFont(tableTitleFont(big, title, r.width() - 6));
+        p->drawText(QRect(r.left() + 3, r.top() + 1, r.width() - 5, 20), Qt::AlignLeft | Qt::AlignVCenter,
+                    p->fontMetrics().elidedText(title, Qt::ElideRight, r.width() - 6));
+    }
     else
         p->drawText(QRect(r.left() + 10, r.top() + 1, r.width() - 12, 20), Qt::AlignLeft | Qt::AlignTop, t.code);
     p->restore();

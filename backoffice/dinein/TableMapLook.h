@@ -2,6 +2,7 @@
 #include "TableMapService.h"
 
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <QVector>
 
@@ -54,6 +55,11 @@ GridShape tableGridShape(int gridWidth, int buttonWidth, int tableCount);
 
 // Share of the tables in one state as the legend shows it ("#%"); "0%" when there are no tables.
 QString legendPercentText(int count, int all);
+
+// The type for a table button's title: the 12-point bold of the look, made
+// smaller (down to 7 points) until title fits width, so "A01 大厅一号" shows
+// whole on a narrow button; only what still does not fit is cut.
+QFont tableTitleFont(const QFont &base, const QString &title, int width);
 
 // A cell of the table or seating grid names its table by its index in this role.
 constexpr int TableIndexRole = Qt::UserRole + 1;

@@ -3,6 +3,7 @@
 #include "TableMap.h"
 #include "ZqTest.h"
 
+#include <QFontMetrics>
 #include <QTest>
 
 using namespace zq::dinein;
@@ -10,6 +11,30 @@ using namespace zq::dinein;
 class TestTableMapLook : public QObject {
     Q_OBJECT
 private slots:
+    // A button 70 px wide (the default) shows code and name whole: the title's
+    // type shrinks rather than the name being cut to "A01 …".
+    void titleFitsTheButton_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("fullSize");
+        QTest::newRow("code alone") << "A01" << 64 << true;
+        QTest::newRow("code and name") << "A01 大厅一号" << 64 << false;
+        QTest::newRow("wide button") << "A01 大厅一号" << 200 << true;
+        QTest::newRow("long name") << "V01 豪华包间" << 64 << false;
+    }
+    void titleFitsTheButton()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, width);
+        QFETCH(bool, fullSize);
+        const QFont f = tableTitleFont(QFont(), title, width);
+        QVERIFY(f.bold());
+        QCOMPARE(f.pointSize() == 12, fullSize);
+        QVERIFY(f.pointSize() >= 7);
+        QVERIFY2(QFontMetrics(f).horizontalAdvance(title) <= width,
+                 qPrintable(QString("%1 pt: %2 px").arg(f.pointSize()).arg(QFontMetrics(f).horizontalAdvance(title))));
+    }
     void stateCommands_data()
     {
         QTest::addColumn<int>("state");
