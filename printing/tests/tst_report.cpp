@@ -564,8 +564,10 @@ void TestReport::shippedTemplatesResolveTheirNames_data()
                                   << QStringList{QStringLiteral("CompanyName"), QStringLiteral("PrintContent")};
     const QStringList till{QStringLiteral("RMDBDataSetMaster"), QStringLiteral("RMDBDataSetDetail"),
                            QStringLiteral("RMDBDataSetQueryPayList")};
+    // The delivery receipts also name the customer.
     for (const char *f : {"rep/Tillbay/188.rmf", "rep/Tillbay/189.rmf"})
-        QTest::newRow(f) << QString::fromLatin1(f) << till << company;
+        QTest::newRow(f) << QString::fromLatin1(f) << till + QStringList{QStringLiteral("RMDBDataSetSongCan")}
+                         << company;
     for (const char *f : {"rep/Tillbay/190.rmf", "rep/Tillbay/191.rmf", "rep/Tillbay/192.rmf"})
         QTest::newRow(f) << QString::fromLatin1(f) << till
                          << QStringList{QStringLiteral("TotalIndex"), QStringLiteral("TotalAmount")};
@@ -608,6 +610,8 @@ void TestReport::shippedTemplatesResolveTheirNames()
             cols = billCols;
         else if (name == QLatin1String("RMDSqryTicket"))
             cols = ticketCols;
+        else if (name == QLatin1String("RMDBDataSetSongCan"))
+            cols = QStringList{"Aut_ID", "XFMasterAut_ID", "CName", "Tel", "Address"};
         else if (name.contains(QLatin1String("Master")))
             cols = masterCols;
         else if (name.contains(QLatin1String("Detail")))

@@ -95,7 +95,7 @@ private slots:
         QTest::addColumn<int>("stamp");
         QTest::addColumn<QStringList>("says");
         const int now = zq::schema::version();
-        const QString what = sqlite() ? QStringLiteral("修复数据") : QStringLiteral("Vaultkeep");
+        const QString what = sqlite() ? QStringLiteral("修复数据") : QStringLiteral("服务器维护程序");
         QTest::newRow("same version") << QString() << now << QStringList();
         QTest::newRow("made before the stamp") << QStringLiteral("DROP TABLE S_DBVersion") << 0
                                                << QStringList{QStringLiteral("数据库版本 0"), QString::number(now), what,
