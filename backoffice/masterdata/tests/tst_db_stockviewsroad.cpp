@@ -66,9 +66,9 @@ struct Previews : PrintOutput {
     bool print(printing::Report &, const QString &) override { return true; }
 };
 
-int count(Db &db, const QString &sql)
+int count(Db &db, const QString &sql, const QVariantList &params = {})
 {
-    const auto v = db.scalar(sql);
+    const auto v = db.scalar(sql, params);
     return v ? v->toInt() : -1;
 }
 
@@ -296,11 +296,11 @@ private slots:
         w->dtStart->setDate(first);
         w->dtEnd->setDate(first.addDays(6));
         QTest::mouseClick(w->sbtFind, Qt::LeftButton);
-        const QString before = first.addDays(7).toString(Qt::ISODate);
+        const QVariantList before{QDateTime(first.addDays(7), QTime(0, 0))};
         const int lines = count(db, "SELECT count(*) FROM BillDetail D JOIN BillMaster M ON M.BNo = D.BNo "
-                                    "WHERE M.BDate < '" + before + "' AND M.BillType IN (2, 3, 6, 7, 8)");
+                                    "WHERE M.BDate < ? AND M.BillType IN (2, 3, 6, 7, 8)", before);
         const int twoRowLines = count(db, "SELECT count(*) FROM BillDetail D JOIN BillMaster M ON M.BNo = D.BNo "
-                                          "WHERE M.BDate < '" + before + "' AND M.BillType IN (4, 5, 10, 11)");
+                                          "WHERE M.BDate < ? AND M.BillType IN (4, 5, 10, 11)", before);
         QVERIFY(twoRowLines > 0 && first.isValid());
         QCOMPARE(w->Query->rowCount(), lines + 2 * twoRowLines);
         QVERIFY(valuesOf(*w->Query, "Caption").contains("购货入库"));
